@@ -1,0 +1,70 @@
+// The fields of a VideoTransform object that describe its picture, and the
+// per-operation scratch copy.
+#pragma once
+
+#include <cstdint>
+
+#include "core/image.h"
+
+namespace vorlane {
+
+class BitmapOverPixels;  // the drawing library's bitmap over Pixels (see draw/)
+
+// Input to the drawing library's start-up, one record per object.
+struct GraphicsStartupInput {
+  uint32_t version = 1;
+  void* debugEventCallback = nullptr;
+  bool suppressBackgroundThread = false;
+  bool suppressExternalCodecs = false;
+};
+
+constexpr int32_t kInitialOwnedCapacity = 1920000;  // an 800 x 600 picture
+
+struct ImageState {
+  int32_t Width = 0;
+  int32_t Height = 0;
+  int32_t ByteSize = 0;
+  uint8_t* Pixels = nullptr;
+  uint8_t* ScratchCopy = nullptr;
+  BitmapOverPixels* DrawingBitmap = nullptr;
+  int32_t UseMask = 0;
+  uint8_t* OwnedBuffer = nullptr;
+  int32_t OwnedCapacity = 0;
+  int32_t CellWidth = 0;
+  int32_t CellHeight = 0;
+  void* GraphicsToken = nullptr;
+  GraphicsStartupInput GraphicsStartup;
+
+  bool HasPicture() const { return Pixels != nullptr && Width >= 2 && Height >= 2; }
+  ImageView View() const { return ImageView{Pixels, Width, Height, UseMask != 0}; }
+};
+
+// Copies Pixels into a fresh ScratchCopy; false (nothing allocated) when the
+// block cannot be had.
+bool MakeScratchCopy(ImageState& state);
+void ReleaseScratchCopy(ImageState& state);
+
+// Holds ScratchCopy for the length of one operation and releases it on every
+// path.  Test it before use: it is false when the copy could not be allocated.
+class ScratchCopyScope {
+ public:
+  explicit ScratchCopyScope(ImageState& state) : state_(state), ok_(MakeScratchCopy(state)) {}
+  ~ScratchCopyScope() { ReleaseScratchCopy(state_); }
+  ScratchCopyScope(const ScratchCopyScope&) = delete;
+  ScratchCopyScope& operator=(const ScratchCopyScope&) = delete;
+
+  explicit operator bool() const { return ok_; }
+  const uint8_t* data() const { return state_.ScratchCopy; }
+  // The copy as a view with the picture's size and mask flag.
+  ImageView View() const {
+    ImageView v = state_.View();
+    v.pixels = state_.ScratchCopy;
+    return v;
+  }
+
+ private:
+  ImageState& state_;
+  bool ok_;
+};
+
+}  // namespace vorlane

@@ -1,0 +1,190 @@
+#include "core/video_transform.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+#include "automation/module.h"
+#include "core/numeric.h"
+#include "draw/graphics.h"
+
+namespace vorlane {
+
+// ---------------------------------------------------------------------------
+// Scratch copy
+
+bool MakeScratchCopy(ImageState& state) {
+  ReleaseScratchCopy(state);
+  const size_t bytes = static_cast<size_t>(state.ByteSize);
+  auto* copy = static_cast<uint8_t*>(std::malloc(bytes == 0 ? 1 : bytes));
+  if (copy == nullptr) return false;
+  if (bytes != 0) std::memcpy(copy, state.Pixels, bytes);
+  state.ScratchCopy = copy;
+  return true;
+}
+
+void ReleaseScratchCopy(ImageState& state) {
+  std::free(state.ScratchCopy);
+  state.ScratchCopy = nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Lifetime
+
+VideoTransform* VideoTransform::Create() noexcept {
+  auto* object = new (std::nothrow) VideoTransform();
+  if (object == nullptr) return nullptr;
+  ImageState& s = object->state_;
+  s.OwnedBuffer = static_cast<uint8_t*>(std::malloc(kInitialOwnedCapacity));
+  if (s.OwnedBuffer == nullptr) {
+    delete object;
+    return nullptr;
+  }
+  s.OwnedCapacity = kInitialOwnedCapacity;
+  // The start-up status is not examined: only the drawing operations depend
+  // on it, and they cope with a missing token.
+  GraphicsStartup(s.GraphicsStartup, &s.GraphicsToken);
+  LockModule();
+  object->started_ = true;
+  return object;
+}
+
+VideoTransform::~VideoTransform() {
+  if (started_) UnlockModule();
+  ReleaseScratchCopy(state_);
+  if (state_.DrawingBitmap != nullptr) {
+    DestroyDrawingBitmap(state_.DrawingBitmap);
+    state_.DrawingBitmap = nullptr;
+  }
+  std::free(state_.OwnedBuffer);
+  state_.OwnedBuffer = nullptr;
+  if (started_) GraphicsShutdown(state_.GraphicsToken);
+}
+
+HRESULT VideoTransform::QueryInterface(REFIID riid, void** ppvObject) {
+  if (ppvObject == nullptr) return E_POINTER;
+  if (riid == IID_IUnknown || riid == IID_IDispatch || riid == IID_IVideoTransform) {
+    *ppvObject = static_cast<IVideoTransform*>(this);
+    AddRef();
+    return S_OK;
+  }
+  *ppvObject = nullptr;
+  return E_NOINTERFACE;
+}
+
+ULONG VideoTransform::AddRef() { return ++references_; }
+
+ULONG VideoTransform::Release() {
+  const ULONG left = --references_;
+  if (left == 0) delete this;
+  return left;
+}
+
+// ---------------------------------------------------------------------------
+// The mask flag
+
+HRESULT VideoTransform::get_UseMask(VARIANT_BOOL* Mask) {
+  if (Mask == nullptr) return E_POINTER;
+  *Mask = state_.UseMask != 0 ? VARIANT_TRUE : VARIANT_FALSE;
+  return S_OK;
+}
+
+HRESULT VideoTransform::put_UseMask(VARIANT_BOOL Mask) {
+  state_.UseMask = IsTrue(Mask) ? 1 : 0;
+  return S_OK;
+}
+
+// ---------------------------------------------------------------------------
+// Picture exchange
+
+ArrayCheck CheckImageArray(SAFEARRAY* array, ArrayPicture* picture) {
+  if (array == nullptr) return ArrayCheck::Rejected;
+  if (SafeArrayGetDim(array) != 3) return ArrayCheck::Rejected;
+  VARTYPE vt;
+  if (FAILED(SafeArrayGetVartype(array, &vt)) || vt != VT_UI1) return ArrayCheck::Rejected;
+  if (SafeArrayGetElemsize(array) != 1) return ArrayCheck::Rejected;
+  int64_t extent[3];
+  for (UINT dim = 1; dim <= 3; ++dim) {
+    LONG lower, upper;
+    if (FAILED(SafeArrayGetLBound(array, dim, &lower)) ||
+        FAILED(SafeArrayGetUBound(array, dim, &upper)))
+      return ArrayCheck::Rejected;
+    extent[dim - 1] = int64_t{upper} - lower + 1;
+  }
+  if (extent[0] != 4) return ArrayCheck::Rejected;
+  if (array->pvData == nullptr || extent[1] < 2 || extent[2] < 2) return ArrayCheck::NoPicture;
+  if (extent[1] * extent[2] * 4 > std::numeric_limits<int32_t>::max()) return ArrayCheck::TooLarge;
+  picture->data = static_cast<uint8_t*>(array->pvData);
+  picture->width = static_cast<int32_t>(extent[1]);
+  picture->height = static_cast<int32_t>(extent[2]);
+  return ArrayCheck::Accepted;
+}
+
+namespace {
+
+// Applies the outcome of the acceptance tests to the state; true when the
+// array was accepted and `picture` describes it.
+bool TakeCheckResult(ImageState& state, ArrayCheck check) {
+  if (check == ArrayCheck::NoPicture) {
+    state.Pixels = nullptr;
+    state.Width = state.Height = state.ByteSize = 0;
+  }
+  return check == ArrayCheck::Accepted;
+}
+
+}  // namespace
+
+HRESULT VideoTransform::SetSafeArray(SAFEARRAY** Array) {
+  if (Array == nullptr) return S_FALSE;
+  ArrayPicture picture;
+  if (!TakeCheckResult(state_, CheckImageArray(*Array, &picture))) return S_FALSE;
+  const int32_t byteSize = picture.width * picture.height * 4;
+  if (byteSize > state_.OwnedCapacity) {
+    // Allocate before freeing, so that a failure keeps the previous picture.
+    auto* grown = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(byteSize)));
+    if (grown == nullptr) return E_OUTOFMEMORY;
+    if (state_.Pixels == state_.OwnedBuffer) state_.Pixels = nullptr;
+    std::free(state_.OwnedBuffer);
+    state_.OwnedBuffer = grown;
+    state_.OwnedCapacity = byteSize;
+  }
+  std::memcpy(state_.OwnedBuffer, picture.data, static_cast<size_t>(byteSize));
+  state_.Width = picture.width;
+  state_.Height = picture.height;
+  state_.ByteSize = byteSize;
+  state_.Pixels = state_.OwnedBuffer;
+  return S_OK;
+}
+
+HRESULT VideoTransform::SetSafeArrayPtr(unsigned char* SafeArray) {
+  // The value is the address of the host's safe array; the host vouches for it.
+  ArrayPicture picture;
+  if (!TakeCheckResult(state_, CheckImageArray(reinterpret_cast<SAFEARRAY*>(SafeArray), &picture)))
+    return S_FALSE;
+  state_.Width = picture.width;
+  state_.Height = picture.height;
+  state_.ByteSize = picture.width * picture.height * 4;
+  state_.Pixels = picture.data;
+  return S_OK;
+}
+
+HRESULT VideoTransform::GetSafeArray(SAFEARRAY** Array) {
+  if (Array == nullptr || !state_.HasPicture()) return S_FALSE;
+  SAFEARRAYBOUND bounds[3] = {{4, 0},
+                              {static_cast<ULONG>(state_.Width), 0},
+                              {static_cast<ULONG>(state_.Height), 0}};
+  // Made first, so that on failure the host's variable still holds its array.
+  SAFEARRAY* fresh = SafeArrayCreate(VT_UI1, 3, bounds);
+  if (fresh == nullptr) return E_OUTOFMEMORY;
+  std::memcpy(fresh->pvData, state_.Pixels, static_cast<size_t>(state_.ByteSize));
+  SAFEARRAY* previous = *Array;
+  // The host hands back an earlier array to be replaced.  The array whose data
+  // is the bound picture itself is left alone: freeing it would pull the
+  // picture out from under the object.
+  if (previous != nullptr && SafeArrayGetElemsize(previous) != 0 && previous->pvData != state_.Pixels)
+    SafeArrayDestroy(previous);
+  *Array = fresh;
+  return S_OK;
+}
+
+}  // namespace vorlane

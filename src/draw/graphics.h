@@ -1,0 +1,16 @@
+// The drawing library's per-object start-up and shut-down, and the bitmap it
+// lends over Pixels during one drawing call.
+#pragma once
+
+#include "core/image_state.h"
+
+namespace vorlane {
+
+// Starts what the text and drawing stack needs for one object; the token is
+// handed back to GraphicsShutdown at teardown.  Returns false on failure (the
+// token is then null and drawing calls still run, drawing what they can).
+bool GraphicsStartup(const GraphicsStartupInput& input, void** token);
+void GraphicsShutdown(void* token);
+void DestroyDrawingBitmap(BitmapOverPixels* bitmap);
+
+}  // namespace vorlane
