@@ -60,6 +60,7 @@ Polygon EllipsePolygon(double cx, double cy, double a, double b) {
   int64_t segments = kMinSegments;
   if (r > 0) segments = std::clamp<int64_t>(Trunc64(kTwoPi / std::sqrt(8.0 * kFlatness / r)) + 1,
                                              kMinSegments, kMaxSegments);
+  segments += (4 - segments % 4) % 4;  // symmetric about both axes
   Polygon polygon;
   polygon.reserve(static_cast<size_t>(segments));
   for (int64_t i = 0; i < segments; ++i) {
