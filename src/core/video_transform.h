@@ -113,6 +113,12 @@ class VideoTransform final : public IVideoTransform, public IProvideClassInfo {
   HRESULT DrawMovObject(double Completeness, LONG Type, LONG Divisions, LONG Color,
                         LONG Alpha) override;
 
+  // The millisecond tick count that seeds the random effects (EffectNoise,
+  // EffectDiffuse).  Null, the default, means the system's monotonic clock; a
+  // test puts in its own source to make the draws reproducible.
+  using TickSource = uint32_t (*)();
+  void SetTickSource(TickSource source) { tickSource_ = source; }
+
   // The object's picture state, for the operation families and for tests.
   ImageState& State() { return state_; }
   const ImageState& State() const { return state_; }
@@ -156,6 +162,7 @@ class VideoTransform final : public IVideoTransform, public IProvideClassInfo {
   std::atomic<ULONG> references_{0};
   ImageState state_;
   bool started_ = false;  // took its module lock and started the drawing library
+  TickSource tickSource_ = nullptr;
 };
 
 // Acceptance of an ImageArray: the tests of SetSafeArray in their order.
