@@ -7,8 +7,10 @@
 // module's own entries; the CLSID and AppID parents always stay.
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "automation/module.h"
+#include "platform/registry_edits.h"
 #include "platform/strings.h"
 #include "vorlane/registry.h"
 #include "vorlane/vorlane.h"
@@ -54,8 +56,6 @@ constexpr const char* kClassRemovals[] = {"Vorlane.VideoTransform.1", "Vorlane.V
 // A module path this long or longer does not fit the platform's path buffer.
 constexpr size_t kMaxModulePath = 260;
 
-HRESULT FromStatus(LSTATUS status) { return HRESULT_FROM_WIN32(static_cast<uint32_t>(status)); }
-
 class Replacements {
  public:
   explicit Replacements(std::string module)
@@ -87,44 +87,37 @@ class Replacements {
   std::string module_;
 };
 
-HRESULT SetString(HKEY key, const char* name, const std::string& value) {
-  return FromStatus(RegSetValueEx(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                                  static_cast<DWORD>(value.size() + 1)));
-}
+using platform::RegistryEdit;
 
-HRESULT Write(const RegistryEntry& entry, const Replacements& r) {
-  HKEY key = nullptr;
-  HRESULT hr = FromStatus(RegCreateKeyEx(HKEY_CLASSES_ROOT, r.Apply(entry.key).c_str(), 0, nullptr,
-                                         REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr, &key, nullptr));
-  if (FAILED(hr)) return hr;
-  if (entry.defaultValue != nullptr) hr = SetString(key, nullptr, r.Apply(entry.defaultValue));
-  if (SUCCEEDED(hr) && entry.valueName != nullptr) hr = SetString(key, entry.valueName, r.Apply(entry.value));
-  RegCloseKey(key);
-  return hr;
-}
-
+// The edits that write `entries`.
 template <size_t N>
-HRESULT WriteAll(const RegistryEntry (&entries)[N], const Replacements& r) {
+std::vector<RegistryEdit> Writes(const RegistryEntry (&entries)[N], const Replacements& r) {
+  std::vector<RegistryEdit> edits;
   for (const RegistryEntry& entry : entries) {
-    const HRESULT hr = Write(entry, r);
-    if (FAILED(hr)) return hr;
+    const std::string key = r.Apply(entry.key);
+    edits.push_back({RegistryEdit::Kind::CreateKey, key, {}, {}});
+    if (entry.defaultValue != nullptr)
+      edits.push_back({RegistryEdit::Kind::SetValue, key, {}, r.Apply(entry.defaultValue)});
+    if (entry.valueName != nullptr)
+      edits.push_back({RegistryEdit::Kind::SetValue, key, entry.valueName, r.Apply(entry.value)});
   }
-  return S_OK;
+  return edits;
 }
 
-// Deletes a key with everything below it; a key that is not there is no error.
-HRESULT Remove(const char* key, const Replacements& r) {
-  const LSTATUS status = RegDeleteTree(HKEY_CLASSES_ROOT, r.Apply(key).c_str());
-  return status == static_cast<LSTATUS>(ERROR_FILE_NOT_FOUND) ? S_OK : FromStatus(status);
-}
-
+// The edits that delete `keys` with everything below them (a key that is not
+// there is no error).
 template <size_t N>
-HRESULT RemoveAll(const char* const (&keys)[N], const Replacements& r) {
-  for (const char* key : keys) {
-    const HRESULT hr = Remove(key, r);
-    if (FAILED(hr)) return hr;
-  }
-  return S_OK;
+std::vector<RegistryEdit> Removals(const char* const (&keys)[N], const Replacements& r) {
+  std::vector<RegistryEdit> edits;
+  for (const char* key : keys) edits.push_back({RegistryEdit::Kind::DeleteTree, r.Apply(key), {}, {}});
+  return edits;
+}
+
+// Each group of entries is written as one change of the registry, so that a
+// registration running at the same time in another process cannot come
+// between deleting the old class key and writing the new one.
+HRESULT Apply(const std::vector<RegistryEdit>& edits) {
+  return HRESULT_FROM_WIN32(static_cast<uint32_t>(platform::ApplyRegistryEdits(edits)));
 }
 
 // The module's path as registration writes it.
@@ -144,12 +137,14 @@ HRESULT RegisterServer() {
   HRESULT hr = RegisteredModulePath(&module);
   if (FAILED(hr)) return hr;
   const Replacements r(module);
-  hr = WriteAll(kModuleEntries, r);
+  hr = Apply(Writes(kModuleEntries, r));
+  if (FAILED(hr)) return hr;
   // The class key is made afresh: whatever an earlier registration left below it goes.
-  if (SUCCEEDED(hr)) hr = Remove(kClassKey, r);
-  if (SUCCEEDED(hr)) hr = WriteAll(kClassEntries, r);
-  if (SUCCEEDED(hr)) hr = RegisterModuleTypeLib(module);
-  return hr;
+  std::vector<RegistryEdit> classEdits = {{RegistryEdit::Kind::DeleteTree, r.Apply(kClassKey), {}, {}}};
+  for (RegistryEdit& edit : Writes(kClassEntries, r)) classEdits.push_back(std::move(edit));
+  hr = Apply(classEdits);
+  if (FAILED(hr)) return hr;
+  return RegisterModuleTypeLib(module);
 }
 
 HRESULT UnregisterServer() {
@@ -157,9 +152,9 @@ HRESULT UnregisterServer() {
   HRESULT hr = RegisteredModulePath(&module);
   if (FAILED(hr)) return hr;
   const Replacements r(module);
-  hr = RemoveAll(kClassRemovals, r);
+  hr = Apply(Removals(kClassRemovals, r));
   if (SUCCEEDED(hr)) hr = UnregisterModuleTypeLib(module);
-  if (SUCCEEDED(hr)) hr = RemoveAll(kModuleRemovals, r);
+  if (SUCCEEDED(hr)) hr = Apply(Removals(kModuleRemovals, r));
   return hr;
 }
 

@@ -14,6 +14,8 @@
 // or the new one, never a half-written one.  Queries need no lock.
 #include "vorlane/registry.h"
 
+#include "platform/registry_edits.h"
+
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/file.h>
@@ -114,6 +116,27 @@ Value* FindValue(Key& key, std::string_view name) {
   for (Value& value : key.values)
     if (EqualNoCase(value.name, name)) return &value;
   return nullptr;
+}
+
+// Sets a value; true when that changed the registry.
+bool SetValue(Key& key, const std::string& name, const std::string& data) {
+  Value* value = FindValue(key, name);
+  if (value == nullptr) {
+    key.values.push_back(Value{name, data});
+    return true;
+  }
+  if (value->data == data) return false;
+  value->data = data;
+  return true;
+}
+
+// Removes the key at `path` (not the root) with everything below it; false
+// when there is no such key.
+bool DeleteSubtree(Key& root, const std::vector<std::string>& path) {
+  Key* parent = FindKey(root, {path.begin(), path.end() - 1});
+  if (parent == nullptr || FindSubkey(*parent, path.back()) == nullptr) return false;
+  parent->subkeys.erase(SubkeyPosition(*parent, path.back()));
+  return true;
 }
 
 // A key name that the file can hold: not empty, not too long, no control
@@ -554,6 +577,32 @@ LSTATUS Guard(Call&& call) noexcept {
 }
 
 }  // namespace
+
+LSTATUS ApplyRegistryEdits(const std::vector<RegistryEdit>& edits) {
+  return Guard([&]() -> LSTATUS {
+    std::vector<std::vector<std::string>> paths(edits.size());
+    for (size_t i = 0; i < edits.size(); ++i) {
+      const LSTATUS status = AppendPath(edits[i].path, &paths[i]);
+      if (status != ERROR_SUCCESS) return status;
+      if (paths[i].empty() && edits[i].kind == RegistryEdit::Kind::DeleteTree) return ERROR_ACCESS_DENIED;
+    }
+    return Update([&](Key& root, bool& changed) -> LSTATUS {
+      for (size_t i = 0; i < edits.size(); ++i) {
+        const RegistryEdit& edit = edits[i];
+        const std::vector<std::string>& path = paths[i];
+        if (edit.kind == RegistryEdit::Kind::DeleteTree) {
+          if (DeleteSubtree(root, path)) changed = true;
+          continue;
+        }
+        Key* key = &root;
+        for (const std::string& name : path) key = FindOrAddSubkey(*key, name, &changed);
+        if (edit.kind == RegistryEdit::Kind::SetValue && SetValue(*key, edit.name, edit.value)) changed = true;
+      }
+      return ERROR_SUCCESS;
+    });
+  });
+}
+
 }  // namespace vorlane::platform
 
 using namespace vorlane::platform;
@@ -617,14 +666,7 @@ LSTATUS RegSetValueEx(HKEY hKey, const char* lpValueName, DWORD, DWORD dwType, c
     return Update([&](Key& root, bool& changed) -> LSTATUS {
       Key* key = FindKey(root, path);
       if (key == nullptr) return ERROR_KEY_DELETED;
-      Value* value = FindValue(*key, name);
-      if (value == nullptr) {
-        key->values.push_back(Value{name, data});
-        changed = true;
-      } else if (value->data != data) {
-        value->data = data;
-        changed = true;
-      }
+      changed = SetValue(*key, name, data);
       return ERROR_SUCCESS;
     });
   });
@@ -692,10 +734,7 @@ LSTATUS RegDeleteTree(HKEY hKey, const char* lpSubKey) {
         key->subkeys.clear();
         return ERROR_SUCCESS;
       }
-      Key* parent = FindKey(root, {path.begin(), path.end() - 1});
-      if (parent == nullptr || FindSubkey(*parent, path.back()) == nullptr)
-        return kNotFound;
-      parent->subkeys.erase(SubkeyPosition(*parent, path.back()));
+      if (!DeleteSubtree(root, path)) return kNotFound;
       changed = true;
       return ERROR_SUCCESS;
     });

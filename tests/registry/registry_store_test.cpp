@@ -310,8 +310,10 @@ TEST_F(RegistryTest, ConcurrentRegistrationsLoseNothing) {
   constexpr int kKeys = 30;
   const pid_t first = StartHost({"write", "first", std::to_string(kKeys)});
   const pid_t second = StartHost({"write", "second", std::to_string(kKeys)});
-  ASSERT_EQ(WaitHost(first), 0);
-  ASSERT_EQ(WaitHost(second), 0);
+  const int firstStatus = WaitHost(first);
+  const int secondStatus = WaitHost(second);
+  ASSERT_EQ(firstStatus, 0);
+  ASSERT_EQ(secondStatus, 0);
   const Snapshot registry = ReadRegistry();
   for (const std::string tag : {"first", "second"}) {
     for (int i = 0; i < kKeys; ++i) {
