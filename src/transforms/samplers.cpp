@@ -1,43 +1,49 @@
 #include "transforms/samplers.h"
 
 #include <cmath>
-#include <cstddef>
 
+#include "core/image.h"
 #include "core/numeric.h"
 
 namespace vorlane {
 
 namespace {
 
-inline double Channel(const uint8_t* buffer, int32_t width, int32_t c, int32_t r, int channel,
+inline double Channel(const uint8_t* buffer, int32_t width, int64_t c, int64_t r, int channel,
                       int bytesPerPixel) {
-  const size_t offset =
-      (static_cast<size_t>(r) * static_cast<size_t>(width) + static_cast<size_t>(c)) * bytesPerPixel +
-      channel;
+  const size_t offset = (static_cast<size_t>(r) * static_cast<size_t>(width) + static_cast<size_t>(c)) *
+                            static_cast<size_t>(bytesPerPixel) +
+                        static_cast<size_t>(channel);
   return buffer[offset];
 }
 
 }  // namespace
 
+BilinearAxis BilinearAxisAt(double position, int32_t size) {
+  BilinearAxis axis;
+  axis.index = Trunc(std::floor(position));
+  // Last-column (last-row) rule: the window moves one pixel inward and the
+  // position with it, so the fraction stays the same.
+  if (axis.index == size - 1) {
+    axis.index = size - 2;
+    position -= 1.0;
+  }
+  axis.inside = axis.index >= 0 && int64_t{axis.index} + 1 < size;
+  axis.fraction = position - axis.index;
+  return axis;
+}
+
 uint8_t SampleBilinear(double x, double y, const uint8_t* buffer, int32_t width, int32_t height,
                        int channel, int bytesPerPixel, uint8_t fill) {
-  int32_t ix = Trunc(std::floor(x));
-  int32_t iy = Trunc(std::floor(y));
-  if (ix == width - 1) {
-    ix = width - 2;
-    x -= 1.0;
-  }
-  if (iy == height - 1) {
-    iy = height - 2;
-    y -= 1.0;
-  }
-  if (ix < 0 || int64_t{ix} + 1 >= width || iy < 0 || int64_t{iy} + 1 >= height) return fill;
-  const double fx = x - ix;
-  const double fy = y - iy;
-  const double v = Channel(buffer, width, ix + 1, iy + 1, channel, bytesPerPixel) * fy * fx +
-                   Channel(buffer, width, ix, iy + 1, channel, bytesPerPixel) * (1 - fx) * fy +
-                   Channel(buffer, width, ix + 1, iy, channel, bytesPerPixel) * (1 - fy) * fx +
-                   Channel(buffer, width, ix, iy, channel, bytesPerPixel) * (1 - fy) * (1 - fx);
+  const BilinearAxis ax = BilinearAxisAt(x, width);
+  const BilinearAxis ay = BilinearAxisAt(y, height);
+  if (!ax.inside || !ay.inside) return fill;
+  const int64_t ix = ax.index, iy = ay.index;
+  const double v = BilinearValue(Channel(buffer, width, ix, iy, channel, bytesPerPixel),
+                                 Channel(buffer, width, ix + 1, iy, channel, bytesPerPixel),
+                                 Channel(buffer, width, ix, iy + 1, channel, bytesPerPixel),
+                                 Channel(buffer, width, ix + 1, iy + 1, channel, bytesPerPixel),
+                                 ax.fraction, ay.fraction);
   return LowByte(Trunc(v));
 }
 
@@ -46,7 +52,30 @@ uint8_t SampleNearest(double x, double y, const uint8_t* buffer, int32_t width, 
   const int32_t ix = Trunc(std::floor(x));
   const int32_t iy = Trunc(std::floor(y));
   if (ix < 0 || ix >= width || iy < 0 || iy >= height) return fill;
-  return static_cast<uint8_t>(Channel(buffer, width, ix, iy, channel, bytesPerPixel));
+  return buffer[(static_cast<size_t>(iy) * static_cast<size_t>(width) + static_cast<size_t>(ix)) *
+                    static_cast<size_t>(bytesPerPixel) +
+                static_cast<size_t>(channel)];
+}
+
+void BilinearColour(const BilinearAxis& ax, const BilinearAxis& ay, const uint8_t* buffer,
+                    int32_t width, uint8_t* out) {
+  if (!ax.inside || !ay.inside) {
+    out[kBlue] = out[kGreen] = out[kRed] = 0;
+    return;
+  }
+  const size_t rowBytes = static_cast<size_t>(width) * kBytesPerPixel;
+  const uint8_t* q00 = buffer + static_cast<size_t>(ay.index) * rowBytes +
+                       static_cast<size_t>(ax.index) * kBytesPerPixel;
+  const uint8_t* q10 = q00 + kBytesPerPixel;
+  const uint8_t* q01 = q00 + rowBytes;
+  const uint8_t* q11 = q01 + kBytesPerPixel;
+  for (int c = 0; c < 3; ++c)
+    out[c] = LowByte(Trunc(BilinearValue(q00[c], q10[c], q01[c], q11[c], ax.fraction, ay.fraction)));
+}
+
+void SampleBilinearColour(double x, double y, const uint8_t* buffer, int32_t width, int32_t height,
+                          uint8_t* out) {
+  BilinearColour(BilinearAxisAt(x, width), BilinearAxisAt(y, height), buffer, width, out);
 }
 
 }  // namespace vorlane
