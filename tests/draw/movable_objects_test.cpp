@@ -9,6 +9,7 @@
 #include <sstream>
 #include <vector>
 
+#include "address_space_cap.h"
 #include "vorlane_test.h"
 
 namespace vorlane::test {
@@ -467,6 +468,28 @@ TEST(DrawMovObject, NoPicture) {
   ComPtr<IVideoTransform> object = NewTransform();
   EXPECT_EQ(object->DrawMovObject(0.5, 1200, 1, 0, 255), S_FALSE);
   EXPECT_EQ(Impl(object.get()).State().ScratchCopy, nullptr);
+}
+
+// Without memory for the scratch copy, a sliding pattern and a border fail
+// with E_OUTOFMEMORY before touching the picture: the claimed 20000 x 20000
+// picture lies over a 64-byte block, so any read of it would crash.
+TEST(DrawMovObjectDeathTest, ScratchCopyFailureLeavesThePicture) {
+  for (int call = 0; call < 2; ++call) {
+    EXPECT_EXIT(
+        {
+          ComPtr<IVideoTransform> object = NewTransform();
+          std::vector<uint8_t> block(64, 7);
+          SAFEARRAY* huge = ClaimedPicture(block, 20000, 20000);
+          if (object->SetSafeArrayPtr(reinterpret_cast<unsigned char*>(huge)) != S_OK) std::exit(2);
+          CapAddressSpace(256u << 20);
+          const HRESULT hr = call == 0 ? object->DrawMovObject(0.5, 2200, 4, 0xFF, 255)
+                                       : object->DrawBorder(0.5, 0xFF, 100, 10100);
+          const bool untouched = std::all_of(block.begin(), block.end(), [](uint8_t b) { return b == 7; });
+          std::exit(hr == E_OUTOFMEMORY && untouched && Impl(object.get()).State().ScratchCopy == nullptr ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "")
+        << (call == 0 ? "DrawMovObject" : "DrawBorder");
+  }
 }
 
 }  // namespace

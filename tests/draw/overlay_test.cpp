@@ -117,6 +117,27 @@ TEST(DrawImage, MatchesReferenceOnRandomPicturesAndArguments) {
   EXPECT_GT(cases, 0);
 }
 
+// Large overlaps go through a table of every (overlay, picture) byte pair;
+// the table must hold exactly the blends of the direct path.
+TEST(DrawImage, LargeOverlapsMatchReference) {
+  std::mt19937 rng(5203);
+  const double completeness[] = {1, 0.61, 0.2, std::nan("")};
+  const int32_t alphas[] = {255, 100, -77, 600, kMin32};
+  for (int round = 0; round < 6; ++round) {
+    const Picture picture = RandomPicture(260, 200, rng());
+    const Picture overlay = FewColourPicture(250, 190, rng());
+    ArrayPtr array = MakeImageArray(overlay);
+    const int32_t left = static_cast<int32_t>(rng() % 11) - 5, top = static_cast<int32_t>(rng() % 11) - 5;
+    const int32_t color = round % 2 ? -1 : ColorOf(overlay.At(3, 3));
+    const double c = completeness[rng() % std::size(completeness)];
+    const int32_t alpha = alphas[rng() % std::size(alphas)];
+    const Picture got = test::Run(
+        picture, [&](IVideoTransform* o) { return CallDrawImage(o, round % 3 == 0, c, left, top, array.get(), color, alpha); });
+    EXPECT_PICTURE_EQ(got, ReferenceDrawImage(picture, c, left, top, overlay, color, alpha))
+        << "c " << c << " alpha " << alpha;
+  }
+}
+
 // A 10 x 10 picture of one colour and a 3 x 2 overlay with a black, a green
 // and four grey pixels.
 struct Scene {
