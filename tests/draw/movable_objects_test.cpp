@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "address_space_cap.h"
+#include "reference_numeric.h"
 #include "vorlane_test.h"
 
 namespace vorlane::test {
@@ -17,18 +18,6 @@ namespace {
 
 constexpr int32_t kMin32 = std::numeric_limits<int32_t>::min();
 constexpr int32_t kMax32 = std::numeric_limits<int32_t>::max();
-
-int32_t RefTrunc(double v) {
-  if (std::isnan(v)) return 0;
-  if (v >= 2147483647.0) return kMax32;
-  if (v <= -2147483648.0) return kMin32;
-  return static_cast<int32_t>(std::trunc(v));
-}
-
-uint8_t RefLowByteOfTrunc(double v) {
-  if (std::isnan(v)) return 0;
-  return static_cast<uint8_t>(static_cast<uint64_t>(static_cast<int64_t>(std::trunc(v))) & 0xFF);
-}
 
 // The block-order tables as the pattern list gives them: band rows 0 to 7
 // from the bottom, each with block columns 0 to 7 from the left.
@@ -201,9 +190,7 @@ struct RefResult {
 RefResult ReferenceDrawMovObject(const Picture& in, double Completeness, int32_t Type, int32_t Divisions,
                                  int32_t Color, int32_t Alpha) {
   const int64_t W = in.width, H = in.height;
-  double p = Completeness;
-  if (p < 0) p = 0;
-  if (p > 1) p = 1;
+  const double p = RefClamp(Completeness);
   const Picture scratch = in;
   Picture out = in;
   int32_t nx = in.width / 4;

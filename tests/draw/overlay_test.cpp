@@ -6,6 +6,7 @@
 #include <random>
 #include <vector>
 
+#include "reference_numeric.h"
 #include "vorlane_test.h"
 
 namespace vorlane::test {
@@ -14,20 +15,12 @@ namespace {
 constexpr int32_t kMin32 = std::numeric_limits<int32_t>::min();
 constexpr int32_t kMax32 = std::numeric_limits<int32_t>::max();
 
-// Truncation toward zero into 64 bits, NaN to 0, then the low eight bits.
-uint8_t RefLowByteOfTrunc(double v) {
-  if (std::isnan(v)) return 0;
-  return static_cast<uint8_t>(static_cast<uint64_t>(static_cast<int64_t>(std::trunc(v))) & 0xFF);
-}
-
 // The overlay algorithm step by step: every overlay pixel in memory order,
 // its destination row and column, the clip, the key, the blend.
 Picture ReferenceDrawImage(const Picture& in, double Completeness, int32_t Left, int32_t Top,
                            const Picture& overlay, int32_t Color, int32_t Alpha) {
   Picture out = in;
-  double c = Completeness;
-  if (c < 0) c = 0;
-  if (c > 1) c = 1;
+  const double c = RefClamp(Completeness);
   const int64_t ow = overlay.width, oh = overlay.height;
   const double a = c * Alpha * 0.00392156862745098;
   const int keyBlue = (Color >> 16) & 0xFF, keyGreen = (Color >> 8) & 0xFF, keyRed = Color & 0xFF;
