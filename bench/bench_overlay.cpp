@@ -39,5 +39,15 @@ void BM_DrawBorder(benchmark::State& state) {
 }
 BENCHMARK(BM_DrawBorder)->Arg(10100)->Arg(10200)->Arg(10300)->Arg(10401)->Unit(benchmark::kMillisecond);
 
+// One code of each family, 4 × 4 cells, halfway; and the whole-picture tint.
+void BM_DrawMovObject(benchmark::State& state) {
+  const LONG type = static_cast<LONG>(state.range(0));
+  const double completeness = type == 0 ? 1.0 : 0.5;
+  RunOnFrame(state, [&](FrameObject& f) { return f->DrawMovObject(completeness, type == 0 ? 1200 : type, 4, 0x3366CC, 160); });
+}
+BENCHMARK(BM_DrawMovObject)
+    ->Arg(1100)->Arg(1200)->Arg(1305)->Arg(1400)->Arg(2100)->Arg(2200)->Arg(2300)->Arg(3106)->Arg(0)
+    ->Unit(benchmark::kMillisecond);
+
 }  // namespace
 }  // namespace vorlane::bench
