@@ -45,7 +45,7 @@ std::string Member::Usage() const {
 }
 
 std::string Member::Signature() const {
-  std::string text = name + "(";
+  std::string text = (result.empty() ? "" : result + " ") + name + "(";
   for (size_t i = 0; i < params.size(); ++i)
     text += (i ? ", " : "") + params[i].typeName + " " + params[i].name;
   return text + ")";
@@ -168,6 +168,10 @@ bool Catalog::Load(IDispatch* object) {
       p.typeName = TypeName(info, element.tdesc, p.kind);
       if (element.paramdesc.wParamFlags & PARAMFLAG_FOUT) p.kind = Parameter::Kind::kOutput;
       if (p.name.empty()) p.name = member.kind == "property put" ? "Value" : "Arg" + std::to_string(k + 1);
+    }
+    if (function->invkind == INVOKE_PROPERTYGET) {
+      Parameter::Kind unused = Parameter::Kind::kValue;
+      member.result = TypeName(info, function->elemdescFunc.tdesc, unused);
     }
     BSTR help = nullptr;
     if (SUCCEEDED(info->GetDocumentation(function->memid, nullptr, &help, nullptr, nullptr)))

@@ -24,13 +24,15 @@ struct Member {
   DISPID dispid = 0;
   std::string kind;  // "method", "property get", "property put"
   std::vector<Parameter> params;
+  std::string result;  // the type a property get yields, or ""
   std::string help;
 
   // An image operation: a method whose first parameter is Completeness.
   bool IsOperation() const;
   // "Name Completeness Level" as written on the command line.
   std::string Usage() const;
-  // "Name(double Completeness, long Level)".
+  // "Name(double Completeness, long Level)"; a property get is written
+  // "VARIANT_BOOL Name()".
   std::string Signature() const;
 };
 
