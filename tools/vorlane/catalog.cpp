@@ -1,4 +1,5 @@
 #include "catalog.h"
+#include "text.h"
 
 #include <algorithm>
 
@@ -11,11 +12,6 @@
 
 namespace vorlane::cli {
 namespace {
-
-std::string Lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
-  return s;
-}
 
 size_t EditDistance(const std::string& a, const std::string& b) {
   std::vector<size_t> row(b.size() + 1);
@@ -93,7 +89,7 @@ std::string TypeName(ITypeInfo* info, const TYPEDESC& type, Parameter::Kind& kin
     case VT_I2: return "short";
     case VT_UI1: return "unsigned char";
     case VT_BOOL: return "VARIANT_BOOL";
-    case VT_BSTR: return "BSTR";
+    case VT_BSTR: kind = Parameter::Kind::kText; return "BSTR";
     case VT_DISPATCH: kind = Parameter::Kind::kFont; return "IDispatch*";
     case VT_VARIANT: return "VARIANT";
     case VT_SAFEARRAY: {

@@ -12,8 +12,9 @@
 namespace vorlane::cli {
 
 struct Parameter {
-  // What the command line hands over for this parameter besides plain values.
-  enum class Kind { kValue, kFont, kImageArray, kImagePointer, kOutput };
+  // What the command line hands over for this parameter: plain values, a
+  // string taken word for word, or the objects behind `font` and `image`.
+  enum class Kind { kValue, kText, kFont, kImageArray, kImagePointer, kOutput };
   std::string name;
   std::string typeName;  // "double", "long", "VARIANT_BOOL", "BSTR", ...
   Kind kind = Kind::kValue;
