@@ -167,9 +167,9 @@ TEST(DrawLine, AliasedOnePixelLinesLandOnTheirRowAndColumn) {
     const auto changed = Changed(p, after);
     for (int32_t row = 0; row < 10; ++row) {
       for (int32_t x = 0; x < 20; ++x) {
-        if (row != y) EXPECT_FALSE(changed[row][x]) << x << "," << row;
-        if (row == y && x >= 3 && x <= 14) EXPECT_EQ(Displayed(after, x, row)[2], 255) << x;
-        if (x < 2 || x > 15) EXPECT_FALSE(changed[row][x]) << x << "," << row;
+        if (row != y) { EXPECT_FALSE(changed[row][x]) << x << "," << row; }
+        if (row == y && x >= 3 && x <= 14) { EXPECT_EQ(Displayed(after, x, row)[2], 255) << x; }
+        if (x < 2 || x > 15) { EXPECT_FALSE(changed[row][x]) << x << "," << row; }
       }
     }
   }
@@ -178,7 +178,7 @@ TEST(DrawLine, AliasedOnePixelLinesLandOnTheirRowAndColumn) {
   const auto changed = Changed(p, vertical);
   for (int32_t row = 0; row < 10; ++row)
     for (int32_t x = 0; x < 20; ++x)
-      if (x != 4) EXPECT_FALSE(changed[row][x]);
+      if (x != 4) { EXPECT_FALSE(changed[row][x]); }
   EXPECT_TRUE(changed[5][4]);
 }
 
@@ -219,7 +219,7 @@ TEST(DrawInvRectangle, TheHoleIsOnePixelSmaller) {
     for (int32_t x = 0; x < 10; ++x) {
       const bool hole = x >= 2 && x <= 4 && y >= 2 && y <= 4;
       const uint8_t* px = Displayed(after, x, y);
-      if (hole) EXPECT_TRUE(SameColour(px, Displayed(p, x, y))) << x << "," << y;
+      if (hole) { EXPECT_TRUE(SameColour(px, Displayed(p, x, y))) << x << "," << y; }
       else EXPECT_TRUE(px[0] == 0 && px[1] == 0 && px[2] == 255) << x << "," << y;
     }
   }
@@ -241,10 +241,11 @@ TEST(DrawInvEllipse, KeepsTheInsideOfTheSmallerEllipse) {
       const double u = (x - 20.0) / 15, v = (y - 15.0) / 10;
       const double r = u * u + v * v;
       const uint8_t* px = Displayed(after, x, y);
-      if (r < 0.8) EXPECT_TRUE(SameColour(px, Displayed(p, x, y))) << x << "," << y;
-      if (r > 1.2) EXPECT_TRUE(px[0] == 0 && px[1] == 0 && px[2] == 255) << x << "," << y;
-      if (r >= 0.8 && r <= 1.2)  // aliased: either kept or painted, never blended
+      if (r < 0.8) { EXPECT_TRUE(SameColour(px, Displayed(p, x, y))) << x << "," << y; }
+      if (r > 1.2) { EXPECT_TRUE(px[0] == 0 && px[1] == 0 && px[2] == 255) << x << "," << y; }
+      if (r >= 0.8 && r <= 1.2) {  // aliased: either kept or painted, never blended
         EXPECT_TRUE(SameColour(px, Displayed(p, x, y)) || (px[0] == 0 && px[1] == 0 && px[2] == 255));
+      }
     }
   }
   // A hole that covers the picture leaves it; a huge ellipse far away paints all.
@@ -341,7 +342,7 @@ TEST(DrawingBridge, OddArgumentsStayInsideTheShapesBounds) {
           for (int32_t x = 0; x < p.width; ++x) {
             const bool outside = x < std::min(x1, x2) - grow || x > std::max(x1, x2) + grow ||
                                  y < std::min(y1, y2) - grow || y > std::max(y1, y2) + grow;
-            if (outside) ASSERT_TRUE(SameColour(Displayed(after, x, y), Displayed(p, x, y))) << x << "," << y;
+            if (outside) { ASSERT_TRUE(SameColour(Displayed(after, x, y), Displayed(p, x, y))) << x << "," << y; }
             ASSERT_EQ(Displayed(after, x, y)[3], 0);
           }
       }
