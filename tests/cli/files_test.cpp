@@ -10,11 +10,6 @@
 namespace vorlane::test {
 namespace {
 
-Picture ColoursOnly(Picture p) {
-  for (size_t i = 3; i < p.bytes.size(); i += 4) p.bytes[i] = 0;
-  return p;
-}
-
 TEST(CliFiles, PngRoundTripKeepsOrientationAndChannels) {
   TempDir dir;
   // Odd sizes, random colours and random fourth bytes (ignored on the way in).

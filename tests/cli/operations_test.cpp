@@ -17,11 +17,6 @@ namespace {
 
 using Call = std::function<HRESULT(IVideoTransform*)>;
 
-Picture ColoursOnly(Picture p) {
-  for (size_t i = 3; i < p.bytes.size(); i += 4) p.bytes[i] = 0;
-  return p;
-}
-
 std::vector<std::string> Words(const std::string& text) {
   std::vector<std::string> words;
   std::istringstream in(text);
