@@ -115,6 +115,7 @@ inline void DrawRunInEveryCell(const MovableFrame& frame, int64_t y, int32_t fir
   for (int64_t cell = 0; cell + first < w; cell += frame.cellWidth) {
     const int64_t x0 = cell + first > lowest ? cell + first : lowest;
     const int64_t x1 = cell + end < beyond ? cell + end : beyond;
+    if (x0 >= x1) continue;
     uint8_t* target = row + x0 * kBytesPerPixel;
     const uint8_t* source = sourceRow + (x0 + step.dx) * kBytesPerPixel;
     if (step.tinted) {
