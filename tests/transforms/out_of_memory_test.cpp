@@ -4,38 +4,13 @@
 // Two ways in: the scratch copy fails for real in a child process whose
 // address space is capped, and the smaller working buffers fail one by one
 // through a replaced operator new that this test program arms around a call.
-#include <sys/resource.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 
+#include "address_space_cap.h"
+#include "failing_allocations.h"
 #include "vorlane_test.h"
-
-namespace {
-
-// Allocations still allowed before one fails; negative while disarmed.
-thread_local long allowedAllocations = -1;
-
-void* CountedAllocation(std::size_t size) {
-  if (allowedAllocations == 0) {
-    allowedAllocations = -1;
-    throw std::bad_alloc();
-  }
-  if (allowedAllocations > 0) --allowedAllocations;
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) { return CountedAllocation(size); }
-void* operator new[](std::size_t size) { return CountedAllocation(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace vorlane::test {
 namespace {
@@ -60,37 +35,32 @@ TEST(TransformOutOfMemory, EveryFailedBufferLeavesThePictureUnchanged) {
   for (const auto& [name, call] : kTransforms) {
     for (bool useMask : {false, true}) {
       const Picture normal = vorlane::test::Run(input, call, S_OK, useMask);
+      long failures = 0;
       for (long allowed = 0;; ++allowed) {
         ComPtr<IVideoTransform> object = NewTransform();
         Load(object.get(), input);
         object->put_UseMask(useMask ? VARIANT_TRUE : VARIANT_FALSE);
-        allowedAllocations = allowed;
+        FailAllocationAfter(allowed);
         const HRESULT hr = call(object.get());
-        const bool failed = allowedAllocations == -1;
-        allowedAllocations = -1;
+        const bool failed = DisarmAllocationFailure();
         if (!failed) {
           EXPECT_EQ(hr, S_OK) << name;
           EXPECT_PICTURE_EQ(Fetch(object.get()), normal) << name;
           break;
         }
+        ++failures;
         EXPECT_EQ(hr, E_OUTOFMEMORY) << name << " allocation " << allowed;
         EXPECT_PICTURE_EQ(Fetch(object.get()), input) << name << " allocation " << allowed;
         EXPECT_EQ(Impl(object.get()).State().ScratchCopy, nullptr);
       }
+      // Rotate, perspective and skew need no buffer beyond the scratch copy.
+      const std::string kind = name;
+      if (kind.find("Rotate") == std::string::npos && kind.find("Perspective") == std::string::npos &&
+          kind.find("Skew") == std::string::npos) {
+        EXPECT_GT(failures, 0) << name;
+      }
     }
   }
-}
-
-// Caps the address space at what the process maps now plus `headroom` bytes.
-void CapAddressSpace(size_t headroom) {
-  size_t mapped = 0;
-  if (FILE* f = std::fopen("/proc/self/statm", "r")) {
-    unsigned long pages = 0;
-    if (std::fscanf(f, "%lu", &pages) == 1) mapped = pages * 4096;
-    std::fclose(f);
-  }
-  rlimit limit{mapped + headroom, mapped + headroom};
-  setrlimit(RLIMIT_AS, &limit);
 }
 
 TEST(TransformOutOfMemoryDeathTest, ScratchCopyThatCannotBeHad) {
