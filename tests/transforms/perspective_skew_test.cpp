@@ -80,7 +80,8 @@ TEST(TransformPerspective, ColumnSpansOn320x240) {
 
   const Picture edge = Apply(input, [](IVideoTransform* o) { return o->TransformPerspective(1, -1, 90); });
   for (int x = 0; x < 320; ++x) {
-    if (x != 160 && x != 161) ASSERT_EQ(LitRows(edge, x), std::make_pair(-1, -1)) << x;
+    if (x == 160 || x == 161) continue;
+    ASSERT_EQ(LitRows(edge, x), std::make_pair(-1, -1)) << x;
   }
   EXPECT_EQ(LitRows(edge, 160), std::make_pair(0, 239));
   EXPECT_EQ(LitRows(edge, 161), std::make_pair(0, 239));
