@@ -141,29 +141,39 @@ struct SoftBand {
   }
 };
 
+// What the band pass writes at each distance, worked out before the picture
+// is touched.
+struct BandShades {
+  std::vector<std::array<uint8_t, 3>> colours;  // solid and gradient styles
+  std::optional<SoftBand> soft;                 // soft style
+
+  BandShades(BorderStyle style, const ColorChannels& colour, int32_t b) {
+    if (style == BorderStyle::Soft)
+      soft.emplace(colour, b);
+    else
+      colours = BandColours(style, colour, b);
+  }
+};
+
 // Writes every pixel outside `inner`.  Its distance d is counted from the
 // outer edge of the band it lies in; in a corner where two bands meet, the
 // smaller of the two, which splits the corner along the diagonal.
-void DrawBand(const ImageView& image, const uint8_t* scratch, const BorderType& type,
-              const ColorChannels& colour, int32_t b, const Rect& inner) {
-  std::vector<std::array<uint8_t, 3>> bandColours;
-  std::optional<SoftBand> soft;
-  if (type.style == BorderStyle::Soft)
-    soft.emplace(colour, b);
-  else
-    bandColours = BandColours(type.style, colour, b);
+void DrawBand(const ImageView& image, const uint8_t* scratch, const Edges& edges, const BandShades& shades,
+              int32_t b, const Rect& inner) {
+  const std::vector<std::array<uint8_t, 3>>& bandColours = shades.colours;
+  const std::optional<SoftBand>& soft = shades.soft;
 
   constexpr int64_t kNoBand = std::numeric_limits<int64_t>::max();
   const int64_t w = image.width, h = image.height;
   for (int64_t y = 0; y < h; ++y) {
     int64_t rowDistance = kNoBand;
-    if (type.edges.bottom && y < b) rowDistance = y;
-    if (type.edges.top && y > h - 1 - b) rowDistance = std::min(rowDistance, h - 1 - y);
+    if (edges.bottom && y < b) rowDistance = y;
+    if (edges.top && y > h - 1 - b) rowDistance = std::min(rowDistance, h - 1 - y);
     const size_t rowOffset = static_cast<size_t>(y * w) * kBytesPerPixel;
     auto draw = [&](int64_t x) {
       int64_t d = rowDistance;
-      if (type.edges.left && x < b) d = std::min(d, x);
-      if (type.edges.right && x > w - 1 - b) d = std::min(d, w - 1 - x);
+      if (edges.left && x < b) d = std::min(d, x);
+      if (edges.right && x > w - 1 - b) d = std::min(d, w - 1 - x);
       const size_t offset = rowOffset + static_cast<size_t>(x) * kBytesPerPixel;
       uint8_t* pixel = image.pixels + offset;
       const size_t di = static_cast<size_t>(d);
@@ -199,10 +209,13 @@ HRESULT VideoTransform::DrawBorder(double Completeness, LONG Color, LONG Size, L
                      type.edges.bottom ? b : 0, type.edges.top ? image.height - 1 - b : image.height - 1};
     const ColorChannels colour(Color);
 
+    std::optional<BandShades> shades;
+    if (type.known) shades.emplace(type.style, colour, b);
+
     ScratchCopyScope scratch(state_);
     if (!scratch) return E_OUTOFMEMORY;
     if (!(type.known && type.style == BorderStyle::Soft)) ScaleIntoInner(image, scratch.data(), inner);
-    if (type.known) DrawBand(image, scratch.data(), type, colour, b, inner);
+    if (shades) DrawBand(image, scratch.data(), type.edges, *shades, b, inner);
     return S_OK;
   });
 }

@@ -10,11 +10,6 @@
 namespace vorlane::test {
 namespace {
 
-Picture ColoursOnly(Picture p) {
-  for (size_t i = 3; i < p.bytes.size(); i += 4) p.bytes[i] = 0;
-  return p;
-}
-
 TEST(CliFiles, PngRoundTripKeepsOrientationAndChannels) {
   TempDir dir;
   // Odd sizes, random colours and random fourth bytes (ignored on the way in).
@@ -159,6 +154,33 @@ TEST(CliFiles, HelpForEveryCommand) {
     EXPECT_NE(r.out.find(std::string("vorlane ") + command), std::string::npos) << r.out;
   }
   EXPECT_EQ(RunTool({"--help"}).status, 0);
+}
+
+}  // namespace
+}  // namespace vorlane::test
+
+namespace vorlane::test {
+namespace {
+
+TEST(CliRegister, RegistersAndRemovesTheModule) {
+  TempDir dir;
+  const std::string registry = dir / "registry.reg";
+  setenv("VORLANE_REGISTRY", registry.c_str(), 1);
+  const ToolResult added = RunTool({"register"});
+  const std::string afterRegister = ReadFile(registry);
+  const ToolResult removed = RunTool({"register", "--unregister"});
+  const std::string afterRemoval = ReadFile(registry);
+  const ToolResult misuse = RunTool({"register", "now"});
+  unsetenv("VORLANE_REGISTRY");
+  if (added.status == 1 && added.err.find("cannot register itself") != std::string::npos)
+    GTEST_SKIP() << "no registration in this build";
+  ASSERT_EQ(added.status, 0) << added.err;
+  EXPECT_NE(added.out.find(registry), std::string::npos) << added.out;
+  EXPECT_NE(afterRegister.find("[HKEY_CLASSES_ROOT\\Vorlane.VideoTransform\\CLSID]"), std::string::npos);
+  EXPECT_NE(afterRegister.find("InprocServer32]"), std::string::npos);
+  ASSERT_EQ(removed.status, 0) << removed.err;
+  EXPECT_EQ(afterRemoval.find("Vorlane.VideoTransform"), std::string::npos) << afterRemoval;
+  EXPECT_EQ(misuse.status, 2);
 }
 
 }  // namespace

@@ -134,9 +134,9 @@ TEST(DrawBorder, MatchesReferenceOnRandomPicturesAndArguments) {
   const double completeness[] = {1, 0.5, 0.83, 0.001, 0, -3, 7, std::nan("")};
   for (const auto& size : sizes) {
     const int32_t w = size[0], h = size[1];
-    for (size_t n = 0; n < types.size(); ++n) {
+    for (size_t n = 0; n < 3 * types.size(); ++n) {
       const Picture picture = RandomPictureWithMask(w, h, rng(), n % 3 ? 0.0 : 0.5);
-      const int32_t type = types[n];
+      const int32_t type = types[n % types.size()];
       int32_t borderSize;
       switch (rng() % 5) {
         case 0: borderSize = kMax32; break;

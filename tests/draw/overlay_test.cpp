@@ -71,7 +71,7 @@ TEST(DrawImage, MatchesReferenceOnRandomPicturesAndArguments) {
   const int32_t alphas[] = {255, 0, 128, 77, -90, 300, 70000, kMax32, kMin32};
   int cases = 0;
   for (const auto& size : sizes) {
-    for (int round = 0; round < 24; ++round, ++cases) {
+    for (int round = 0; round < 60; ++round, ++cases) {
       const int32_t w = size[0], h = size[1];
       const Picture picture = RandomPictureWithMask(w, h, rng(), round % 2 ? 0.4 : 0.0);
       const int32_t ow = 2 + static_cast<int32_t>(rng() % (w + 6));

@@ -1,4 +1,5 @@
 #include "picture.h"
+#include "text.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -20,11 +21,6 @@ void Failure(const std::string& message) { throw CliError(CliError::kFailure, me
 namespace {
 
 constexpr int kJpegQuality = 95;
-
-std::string Lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
-  return s;
-}
 
 std::string DisplayName(const std::string& path) { return path == "-" ? "standard input" : path; }
 
