@@ -291,3 +291,21 @@ TEST(CliOperations, FontOptionMakesTheFontObject) {
 
 }  // namespace
 }  // namespace vorlane::test
+
+namespace vorlane::test {
+namespace {
+
+TEST(CliGallery, OneSheetWithATilePerOperation) {
+  SKIP_UNLESS_LATE_BOUND("TransformShift", {"1", "2", "3"});
+  TempDir dir;
+  const ToolResult r = RunTool({"gallery", dir / "sheet.png"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("45 tiles of 320x180"), std::string::npos) << r.out;  // the card and 44 operations
+  const Picture sheet = ReadPng(dir / "sheet.png");
+  EXPECT_EQ(sheet.width, 6 * 320);
+  EXPECT_EQ(sheet.height, 8 * 180);
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"sheet.png"});
+}
+
+}  // namespace
+}  // namespace vorlane::test
