@@ -30,97 +30,131 @@ namespace {
 // their vectors through memory.
 #define VORLANE_AVX2_INLINE __attribute__((target("avx2"), always_inline))
 
-// Each step works on kWays independent groups of four lanes, so that the
-// long chains of one group overlap with those of the others.
-constexpr int kWays = 2;
-constexpr int kStepPixels = 4 * kWays;
+// One step handles eight pixels: eight float lanes (F) or two groups of four
+// double lanes (D), lane n for pixel n of the step.
+constexpr int kStepPixels = 8;
 
-// kWays x 4 lanes of double, one lane per pixel.
+// Eight lanes of single precision.  A single operation on two floats rounded
+// to float is what the plain form gets by computing it in double and storing
+// the result in a float (a double holds the exact result of +, -, * and / of
+// floats well enough that rounding it again to float changes nothing), so
+// steps that are one operation between two stores run in F.
+struct F {
+  __m256 v;
+};
+// Eight lanes of double precision, for the steps that chain operations
+// between two stores.
 struct D {
-  __m256d v[kWays];
+  __m256d lo, hi;
 };
 
 template <class Op>
 VORLANE_AVX2_INLINE inline D Each(Op op) {
-  D r;
-  for (int i = 0; i < kWays; ++i) r.v[i] = op(i);
-  return r;
+  return D{op(0), op(1)};
 }
+VORLANE_AVX2_INLINE inline __m256d Half(const D& a, int i) { return i == 0 ? a.lo : a.hi; }
 
-VORLANE_AVX2_INLINE inline D Splat(double x) { return Each([&](int) VORLANE_AVX2_INLINE { return _mm256_set1_pd(x); }); }
-VORLANE_AVX2_INLINE inline D operator+(D a, D b) { return Each([&](int i) VORLANE_AVX2_INLINE { return _mm256_add_pd(a.v[i], b.v[i]); }); }
-VORLANE_AVX2_INLINE inline D operator-(D a, D b) { return Each([&](int i) VORLANE_AVX2_INLINE { return _mm256_sub_pd(a.v[i], b.v[i]); }); }
-VORLANE_AVX2_INLINE inline D operator*(D a, D b) { return Each([&](int i) VORLANE_AVX2_INLINE { return _mm256_mul_pd(a.v[i], b.v[i]); }); }
-VORLANE_AVX2_INLINE inline D operator/(D a, D b) { return Each([&](int i) VORLANE_AVX2_INLINE { return _mm256_div_pd(a.v[i], b.v[i]); }); }
-VORLANE_AVX2_INLINE inline D operator&(D a, D b) { return Each([&](int i) VORLANE_AVX2_INLINE { return _mm256_and_pd(a.v[i], b.v[i]); }); }
-// a & ~b: the lanes of a whose b is clear.
-VORLANE_AVX2_INLINE inline D AndNot(D a, D b) { return Each([&](int i) VORLANE_AVX2_INLINE { return _mm256_andnot_pd(b.v[i], a.v[i]); }); }
-// ifTrue where the mask is set, ifFalse elsewhere.
-VORLANE_AVX2_INLINE inline D Select(D mask, D ifTrue, D ifFalse) {
-  return Each([&](int i) VORLANE_AVX2_INLINE { return _mm256_blendv_pd(ifFalse.v[i], ifTrue.v[i], mask.v[i]); });
-}
-// The value rounded to single precision, as a double (a store into a float).
-VORLANE_AVX2_INLINE inline D Single(D a) {
-  return Each([&](int i) VORLANE_AVX2_INLINE { return _mm256_cvtps_pd(_mm256_cvtpd_ps(a.v[i])); });
-}
+VORLANE_AVX2_INLINE inline D Splat(double x) { return D{_mm256_set1_pd(x), _mm256_set1_pd(x)}; }
+VORLANE_AVX2_INLINE inline F SplatF(float x) { return F{_mm256_set1_ps(x)}; }
+
+#define VORLANE_LANE_OP(op, pd, ps)                                                                          \
+  VORLANE_AVX2_INLINE inline D op(D a, D b) { return D{pd(a.lo, b.lo), pd(a.hi, b.hi)}; }                    \
+  VORLANE_AVX2_INLINE inline F op(F a, F b) { return F{ps(a.v, b.v)}; }
+VORLANE_LANE_OP(operator+, _mm256_add_pd, _mm256_add_ps)
+VORLANE_LANE_OP(operator-, _mm256_sub_pd, _mm256_sub_ps)
+VORLANE_LANE_OP(operator*, _mm256_mul_pd, _mm256_mul_ps)
+VORLANE_LANE_OP(operator/, _mm256_div_pd, _mm256_div_ps)
+VORLANE_LANE_OP(Max, _mm256_max_pd, _mm256_max_ps)
+VORLANE_LANE_OP(Min, _mm256_min_pd, _mm256_min_ps)
+#undef VORLANE_LANE_OP
+
+// Comparisons give all-ones lanes where true.  Masks are only used to
+// select: a mask changes domain (Wide, Narrow) keeping its sign bit, which is
+// all that selection reads.
 template <int Predicate>
 VORLANE_AVX2_INLINE inline D Compare(D a, D b) {
-  return Each([&](int i) VORLANE_AVX2_INLINE { return _mm256_cmp_pd(a.v[i], b.v[i], Predicate); });
+  return D{_mm256_cmp_pd(a.lo, b.lo, Predicate), _mm256_cmp_pd(a.hi, b.hi, Predicate)};
 }
-VORLANE_AVX2_INLINE inline D operator<(D a, D b) { return Compare<_CMP_LT_OQ>(a, b); }
-VORLANE_AVX2_INLINE inline D operator>(D a, D b) { return Compare<_CMP_GT_OQ>(a, b); }
+template <int Predicate>
+VORLANE_AVX2_INLINE inline F Compare(F a, F b) {
+  return F{_mm256_cmp_ps(a.v, b.v, Predicate)};
+}
+template <class V>
+VORLANE_AVX2_INLINE inline V operator<(V a, V b) { return Compare<_CMP_LT_OQ>(a, b); }
+template <class V>
+VORLANE_AVX2_INLINE inline V operator>(V a, V b) { return Compare<_CMP_GT_OQ>(a, b); }
 // True where a < b fails, NaN included.
-VORLANE_AVX2_INLINE inline D NotLess(D a, D b) { return Compare<_CMP_NLT_UQ>(a, b); }
-VORLANE_AVX2_INLINE inline D Abs(D a) { return AndNot(a, Splat(-0.0)); }
-VORLANE_AVX2_INLINE inline D Max(D a, D b) { return Each([&](int i) VORLANE_AVX2_INLINE { return _mm256_max_pd(a.v[i], b.v[i]); }); }
-VORLANE_AVX2_INLINE inline D Min(D a, D b) { return Each([&](int i) VORLANE_AVX2_INLINE { return _mm256_min_pd(a.v[i], b.v[i]); }); }
-VORLANE_AVX2_INLINE inline D TruncTowardZero(D a) {
-  return Each([&](int i) VORLANE_AVX2_INLINE { return _mm256_round_pd(a.v[i], _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC); });
+template <class V>
+VORLANE_AVX2_INLINE inline V NotLess(V a, V b) { return Compare<_CMP_NLT_UQ>(a, b); }
+
+// ifTrue where the mask's sign bit is set, ifFalse elsewhere.
+VORLANE_AVX2_INLINE inline D Select(D mask, D ifTrue, D ifFalse) {
+  return D{_mm256_blendv_pd(ifFalse.lo, ifTrue.lo, mask.lo), _mm256_blendv_pd(ifFalse.hi, ifTrue.hi, mask.hi)};
+}
+VORLANE_AVX2_INLINE inline F Select(F mask, F ifTrue, F ifFalse) {
+  return F{_mm256_blendv_ps(ifFalse.v, ifTrue.v, mask.v)};
+}
+VORLANE_AVX2_INLINE inline D And(D a, D b) { return D{_mm256_and_pd(a.lo, b.lo), _mm256_and_pd(a.hi, b.hi)}; }
+// The lanes of a whose b is clear.
+VORLANE_AVX2_INLINE inline D AndNot(D a, D b) { return D{_mm256_andnot_pd(b.lo, a.lo), _mm256_andnot_pd(b.hi, a.hi)}; }
+VORLANE_AVX2_INLINE inline D Abs(D a) {
+  const __m256d sign = _mm256_set1_pd(-0.0);
+  return D{_mm256_andnot_pd(sign, a.lo), _mm256_andnot_pd(sign, a.hi)};
 }
 
-// kStepPixels pixels: their bytes and each colour channel as a double.
+// Float lanes as doubles (exact) and doubles rounded to float.
+VORLANE_AVX2_INLINE inline D Wide(F a) {
+  return D{_mm256_cvtps_pd(_mm256_castps256_ps128(a.v)), _mm256_cvtps_pd(_mm256_extractf128_ps(a.v, 1))};
+}
+VORLANE_AVX2_INLINE inline F Narrow(D a) { return F{_mm256_set_m128(_mm256_cvtpd_ps(a.hi), _mm256_cvtpd_ps(a.lo))}; }
+// The value rounded to single precision, kept as a double (a store into a float).
+VORLANE_AVX2_INLINE inline D Single(D a) {
+  return D{_mm256_cvtps_pd(_mm256_cvtpd_ps(a.lo)), _mm256_cvtps_pd(_mm256_cvtpd_ps(a.hi))};
+}
+VORLANE_AVX2_INLINE inline D TruncTowardZero(D a) {
+  constexpr int kMode = _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC;
+  return D{_mm256_round_pd(a.lo, kMode), _mm256_round_pd(a.hi, kMode)};
+}
+
+// Eight pixels: their bytes and each colour channel as a whole number.
 struct Pixels {
-  __m128i bytes[kWays];
-  D blue, green, red;
+  __m256i bytes;
+  F blue, green, red;
 };
 
-VORLANE_AVX2_INLINE inline D Channel(const __m128i* bytes, int channel) {
-  const char c = static_cast<char>(channel), z = static_cast<char>(0x80);
-  const __m128i pick = _mm_setr_epi8(c, z, z, z, static_cast<char>(c + 4), z, z, z, static_cast<char>(c + 8), z, z, z,
-                                     static_cast<char>(c + 12), z, z, z);
-  return Each([&](int i) VORLANE_AVX2_INLINE { return _mm256_cvtepi32_pd(_mm_shuffle_epi8(bytes[i], pick)); });
+VORLANE_AVX2_INLINE inline F ChannelOf(__m256i bytes, int shift) {
+  return F{_mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(bytes, shift), _mm256_set1_epi32(0xFF)))};
 }
 
 VORLANE_AVX2_INLINE inline Pixels Load(const uint8_t* px) {
   Pixels q;
-  for (int i = 0; i < kWays; ++i) q.bytes[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(px + 16 * i));
-  q.blue = Channel(q.bytes, kBlue);
-  q.green = Channel(q.bytes, kGreen);
-  q.red = Channel(q.bytes, kRed);
+  q.bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(px));
+  q.blue = ChannelOf(q.bytes, 8 * kBlue);
+  q.green = ChannelOf(q.bytes, 8 * kGreen);
+  q.red = ChannelOf(q.bytes, 8 * kRed);
   return q;
 }
 
 // Truncates each lane toward zero and keeps its low eight bits.  Every value
 // reaching here lies in [0, 256) or is NaN; the conversion gives 0x80000000
 // for NaN, whose low byte is 0, as trunc's NaN rule gives.
-VORLANE_AVX2_INLINE inline __m128i TruncLowBytes(__m256d v) {
-  return _mm_and_si128(_mm256_cvttpd_epi32(v), _mm_set1_epi32(0xFF));
+VORLANE_AVX2_INLINE inline __m256i TruncLowBytes(D v) {
+  const __m256i whole = _mm256_set_m128i(_mm256_cvttpd_epi32(v.hi), _mm256_cvttpd_epi32(v.lo));
+  return _mm256_and_si256(whole, _mm256_set1_epi32(0xFF));
 }
 
 // Writes the new blue, green and red, keeping each MaskByte, and keeps the
 // old colour of protected pixels.
 VORLANE_AVX2_INLINE inline void Store(uint8_t* px, const Pixels& q, D blue, D green, D red, bool useMask) {
-  for (int i = 0; i < kWays; ++i) {
-    const __m128i maskBytes = _mm_and_si128(q.bytes[i], _mm_set1_epi32(static_cast<int>(0xFF000000u)));
-    __m128i out = _mm_or_si128(TruncLowBytes(blue.v[i]), _mm_slli_epi32(TruncLowBytes(green.v[i]), 8));
-    out = _mm_or_si128(out, _mm_slli_epi32(TruncLowBytes(red.v[i]), 16));
-    out = _mm_or_si128(out, maskBytes);
-    if (useMask) {
-      const __m128i open = _mm_cmpeq_epi32(maskBytes, _mm_setzero_si128());
-      out = _mm_blendv_epi8(q.bytes[i], out, open);
-    }
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(px + 16 * i), out);
+  const __m256i maskBytes = _mm256_and_si256(q.bytes, _mm256_set1_epi32(static_cast<int>(0xFF000000u)));
+  __m256i out = _mm256_or_si256(TruncLowBytes(blue), _mm256_slli_epi32(TruncLowBytes(green), 8));
+  out = _mm256_or_si256(out, _mm256_slli_epi32(TruncLowBytes(red), 16));
+  out = _mm256_or_si256(out, maskBytes);
+  if (useMask) {
+    const __m256i open = _mm256_cmpeq_epi32(maskBytes, _mm256_setzero_si256());
+    out = _mm256_blendv_epi8(q.bytes, out, open);
   }
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(px), out);
 }
 
 // Runs `step(px)` on every run of kStepPixels pixels; the last few pixels go
@@ -141,94 +175,100 @@ VORLANE_AVX2_INLINE inline void ForEachStep(const ImageView& image, Step&& step)
 }
 
 // Lane form of Luminance: trunc((G * 0.59 + R * 0.3) + B * 0.11), as a double.
-VORLANE_AVX2_INLINE inline D LuminanceLanes(const Pixels& q) {
-  return TruncTowardZero((q.green * Splat(0.59) + q.red * Splat(0.3)) + q.blue * Splat(0.11));
+VORLANE_AVX2_INLINE inline D LuminanceLanes(D red, D green, D blue) {
+  return TruncTowardZero((green * Splat(0.59) + red * Splat(0.3)) + blue * Splat(0.11));
 }
 
 // Lane form of Lightness: trunc((max + min) * 0.5).  The channels are whole
-// numbers, so max and min of the doubles are those of the bytes.
-VORLANE_AVX2_INLINE inline D LightnessLanes(const Pixels& q) {
-  const D largest = Max(Max(q.red, q.green), q.blue);
-  const D smallest = Min(Min(q.red, q.green), q.blue);
-  return TruncTowardZero((largest + smallest) * Splat(0.5));
+// numbers, so max and min of the lanes are those of the bytes.
+VORLANE_AVX2_INLINE inline D LightnessLanes(D red, D green, D blue) {
+  return TruncTowardZero((Max(Max(red, green), blue) + Min(Min(red, green), blue)) * Splat(0.5));
 }
 
 struct HslLanes {
-  D h, l, s;
+  F h, l;
+  D s;
 };
 
-VORLANE_AVX2_INLINE inline HslLanes RgbToHslLanes(D r, D g, D b) {
-  const D rg = r > g, rb = r > b, gb = g > b;
-  const D red = rg & rb;
-  const D green = AndNot(gb, rg);
-  const D max = Select(rg, Select(rb, r, b), Select(gb, g, b));
-  const D min = Select(rg, Select(g < b, g, b), Select(r < b, r, b));
+VORLANE_AVX2_INLINE inline HslLanes RgbToHslLanes(F r, F g, F b) {
+  const F rg = r > g, rb = r > b, gb = g > b;
+  const F max = Select(rg, Select(rb, r, b), Select(gb, g, b));
+  const F min = Select(rg, Select(g < b, g, b), Select(r < b, r, b));
 
   HslLanes out;
-  const D sum = max + min;
-  const D half = sum * Splat(0.5);
-  out.l = Single(half);
-  const D divisor = Single(sum);
-  const D difference = max - min;
-  const D d = Single(difference);
-  const D gray = Abs(difference) < Splat(kHslEpsilon);
+  const F divisor = max + min;
+  out.l = divisor * SplatF(0.5f);
+  const F d = max - min;
 
-  const D s = Single(d / Select(half < Splat(0.5), divisor, (Splat(2.0) - max) - min));
-  const D ratio = Select(red, g - b, Select(green, b - r, r - g)) / d;
-  D h = Single(Select(red, ratio, ratio + Select(green, Splat(2.0), Splat(4.0))));
-  h = Single(h * Splat(60.0));
-  h = Single(Select(h < Splat(0.0), h + Splat(360.0), h));
-  h = Single(Select(h > Splat(360.0), h - Splat(360.0), h));
-  // Gray lanes: H = S = 0 (their divisions by d = 0 are discarded here).
-  out.h = AndNot(h, gray);
-  out.s = AndNot(s, gray);
+  const D maxD = Wide(max), minD = Wide(min), dD = Wide(d);
+  const D gray = Abs(maxD - minD) < Splat(kHslEpsilon);
+  const D half = (maxD + minD) * Splat(0.5);
+  const D s = Single(dD / Select(half < Splat(0.5), Wide(divisor), (Splat(2.0) - maxD) - minD));
+  out.s = Select(gray, Splat(0.0), s);
+
+  // Which channel is the largest, as double masks (comparing the doubles
+  // costs less than widening the float masks).
+  const D rD = Wide(r), gD = Wide(g), bD = Wide(b);
+  const D rgD = rD > gD;
+  const D red = And(rgD, rD > bD), green = AndNot(gD > bD, rgD);
+  const D ratio = Select(red, gD - bD, Select(green, bD - rD, rD - gD)) / dD;
+  // Gray lanes: H = 0 (their divisions by d = 0 are discarded here).
+  F h = Narrow(Select(gray, Splat(0.0), Select(red, ratio, ratio + Select(green, Splat(2.0), Splat(4.0)))));
+  h = h * SplatF(60.0f);
+  h = Select(h < SplatF(0.0f), h + SplatF(360.0f), h);
+  out.h = Select(h > SplatF(360.0f), h - SplatF(360.0f), h);
   return out;
 }
 
-VORLANE_AVX2_INLINE inline D HueToChannelLanes(D m1, D m2, D spread, D h) {
-  h = Single(Select(h > Splat(360.0), h - Splat(360.0), Select(h < Splat(0.0), h + Splat(360.0), h)));
-  const D c = Splat(Wide(kSixtieth));
-  const D rising = m1 + spread * (h * c);
-  const D falling = m1 + (spread * (Splat(240.0) - h)) * c;
+VORLANE_AVX2_INLINE inline D HueToChannelLanes(D m1, D m2, D spread, F h) {
+  h = Select(h > SplatF(360.0f), h - SplatF(360.0f), Select(h < SplatF(0.0f), h + SplatF(360.0f), h));
+  const D hD = Wide(h);
+  const D c = Splat(static_cast<double>(kSixtieth));
+  const D rising = m1 + spread * (hD * c);
+  const D falling = m1 + (spread * (Splat(240.0) - hD)) * c;
   // m1 and m2 are single values already, so rounding them again keeps them.
-  return Single(Select(h < Splat(60.0), rising, Select(h < Splat(180.0), m2, Select(h < Splat(240.0), falling, m1))));
+  return Single(Select(hD < Splat(60.0), rising,
+                       Select(hD < Splat(180.0), m2, Select(hD < Splat(240.0), falling, m1))));
 }
 
 struct RgbLanes {
   D r, g, b;
 };
 
-VORLANE_AVX2_INLINE inline RgbLanes HslToRgbLanes(D h, D l, D s) {
+VORLANE_AVX2_INLINE inline RgbLanes HslToRgbLanes(F h, F l, D s) {
+  const D lD = Wide(l);
   const D gray = Abs(s) < Splat(kHslEpsilon);
-  const D m2 = Single(Select(l < Splat(0.5), (s + Splat(1.0)) * l, (l + s) - l * s));
-  const D m1 = Single(Splat(2.0) * l - m2);
+  const D m2Colour = Single(Select(lD < Splat(0.5), (s + Splat(1.0)) * lD, (lD + s) - lD * s));
+  const D m1Colour = Single(Splat(2.0) * lD - m2Colour);
+  // Gray lanes (r = g = b = L): with m1 = m2 = L every branch of
+  // HueToChannelLanes gives L exactly (L + 0 * x = L for finite x).
+  const D m2 = Select(gray, lD, m2Colour), m1 = Select(gray, lD, m1Colour);
   const D spread = m2 - m1;
-  const D hueRed = Single(h + Splat(120.0));
-  const D hueBlue = Single(h - Splat(120.0));
   RgbLanes out;
-  out.r = Select(gray, l, HueToChannelLanes(m1, m2, spread, hueRed));
-  out.g = Select(gray, l, HueToChannelLanes(m1, m2, spread, h));
-  out.b = Select(gray, l, HueToChannelLanes(m1, m2, spread, hueBlue));
+  out.r = HueToChannelLanes(m1, m2, spread, h + SplatF(120.0f));
+  out.g = HueToChannelLanes(m1, m2, spread, h);
+  out.b = HueToChannelLanes(m1, m2, spread, h - SplatF(120.0f));
   return out;
 }
 
-VORLANE_AVX2_INLINE inline D ByteToUnitLanes(D v) { return Single(v * Splat(Wide(kByteToUnit))); }
+VORLANE_AVX2_INLINE inline F ByteToUnitLanes(F v) { return v * SplatF(kByteToUnit); }
 
 VORLANE_AVX2 void GrayscaleAvx2(const ImageView& image, double p, bool desaturate) {
   const D keep = Splat(1.0 - p), share = Splat(p);
   const bool useMask = image.useMask;
   ForEachStep(image, [&](uint8_t* px) VORLANE_AVX2_INLINE {
     const Pixels q = Load(px);
-    const D y = (desaturate ? LightnessLanes(q) : LuminanceLanes(q)) * share;
-    Store(px, q, q.blue * keep + y, q.green * keep + y, q.red * keep + y, useMask);
+    const D blue = Wide(q.blue), green = Wide(q.green), red = Wide(q.red);
+    const D y = (desaturate ? LightnessLanes(red, green, blue) : LuminanceLanes(red, green, blue)) * share;
+    Store(px, q, blue * keep + y, green * keep + y, red * keep + y, useMask);
   });
 }
 
 // table[index] in each lane.
 VORLANE_AVX2_INLINE inline D Gather(const double* table, D index) {
+  const __m256d all = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
   return Each([&](int i) VORLANE_AVX2_INLINE {
-    return _mm256_mask_i32gather_pd(_mm256_setzero_pd(), table, _mm256_cvttpd_epi32(index.v[i]),
-                                    _mm256_castsi256_pd(_mm256_set1_epi64x(-1)), 8);
+    return _mm256_mask_i32gather_pd(_mm256_setzero_pd(), table, _mm256_cvttpd_epi32(Half(index, i)), all, 8);
   });
 }
 
@@ -244,27 +284,28 @@ VORLANE_AVX2 void ColorizeAvx2(const ImageView& image, double p, const ColorizeT
   const bool useMask = image.useMask;
   ForEachStep(image, [&](uint8_t* px) VORLANE_AVX2_INLINE {
     const Pixels q = Load(px);
+    const D blue = Wide(q.blue), green = Wide(q.green), red = Wide(q.red);
     // Luminance lies in 0..255 for any bytes, so it indexes the tables.
-    const D y = LuminanceLanes(q);
-    Store(px, q, Gather(tintBlue, y) + q.blue * keep, Gather(tintGreen, y) + q.green * keep,
-          Gather(tintRed, y) + q.red * keep, useMask);
+    const D y = LuminanceLanes(red, green, blue);
+    Store(px, q, Gather(tintBlue, y) + blue * keep, Gather(tintGreen, y) + green * keep, Gather(tintRed, y) + red * keep,
+          useMask);
   });
 }
 
 VORLANE_AVX2 void HueAvx2(const ImageView& image, double p, double angle) {
-  const D keep = Splat(1.0 - p), share = Splat(p), a = Splat(angle);
-  const D full = Splat(360.0), zero = Splat(0.0), scale = Splat(255.0);
+  const D keep = Splat(1.0 - p), share = Splat(p), a = Splat(angle), scale = Splat(255.0);
+  const F full = SplatF(360.0f), zero = SplatF(0.0f);
   const bool useMask = image.useMask;
   ForEachStep(image, [&](uint8_t* px) VORLANE_AVX2_INLINE {
     const Pixels q = Load(px);
     const HslLanes hsl = RgbToHslLanes(ByteToUnitLanes(q.red), ByteToUnitLanes(q.green), ByteToUnitLanes(q.blue));
-    D h = Single(a + hsl.h);
-    h = Single(Select(h < zero, h + full, h));
-    h = Single(Select(h > full, h - full, h));
+    F h = Narrow(a + Wide(hsl.h));
+    h = Select(h < zero, h + full, h);
+    h = Select(h > full, h - full, h);
     h = Select(h < zero, zero, Select(NotLess(h, full), full, h));
     const RgbLanes out = HslToRgbLanes(h, hsl.l, hsl.s);
-    Store(px, q, q.blue * keep + (out.b * share) * scale, q.green * keep + (out.g * share) * scale,
-          q.red * keep + (out.r * share) * scale, useMask);
+    Store(px, q, Wide(q.blue) * keep + (out.b * share) * scale, Wide(q.green) * keep + (out.g * share) * scale,
+          Wide(q.red) * keep + (out.r * share) * scale, useMask);
   });
 }
 
