@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "automation/module.h"
-#include "platform/registry_edits.h"
+#include "platform/registry_store.h"
 #include "platform/strings.h"
 #include "vorlane/registry.h"
 #include "vorlane/vorlane.h"

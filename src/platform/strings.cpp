@@ -38,13 +38,6 @@ size_t SequenceLength(unsigned char lead) {
   return 0;
 }
 
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 }  // namespace
 
 std::string Utf16ToUtf8(const char16_t* text) {
@@ -96,6 +89,13 @@ std::u16string Utf8ToUtf16(std::string_view text) {
   return out;
 }
 
+int HexDigitValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
 std::string GuidToString(REFGUID guid) {
   char text[kGuidChars + 1];
   std::snprintf(text, sizeof text, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}",
@@ -116,8 +116,8 @@ bool ParseGuid(std::string_view text, GUID* guid) {
       if (text[at] != '-') return false;
       ++at;
     }
-    const int high = HexValue(text[at]);
-    const int low = HexValue(text[at + 1]);
+    const int high = HexDigitValue(text[at]);
+    const int low = HexDigitValue(text[at + 1]);
     if (high < 0 || low < 0) return false;
     bytes[b] = static_cast<uint8_t>(high * 16 + low);
     at += 2;

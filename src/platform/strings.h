@@ -15,6 +15,9 @@ std::string Utf16ToUtf8(const char16_t* text);
 // Bytes that are not UTF-8 become U+FFFD.
 std::u16string Utf8ToUtf16(std::string_view text);
 
+// The value of a hex digit of either case, -1 for any other character.
+int HexDigitValue(char c);
+
 // "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}" in upper-case hex.
 std::string GuidToString(REFGUID guid);
 // Reads exactly that form (either case of hex digits); false for anything else.
