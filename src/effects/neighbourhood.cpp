@@ -1,7 +1,7 @@
-// Neighbourhood filters: EffectBlur, EffectSharpen, EffectGaussianBlur,
-// EffectMotionBlur and EffectEmboss.
+// Neighbourhood filters: EffectBlur, EffectSharpen, EffectGaussianBlur and
+// EffectEmboss (EffectMotionBlur has its own file).
 //
-// Blur, sharpen, motion blur and emboss read every neighbour from the
+// Blur, sharpen and emboss read every neighbour from the
 // ScratchCopy, so the result never depends on the order of the writes; they
 // skip protected pixels (MaskByte in the copy non-zero) yet still read them as
 // neighbours.  The Gaussian blur works in place on Pixels through an
@@ -27,8 +27,6 @@ using effects::EdgeClamp;
 
 constexpr double kMaxLevel = 100.0;
 constexpr int32_t kMaxGaussianRadius = 255;
-constexpr double kMaxMotionDistance = 255.0;
-constexpr int32_t kMaxMotionSamples = 255;
 
 // ---------------------------------------------------------------------------
 // 3 × 3 kernels
@@ -138,77 +136,6 @@ void BoxHorizontal(const uint8_t* from, uint8_t* to, int64_t width, int64_t heig
 }
 
 // ---------------------------------------------------------------------------
-// Motion blur
-
-// The samples of the line, merged where two samples read the same offset.
-struct WeightedOffset {
-  int32_t dx;
-  int32_t dy;
-  uint32_t weight;
-};
-
-std::vector<WeightedOffset> MotionOffsets(int32_t samples, double radians) {
-  const double c = std::cos(radians);
-  const double s = std::sin(radians);
-  std::vector<WeightedOffset> offsets;
-  offsets.reserve(static_cast<size_t>(samples));
-  for (int32_t i = 0; i < samples; ++i) {
-    // 0.5 is added and the sum truncated toward zero (not rounding for
-    // negative products).
-    const int32_t dx = Trunc(i * c + 0.5);
-    const int32_t dy = Trunc(i * s + 0.5);
-    auto same = [&](const WeightedOffset& o) { return o.dx == dx && o.dy == dy; };
-    auto found = std::find_if(offsets.begin(), offsets.end(), same);
-    if (found != offsets.end()) {
-      ++found->weight;
-    } else {
-      offsets.push_back({dx, dy, 1});
-    }
-  }
-  return offsets;
-}
-
-// Adds weight × source[EdgeClamp(x + dx)] to sums[x] for every column x and
-// channel: the clamped parts repeat the edge pixel, the rest is one shifted
-// contiguous run.
-void AddShiftedRow(const uint8_t* source, int64_t width, int64_t dx, uint32_t weight, uint32_t* sums) {
-  const int64_t begin = std::clamp<int64_t>(-dx, 0, width);        // first column reading inside
-  const int64_t end = std::clamp<int64_t>(width - dx, begin, width);  // one past the last
-  const uint8_t* first = source;
-  const uint8_t* last = source + static_cast<size_t>(width - 1) * kBytesPerPixel;
-  for (int64_t x = 0; x < begin; ++x)
-    for (int c = 0; c < kBytesPerPixel; ++c) sums[x * kBytesPerPixel + c] += weight * first[c];
-  const uint8_t* shifted = source + (begin + dx) * kBytesPerPixel;
-  const size_t runBytes = static_cast<size_t>(end - begin) * kBytesPerPixel;
-  uint32_t* runSums = sums + begin * kBytesPerPixel;
-  for (size_t i = 0; i < runBytes; ++i) runSums[i] += weight * shifted[i];
-  for (int64_t x = end; x < width; ++x)
-    for (int c = 0; c < kBytesPerPixel; ++c) sums[x * kBytesPerPixel + c] += weight * last[c];
-}
-
-void MotionBlur(const ImageView& image, const uint8_t* source, int32_t samples, double radians) {
-  const std::vector<WeightedOffset> offsets = MotionOffsets(samples, radians);
-  const BoundedDivider divide(static_cast<uint32_t>(samples));
-  const int64_t width = image.width;
-  const int64_t height = image.height;
-  const size_t rowBytes = static_cast<size_t>(width) * kBytesPerPixel;
-  std::vector<uint32_t> sums(rowBytes);
-  for (int64_t y = 0; y < height; ++y) {
-    std::fill(sums.begin(), sums.end(), 0u);
-    for (const WeightedOffset& o : offsets) {
-      const uint8_t* row = source + static_cast<size_t>(EdgeClamp(y + o.dy, height)) * rowBytes;
-      AddShiftedRow(row, width, o.dx, o.weight, sums.data());
-    }
-    const uint8_t* own = source + static_cast<size_t>(y) * rowBytes;
-    uint8_t* out = image.Row(y);
-    for (size_t o = 0; o < rowBytes; o += kBytesPerPixel) {
-      if (image.useMask && own[o + kMaskByte] != 0) continue;
-      for (int c = 0; c < 3; ++c) out[o + c] = static_cast<uint8_t>(divide(sums[o + c]));
-    }
-  }
-}
-
-// ---------------------------------------------------------------------------
 // Emboss
 
 // Sample coordinates trunc(i + offset) under the edge rule, for i = 0…size−1.
@@ -305,19 +232,6 @@ HRESULT VideoTransform::EffectGaussianBlur(double Completeness, LONG Size) {
         for (int c = 0; c < 3; ++c) image.pixels[o + c] = old[o + c];
       }
     }
-    return S_OK;
-  });
-}
-
-HRESULT VideoTransform::EffectMotionBlur(double Completeness, double Angle, double Distance) {
-  return Operate([&](const ImageView& image) -> HRESULT {
-    const double p = ClampCompleteness(Completeness);
-    const double distance = ClampReal(Distance, 1.0, kMaxMotionDistance);
-    const int32_t samples = CountInRange(p * distance, 1, kMaxMotionSamples);
-    const double radians = Angle * kDegreesToRadians;
-    ScratchCopyScope scratch(state_);
-    if (!scratch) return E_OUTOFMEMORY;
-    MotionBlur(image, scratch.data(), samples, radians);
     return S_OK;
   });
 }

@@ -163,3 +163,30 @@ TEST(CliFiles, HelpForEveryCommand) {
 
 }  // namespace
 }  // namespace vorlane::test
+
+namespace vorlane::test {
+namespace {
+
+TEST(CliRegister, RegistersAndRemovesTheModule) {
+  TempDir dir;
+  const std::string registry = dir / "registry.reg";
+  setenv("VORLANE_REGISTRY", registry.c_str(), 1);
+  const ToolResult added = RunTool({"register"});
+  const std::string afterRegister = ReadFile(registry);
+  const ToolResult removed = RunTool({"register", "--unregister"});
+  const std::string afterRemoval = ReadFile(registry);
+  const ToolResult misuse = RunTool({"register", "now"});
+  unsetenv("VORLANE_REGISTRY");
+  if (added.status == 1 && added.err.find("cannot register itself") != std::string::npos)
+    GTEST_SKIP() << "no registration in this build";
+  ASSERT_EQ(added.status, 0) << added.err;
+  EXPECT_NE(added.out.find(registry), std::string::npos) << added.out;
+  EXPECT_NE(afterRegister.find("[HKEY_CLASSES_ROOT\\Vorlane.VideoTransform\\CLSID]"), std::string::npos);
+  EXPECT_NE(afterRegister.find("InprocServer32]"), std::string::npos);
+  ASSERT_EQ(removed.status, 0) << removed.err;
+  EXPECT_EQ(afterRemoval.find("Vorlane.VideoTransform"), std::string::npos) << afterRemoval;
+  EXPECT_EQ(misuse.status, 2);
+}
+
+}  // namespace
+}  // namespace vorlane::test

@@ -78,6 +78,7 @@ struct EffectCase {
   const char* name;
   TrialMaker make;
 };
+void PrintTo(const EffectCase& effect, std::ostream* os) { *os << effect.name; }
 
 const EffectCase kCases[] = {
     {"EffectBlur",

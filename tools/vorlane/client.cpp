@@ -129,7 +129,7 @@ std::vector<Token> SplitWords(const std::string& text) {
   char quote = 0;
   for (size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
-    if (c == '\\' && i + 1 < text.size() && quote != '\'') {
+    if (c == '\\' && i + 1 < text.size()) {
       const char next = text[++i];
       word.text.push_back(next == 'n' ? '\n' : next == 't' ? '\t' : next);
       inWord = true;

@@ -28,9 +28,9 @@ struct Token {
   std::string text;
   bool quoted = false;
 };
-// Splits "Name arg ..." as a shell would: white space separates words, '...'
-// and "..." group them, and a backslash escapes the next character (\n is a
-// line break, \t a tab).  An unclosed quote is a usage error.
+// Splits "Name arg ...": white space separates words, '...' and "..." group
+// them, and a backslash, also inside quotes, escapes the next character (\n
+// is a line break, \t a tab).  An unclosed quote is a usage error.
 std::vector<Token> SplitWords(const std::string& text);
 
 // An operation from the command line, with its member resolved.

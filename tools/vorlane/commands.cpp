@@ -184,11 +184,15 @@ int Register(const CommandLine& line) {
   if (!line.positional.empty()) UsageError("register takes no arguments");
 #ifdef VORLANE_HAVE_REGISTRY
   const HRESULT hr = line.unregister ? DllUnregisterServer() : DllRegisterServer();
+  char where[1024] = "";
+  RegistryDescribeProblem(where, sizeof where);
   if (FAILED(hr))
     Failure(std::string(line.unregister ? "unregistration" : "registration") +
-            " failed: " + DescribeHresult(hr));
-  std::printf("%s\n", line.unregister ? "Vorlane.VideoTransform is no longer registered"
-                                      : "registered Vorlane.VideoTransform");
+            " failed: " + DescribeHresult(hr) + " (registry " + where + ")");
+  std::printf("%s (registry %s)\n",
+              line.unregister ? "Vorlane.VideoTransform is no longer registered"
+                              : "registered Vorlane.VideoTransform",
+              where);
   return 0;
 #else
   (void)line;
