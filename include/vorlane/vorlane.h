@@ -16,6 +16,7 @@
 #pragma once
 
 #include "vorlane/automation.h"
+#include "vorlane/registry.h"
 
 constexpr GUID LIBID_Vorlane = {
     0xAB7817BA, 0xD11B, 0x4E4D, {0x83, 0xC0, 0x16, 0xE3, 0x94, 0x3C, 0x61, 0x4A}};
@@ -108,4 +109,9 @@ extern "C" {
 VORLANE_API HRESULT DllGetClassObject(REFCLSID rclsid, REFIID riid, void** ppv);
 // S_OK when no object and no class-object lock is alive, else S_FALSE.
 VORLANE_API HRESULT DllCanUnloadNow();
+// Writes the module's registry entries (AppID, ProgIDs "Vorlane.VideoTransform"
+// and "Vorlane.VideoTransform.1", the class with this file as its in-process
+// server, the type library), or removes them again.
+VORLANE_API HRESULT DllRegisterServer();
+VORLANE_API HRESULT DllUnregisterServer();
 }

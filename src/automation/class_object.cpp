@@ -17,20 +17,25 @@ class VideoTransformFactory final : public IClassFactory {
     *ppvObject = nullptr;
     return E_NOINTERFACE;
   }
-  // The class object lives as long as the module.
+  // The class object lives as long as the module; references to it do not
+  // keep the module loaded (LockServer does).
   ULONG AddRef() override { return 2; }
   ULONG Release() override { return 1; }
 
   HRESULT CreateInstance(IUnknown* pUnkOuter, REFIID riid, void** ppvObject) override {
     if (ppvObject == nullptr) return E_POINTER;
     *ppvObject = nullptr;
-    if (pUnkOuter != nullptr) return CLASS_E_NOAGGREGATION;
-    VideoTransform* object = VideoTransform::Create();
+    // An outer object must first hold the inner object's own unknown; every
+    // other interface it obtains through that.
+    if (pUnkOuter != nullptr && riid != IID_IUnknown) return CLASS_E_NOAGGREGATION;
+    VideoTransform* object = VideoTransform::Create(pUnkOuter);
     if (object == nullptr) return E_OUTOFMEMORY;
-    // The query takes the first reference; a refused query tears the object down.
-    object->AddRef();
-    const HRESULT hr = object->QueryInterface(riid, ppvObject);
-    object->Release();
+    // The query takes the first reference; a refused query tears the object
+    // down.  Both go through the object's own unknown, never the outer one.
+    IUnknown* inner = object->NonDelegatingUnknown();
+    inner->AddRef();
+    const HRESULT hr = inner->QueryInterface(riid, ppvObject);
+    inner->Release();
     return hr;
   }
 
@@ -41,14 +46,30 @@ class VideoTransformFactory final : public IClassFactory {
   }
 };
 
-VideoTransformFactory g_factory;
-
 }  // namespace
+
+IClassFactory* ClassObject() {
+  // Made on the first request; the language guards its construction against
+  // concurrent first requests.  It holds no state, so it needs no other lock.
+  static VideoTransformFactory factory;
+  return &factory;
+}
+
 }  // namespace vorlane
 
 extern "C" HRESULT DllGetClassObject(REFCLSID rclsid, REFIID riid, void** ppv) {
   if (ppv == nullptr) return E_POINTER;
   *ppv = nullptr;
   if (rclsid != CLSID_VideoTransform) return CLASS_E_CLASSNOTAVAILABLE;
-  return vorlane::g_factory.QueryInterface(riid, ppv);
+  return vorlane::ClassObject()->QueryInterface(riid, ppv);
 }
+
+namespace vorlane {
+
+HRESULT VideoTransform::GetClassInfo(ITypeInfo** ppTI) {
+  if (ppTI == nullptr) return E_POINTER;
+  *ppTI = nullptr;
+  return E_NOTIMPL;
+}
+
+}  // namespace vorlane

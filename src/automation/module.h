@@ -1,11 +1,25 @@
-// The module's lock count: live objects plus outstanding class-object locks.
-// It is the only value the module shares between objects.
+// The module: its lock count (live objects plus outstanding class-object
+// locks, the only value the module shares between objects), its class object
+// and the path of its own file.
 #pragma once
+
+#include <string>
+
+#include "vorlane/automation.h"
 
 namespace vorlane {
 
 void LockModule();
 void UnlockModule();
 long ModuleLockCount();
+
+// The class object of VideoTransform, made on the first request and kept for
+// the life of the module.
+IClassFactory* ClassObject();
+
+// The full path of the file this code was loaded from (the shared module, or
+// the program it is linked into), with symbolic links resolved.
+// HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND) when it cannot be found.
+HRESULT ModuleFilePath(std::string* path);
 
 }  // namespace vorlane

@@ -31,7 +31,7 @@ void ReleaseScratchCopy(ImageState& state) {
 // ---------------------------------------------------------------------------
 // Lifetime
 
-VideoTransform* VideoTransform::Create() noexcept {
+VideoTransform* VideoTransform::Create(IUnknown* outer) noexcept {
   auto* object = new (std::nothrow) VideoTransform();
   if (object == nullptr) return nullptr;
   ImageState& s = object->state_;
@@ -41,6 +41,7 @@ VideoTransform* VideoTransform::Create() noexcept {
     return nullptr;
   }
   s.OwnedCapacity = kInitialOwnedCapacity;
+  if (outer != nullptr) object->controlling_ = outer;
   // The start-up status is not examined: only the drawing operations depend
   // on it, and they cope with a missing token.
   GraphicsStartup(s.GraphicsStartup, &s.GraphicsToken);
@@ -62,21 +63,36 @@ VideoTransform::~VideoTransform() {
 }
 
 HRESULT VideoTransform::QueryInterface(REFIID riid, void** ppvObject) {
+  return controlling_->QueryInterface(riid, ppvObject);
+}
+ULONG VideoTransform::AddRef() { return controlling_->AddRef(); }
+ULONG VideoTransform::Release() { return controlling_->Release(); }
+
+HRESULT VideoTransform::OwnUnknown::QueryInterface(REFIID riid, void** ppvObject) {
   if (ppvObject == nullptr) return E_POINTER;
-  if (riid == IID_IUnknown || riid == IID_IDispatch || riid == IID_IVideoTransform) {
-    *ppvObject = static_cast<IVideoTransform*>(this);
-    AddRef();
-    return S_OK;
+  IUnknown* found = nullptr;
+  if (riid == IID_IUnknown) {
+    // Alone, the object's identity is its primary interface; in an aggregate
+    // it is this unknown, which only the outer object holds.
+    found = owner_->controlling_ == this ? static_cast<IVideoTransform*>(owner_) : static_cast<IUnknown*>(this);
+  } else if (riid == IID_IDispatch || riid == IID_IVideoTransform) {
+    found = static_cast<IVideoTransform*>(owner_);
+  } else if (riid == IID_IProvideClassInfo) {
+    found = static_cast<IProvideClassInfo*>(owner_);
   }
-  *ppvObject = nullptr;
-  return E_NOINTERFACE;
+  *ppvObject = found;
+  if (found == nullptr) return E_NOINTERFACE;
+  // The reference is taken through the interface handed out, so that in an
+  // aggregate it is counted by the outer object.
+  found->AddRef();
+  return S_OK;
 }
 
-ULONG VideoTransform::AddRef() { return ++references_; }
+ULONG VideoTransform::OwnUnknown::AddRef() { return ++owner_->references_; }
 
-ULONG VideoTransform::Release() {
-  const ULONG left = --references_;
-  if (left == 0) delete this;
+ULONG VideoTransform::OwnUnknown::Release() {
+  const ULONG left = --owner_->references_;
+  if (left == 0) delete owner_;
   return left;
 }
 

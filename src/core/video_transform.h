@@ -14,16 +14,26 @@
 
 namespace vorlane {
 
-class VideoTransform final : public IVideoTransform {
+class VideoTransform final : public IVideoTransform, public IProvideClassInfo {
  public:
   // Makes an object with no reference yet; null when its memory or its
-  // OwnedBuffer cannot be had.
-  static VideoTransform* Create() noexcept;
+  // OwnedBuffer cannot be had.  With an outer object the new one is part of
+  // that aggregate: its interfaces delegate reference counting and lookup to
+  // `outer`, and only NonDelegatingUnknown() counts and looks up for itself.
+  static VideoTransform* Create(IUnknown* outer = nullptr) noexcept;
 
-  // IUnknown
+  // The object's own unknown: the one an aggregating outer object holds, and
+  // the one that takes the first reference at creation.
+  IUnknown* NonDelegatingUnknown() { return &own_; }
+
+  // IUnknown of every interface: handed on to the controlling unknown (the
+  // outer object when aggregated, else the object's own).
   HRESULT QueryInterface(REFIID riid, void** ppvObject) override;
   ULONG AddRef() override;
   ULONG Release() override;
+
+  // IProvideClassInfo
+  HRESULT GetClassInfo(ITypeInfo** ppTI) override;
 
   // IDispatch
   HRESULT GetTypeInfoCount(UINT* pctinfo) override;
@@ -103,6 +113,12 @@ class VideoTransform final : public IVideoTransform {
   HRESULT DrawMovObject(double Completeness, LONG Type, LONG Divisions, LONG Color,
                         LONG Alpha) override;
 
+  // The millisecond tick count that seeds the random effects (EffectNoise,
+  // EffectDiffuse).  Null, the default, means the system's monotonic clock; a
+  // test puts in its own source to make the draws reproducible.
+  using TickSource = uint32_t (*)();
+  void SetTickSource(TickSource source) { tickSource_ = source; }
+
   // The object's picture state, for the operation families and for tests.
   ImageState& State() { return state_; }
   const ImageState& State() const { return state_; }
@@ -129,9 +145,24 @@ class VideoTransform final : public IVideoTransform {
   VideoTransform(const VideoTransform&) = delete;
   VideoTransform& operator=(const VideoTransform&) = delete;
 
+  // Reference counting and interface lookup of the object itself.
+  class OwnUnknown final : public IUnknown {
+   public:
+    explicit OwnUnknown(VideoTransform* owner) : owner_(owner) {}
+    HRESULT QueryInterface(REFIID riid, void** ppvObject) override;
+    ULONG AddRef() override;
+    ULONG Release() override;
+
+   private:
+    VideoTransform* owner_;
+  };
+
+  OwnUnknown own_{this};
+  IUnknown* controlling_ = &own_;  // the outer object when aggregated
   std::atomic<ULONG> references_{0};
   ImageState state_;
   bool started_ = false;  // took its module lock and started the drawing library
+  TickSource tickSource_ = nullptr;
 };
 
 // Acceptance of an ImageArray: the tests of SetSafeArray in their order.

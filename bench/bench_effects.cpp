@@ -1,0 +1,103 @@
+// The effects on a 1080p frame, each with a typical and with its largest
+// arguments.
+#include "frame.h"
+
+namespace vorlane::bench {
+namespace {
+
+void BM_EffectBlur(benchmark::State& state) {
+  RunOnFrame(state, [](FrameObject& f) { return f->EffectBlur(0.5, 50); });
+}
+void BM_EffectBlurFull(benchmark::State& state) {
+  RunOnFrame(state, [](FrameObject& f) { return f->EffectBlur(1, 100); });
+}
+void BM_EffectSharpen(benchmark::State& state) {
+  RunOnFrame(state, [](FrameObject& f) { return f->EffectSharpen(0.5, 50); });
+}
+void BM_EffectSharpenFull(benchmark::State& state) {
+  RunOnFrame(state, [](FrameObject& f) { return f->EffectSharpen(1, 100); });
+}
+void BM_EffectGaussianBlur(benchmark::State& state) {
+  RunOnFrame(state, [](FrameObject& f) { return f->EffectGaussianBlur(1, 5); });
+}
+void BM_EffectGaussianBlurLargest(benchmark::State& state) {
+  RunOnFrame(state, [](FrameObject& f) { return f->EffectGaussianBlur(1, 255); });
+}
+void BM_EffectMotionBlur(benchmark::State& state) {
+  RunOnFrame(state, [](FrameObject& f) { return f->EffectMotionBlur(1, 30, 20); });
+}
+void BM_EffectMotionBlurLargestHorizontal(benchmark::State& state) {
+  RunOnFrame(state, [](FrameObject& f) { return f->EffectMotionBlur(1, 0, 255); });
+}
+void BM_EffectMotionBlurLargestDiagonal(benchmark::State& state) {
+  RunOnFrame(state, [](FrameObject& f) { return f->EffectMotionBlur(1, 37, 255); });
+}
+void BM_EffectMotionBlurLargestVertical(benchmark::State& state) {
+  RunOnFrame(state, [](FrameObject& f) { return f->EffectMotionBlur(1, 90, 255); });
+}
+void BM_EffectEmboss(benchmark::State& state) {
+  RunOnFrame(state, [](FrameObject& f) { return f->EffectEmboss(0.5, 45, 4, 50); });
+}
+void BM_EffectEmbossLargest(benchmark::State& state) {
+  RunOnFrame(state, [](FrameObject& f) { return f->EffectEmboss(1, 135, 1000, 100); });
+}
+void BM_EffectMinimal(benchmark::State& state) {
+  RunOnFrame(state, [](FrameObject& f) { return f->EffectMinimal(0.5, 1); });
+}
+void BM_EffectMinimalLargest(benchmark::State& state) {
+  RunOnFrame(state, [](FrameObject& f) { return f->EffectMinimal(1, 255); });
+}
+void BM_EffectMaximal(benchmark::State& state) {
+  RunOnFrame(state, [](FrameObject& f) { return f->EffectMaximal(0.5, 3); });
+}
+void BM_EffectMaximalLargest(benchmark::State& state) {
+  RunOnFrame(state, [](FrameObject& f) { return f->EffectMaximal(1, 255); });
+}
+void BM_EffectMosaic(benchmark::State& state) {
+  RunOnFrame(state, [](FrameObject& f) { return f->EffectMosaic(1, 8, VARIANT_FALSE); });
+}
+void BM_EffectMosaicSimple(benchmark::State& state) {
+  RunOnFrame(state, [](FrameObject& f) { return f->EffectMosaic(1, 8, VARIANT_TRUE); });
+}
+void BM_EffectMosaicLargest(benchmark::State& state) {
+  RunOnFrame(state, [](FrameObject& f) { return f->EffectMosaic(1, 255, VARIANT_FALSE); });
+}
+void BM_EffectNoise(benchmark::State& state) {
+  RunOnFrame(state, [](FrameObject& f) { return f->EffectNoise(0.5, 100, VARIANT_FALSE); });
+}
+void BM_EffectNoiseMono(benchmark::State& state) {
+  RunOnFrame(state, [](FrameObject& f) { return f->EffectNoise(1, 1000, VARIANT_TRUE); });
+}
+void BM_EffectDiffuse(benchmark::State& state) {
+  RunOnFrame(state, [](FrameObject& f) { return f->EffectDiffuse(0.5, 5); });
+}
+void BM_EffectDiffuseLargest(benchmark::State& state) {
+  RunOnFrame(state, [](FrameObject& f) { return f->EffectDiffuse(1, 255); });
+}
+
+BENCHMARK(BM_EffectBlur)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EffectBlurFull)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EffectSharpen)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EffectSharpenFull)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EffectGaussianBlur)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EffectGaussianBlurLargest)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EffectMotionBlur)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EffectMotionBlurLargestHorizontal)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EffectMotionBlurLargestDiagonal)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EffectMotionBlurLargestVertical)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EffectEmboss)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EffectEmbossLargest)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EffectMinimal)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EffectMinimalLargest)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EffectMaximal)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EffectMaximalLargest)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EffectMosaic)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EffectMosaicSimple)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EffectMosaicLargest)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EffectNoise)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EffectNoiseMono)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EffectDiffuse)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EffectDiffuseLargest)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace vorlane::bench

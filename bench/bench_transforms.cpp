@@ -1,0 +1,59 @@
+// The eight geometric transforms on a 1080p frame.
+#include "frame.h"
+
+namespace vorlane::bench {
+namespace {
+
+void BM_TransformFlip(benchmark::State& state) {
+  RunOnFrame(state, [](FrameObject& f) { return f->TransformFlip(0.8, VARIANT_FALSE); });
+}
+void BM_TransformFlipVertical(benchmark::State& state) {
+  RunOnFrame(state, [](FrameObject& f) { return f->TransformFlip(1, VARIANT_TRUE); });
+}
+void BM_TransformShift(benchmark::State& state) {
+  RunOnFrame(state, [](FrameObject& f) { return f->TransformShift(1, 37, -21); });
+}
+void BM_TransformShiftWithinRows(benchmark::State& state) {
+  RunOnFrame(state, [](FrameObject& f) { return f->TransformShift(1, 37, 0); });
+}
+void BM_TransformRotate(benchmark::State& state) {
+  RunOnFrame(state, [](FrameObject& f) { return f->TransformRotate(1, 30); });
+}
+void BM_TransformZoom(benchmark::State& state) {
+  RunOnFrame(state, [](FrameObject& f) { return f->TransformZoom(0.5, 60); });
+}
+void BM_TransformResample(benchmark::State& state) {
+  RunOnFrame(state, [](FrameObject& f) { return f->TransformResample(1, 1000); });
+}
+void BM_TransformPerspective(benchmark::State& state) {
+  RunOnFrame(state, [](FrameObject& f) { return f->TransformPerspective(1, VARIANT_TRUE, 45); });
+}
+void BM_TransformPerspectiveHorizontal(benchmark::State& state) {
+  RunOnFrame(state, [](FrameObject& f) { return f->TransformPerspective(1, VARIANT_FALSE, 45); });
+}
+void BM_TransformSkew(benchmark::State& state) {
+  RunOnFrame(state, [](FrameObject& f) { return f->TransformSkew(1, VARIANT_TRUE, 45); });
+}
+void BM_TransformMirror(benchmark::State& state) {
+  // A strip of nearly the whole frame: the heaviest case.
+  RunOnFrame(state, [](FrameObject& f) { return f->TransformMirror(1, 100, 8100); });
+}
+void BM_TransformMirrorColumns(benchmark::State& state) {
+  RunOnFrame(state, [](FrameObject& f) { return f->TransformMirror(1, 100, 8103); });
+}
+
+BENCHMARK(BM_TransformFlip)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TransformFlipVertical)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TransformShift)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TransformShiftWithinRows)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TransformRotate)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TransformZoom)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TransformResample)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TransformPerspective)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TransformPerspectiveHorizontal)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TransformSkew)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TransformMirror)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TransformMirrorColumns)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace vorlane::bench

@@ -1,0 +1,126 @@
+// DrawMovObject: the cell grid, the family dispatcher, the frame that every
+// renderer shares (nothing below p = 0.001, the whole picture tinted above
+// p = 0.999) and the tint.
+#include "draw/movable_objects.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "core/numeric.h"
+#include "core/video_transform.h"
+#include "draw/color_channels.h"
+
+namespace vorlane {
+
+namespace {
+
+constexpr double kNothingBelow = 0.001;
+constexpr double kEverythingAbove = 0.999;
+
+struct FamilyRange {
+  int32_t first, last;
+  MovableFamily family;
+};
+constexpr FamilyRange kFamilies[] = {
+    {1100, 1105, MovableFamily::EdgeBands},     {1200, 1207, MovableFamily::Wipes},
+    {1300, 1307, MovableFamily::CentredShapes}, {1400, 1401, MovableFamily::Halves},
+    {2100, 2103, MovableFamily::HalfScrolls},   {2200, 2203, MovableFamily::CellScrolls},
+    {2300, 2301, MovableFamily::OppositeScrolls}, {3100, 3118, MovableFamily::Blocks},
+};
+
+// The frame shared by all renderers, then the family's own rule.
+void DrawMovableObject(const MovableFrame& frame, MovableFamily family) {
+  if (frame.p < kNothingBelow) return;
+  if (frame.p > kEverythingAbove) {
+    TintWholePicture(frame.image.pixels, static_cast<int64_t>(frame.image.ByteSize()), *frame.tint);
+    return;
+  }
+  switch (family) {
+    case MovableFamily::EdgeBands: RenderEdgeBands(frame); break;
+    case MovableFamily::Wipes: RenderWipes(frame); break;
+    case MovableFamily::CentredShapes: RenderCentredShapes(frame); break;
+    case MovableFamily::Halves: RenderHalves(frame); break;
+    case MovableFamily::HalfScrolls: RenderHalfScrolls(frame); break;
+    case MovableFamily::CellScrolls: RenderCellScrolls(frame); break;
+    case MovableFamily::OppositeScrolls: RenderOppositeScrolls(frame); break;
+    case MovableFamily::Blocks: RenderBlocks(frame); break;
+    case MovableFamily::None: break;
+  }
+}
+
+}  // namespace
+
+MovableFamily FamilyOf(int32_t type) {
+  for (const FamilyRange& range : kFamilies)
+    if (type >= range.first && type <= range.last) return range.family;
+  return MovableFamily::None;
+}
+
+bool IsSliding(MovableFamily family) {
+  return family == MovableFamily::HalfScrolls || family == MovableFamily::CellScrolls ||
+         family == MovableFamily::OppositeScrolls;
+}
+
+int32_t CellSize(int32_t extent, int32_t divisions) {
+  const int32_t most = extent / 4;
+  const int32_t smaller = std::min(most, divisions);
+  const int32_t cells = smaller < 1 ? 1 : smaller;
+  return extent / cells;
+}
+
+Tint::Tint(int32_t color, int32_t alpha) {
+  const ColorChannels colour(color);
+  const double a = alpha * kOneOver255;
+  const double keep = 1 - a;
+  for (int k = 0; k < 3; ++k) {
+    const double colourPart = colour.channel[k] * a;
+    for (int s = 0; s < 256; ++s) table_[k][s] = LowByte(Trunc64(s * keep + colourPart));
+  }
+}
+
+void TintWholePicture(uint8_t* pixels, int64_t length, const Tint& tint) {
+  if (length <= 0) return;
+  const int64_t count = (length - 1) / kBytesPerPixel + 1;
+  for (int64_t i = 0; i < count; ++i, pixels += kBytesPerPixel) tint.Apply(pixels, pixels);
+}
+
+CellQuantities::CellQuantities(const MovableFrame& frame)
+    : cw(frame.cellWidth),
+      ch(frame.cellHeight),
+      X1(Trunc(frame.p * (cw - 1))),
+      Y1(Trunc(frame.p * (ch - 1))),
+      Xh(Trunc(frame.p * (cw - 1) * 0.5)),
+      Yh(Trunc(frame.p * (ch - 1) * 0.5)),
+      Xr(Trunc((1 - frame.p) * (cw - 1) * 0.5)),
+      Yr(Trunc((1 - frame.p) * (ch - 1) * 0.5)),
+      Wh((cw - 1) / 2),
+      Hh((ch - 1) / 2),
+      mx((cw - 1) * 0.5),
+      my((ch - 1) * 0.5) {}
+
+HRESULT VideoTransform::DrawMovObject(double Completeness, LONG Type, LONG Divisions, LONG Color,
+                                      LONG Alpha) {
+  return Operate([&](const ImageView& image) -> HRESULT {
+    const double p = ClampCompleteness(Completeness);
+    state_.CellWidth = CellSize(image.width, Divisions);
+    state_.CellHeight = CellSize(image.height, Divisions);
+    const MovableFamily family = FamilyOf(Type);
+    if (family == MovableFamily::None) return S_OK;
+
+    // Only a sliding pattern that draws reads pixels it has already written,
+    // so only it needs the picture as it was in a scratch copy.
+    std::optional<ScratchCopyScope> scratch;
+    const uint8_t* source = image.pixels;
+    if (IsSliding(family) && !(p < kNothingBelow) && !(p > kEverythingAbove)) {
+      scratch.emplace(state_);
+      if (!*scratch) return E_OUTOFMEMORY;
+      source = scratch->data();
+    }
+    const Tint tint(Color, Alpha);
+    const MovableFrame frame{image, source, state_.CellWidth, state_.CellHeight, p, Type, &tint};
+    DrawMovableObject(frame, family);
+    return S_OK;
+  });
+}
+
+}  // namespace vorlane

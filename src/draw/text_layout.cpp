@@ -1,0 +1,159 @@
+#include "draw/text_layout.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "platform/gdi_objects.h"
+
+namespace vorlane {
+namespace {
+
+constexpr double kReferenceEmPixels = 256;  // size at which a cell height is converted
+constexpr LONG kMinWeight = 100;
+constexpr LONG kMaxWeight = 1000;
+
+std::string FaceOf(const LOGFONTA& logfont) {
+  char face[LF_FACESIZE + 1] = {};
+  std::memcpy(face, logfont.lfFaceName, LF_FACESIZE);
+  return face[0] == 0 ? std::string(kDefaultFace) : std::string(face);
+}
+
+// The pango description of a logical font: face (fontconfig falls back to an
+// installed face), em height in pixels, weight, italic.  A positive height is
+// the cell height (ascent + descent) and becomes the em height that gives it.
+PangoFontDescription* Describe(const LOGFONTA& logfont, PangoContext* context, double* emPixels) {
+  PangoFontDescription* description = pango_font_description_new();
+  pango_font_description_set_family(description, FaceOf(logfont).c_str());
+  const LONG weight = logfont.lfWeight <= 0 ? FW_NORMAL : std::clamp(logfont.lfWeight, kMinWeight, kMaxWeight);
+  pango_font_description_set_weight(description, static_cast<PangoWeight>(weight));
+  pango_font_description_set_style(description, logfont.lfItalic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+
+  int64_t height = logfont.lfHeight;
+  if (height == 0) height = kDefaultCellHeight;
+  double em = static_cast<double>(height < 0 ? -height : height);
+  if (height > 0) {
+    pango_font_description_set_absolute_size(description, kReferenceEmPixels * PANGO_SCALE);
+    PangoFontMetrics* metrics = pango_context_get_metrics(context, description, nullptr);
+    const double cell = static_cast<double>(pango_font_metrics_get_ascent(metrics) +
+                                            pango_font_metrics_get_descent(metrics)) / PANGO_SCALE;
+    pango_font_metrics_unref(metrics);
+    if (cell > 0) em = em * kReferenceEmPixels / cell;
+  }
+  em = std::clamp(em, 1.0, kMaxEmPixels);
+  pango_font_description_set_absolute_size(description, em * PANGO_SCALE);
+  *emPixels = em;
+  return description;
+}
+
+bool IsLineBreakAt(const std::string& s, size_t i, size_t* length) {
+  const auto c = static_cast<unsigned char>(s[i]);
+  if (c == '\n') return *length = 1, true;
+  if (c == '\r') return *length = (i + 1 < s.size() && s[i + 1] == '\n') ? 2 : 1, true;
+  // U+2028 line separator, U+2029 paragraph separator.
+  if (c == 0xE2 && i + 2 < s.size() && static_cast<unsigned char>(s[i + 1]) == 0x80 &&
+      (static_cast<unsigned char>(s[i + 2]) == 0xA8 || static_cast<unsigned char>(s[i + 2]) == 0xA9))
+    return *length = 3, true;
+  return false;
+}
+
+}  // namespace
+
+bool CreateTextFont(IFontDisp* font, HDC screen, LOGFONTA* logfont) {
+  if (!ScreenDefaultFont(screen, logfont)) *logfont = DefaultLogFont();
+  if (font == nullptr) return true;
+  IFont* face = nullptr;
+  if (FAILED(font->QueryInterface(IID_IFont, reinterpret_cast<void**>(&face))) || face == nullptr) return false;
+  HFONT handle = nullptr;
+  face->get_hFont(&handle);  // a failed call leaves the handle null
+  LOGFONTA record;
+  if (handle != nullptr && GetObjectA(handle, sizeof record, &record) == static_cast<int>(sizeof record))
+    *logfont = record;
+  face->Release();  // the handle belongs to the font object
+  return true;
+}
+
+TextBlock::TextBlock(GraphicsSession* session, const LOGFONTA& logfont, BSTR text) {
+  // Null characters would end pango's text; they draw nothing anyway.
+  utf8_ = Utf16ToUtf8(text, SysStringLen(text));
+  utf8_.erase(std::remove(utf8_.begin(), utf8_.end(), '\0'), utf8_.end());
+  if (session == nullptr || utf8_.empty()) return;
+
+  context_ = pango_font_map_create_context(session->fontMap);
+  pango_cairo_context_set_resolution(context_, kScreenDotsPerInch);
+  cairo_font_options_t* options = cairo_font_options_create();
+  cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+  cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_SLIGHT);
+  cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_ON);
+  pango_cairo_context_set_font_options(context_, options);
+  cairo_font_options_destroy(options);
+
+  layout_ = pango_layout_new(context_);
+  PangoFontDescription* description = Describe(logfont, context_, &emPixels_);
+  pango_layout_set_font_description(layout_, description);
+  pango_font_description_free(description);
+  pango_layout_set_alignment(layout_, PANGO_ALIGN_LEFT);
+  PangoAttrList* attributes = pango_attr_list_new();
+  if (logfont.lfUnderline) pango_attr_list_insert(attributes, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
+  if (logfont.lfStrikeOut) pango_attr_list_insert(attributes, pango_attr_strikethrough_new(TRUE));
+  pango_layout_set_attributes(layout_, attributes);
+  pango_attr_list_unref(attributes);
+
+  double top = 0, left = 0, right = 0;
+  size_t begin = 0;
+  for (size_t i = 0;; ) {
+    size_t breakLength = 0;
+    const bool atEnd = i >= utf8_.size();
+    if (!atEnd && !IsLineBreakAt(utf8_, i, &breakLength)) {
+      ++i;
+      continue;
+    }
+    Line line{begin, i, top, 0, 0, 0};
+    SetLine(line);
+    PangoRectangle logical;
+    pango_layout_get_extents(layout_, nullptr, &logical);
+    line.x = static_cast<double>(logical.x) / PANGO_SCALE;
+    line.width = static_cast<double>(logical.width) / PANGO_SCALE;
+    line.height = static_cast<double>(logical.height) / PANGO_SCALE;
+    if (lines_.empty() || line.x < left) left = line.x;
+    if (lines_.empty() || line.x + line.width > right) right = line.x + line.width;
+    lines_.push_back(line);
+    top += line.height;
+    if (atEnd) break;
+    i += breakLength;
+    begin = i;
+  }
+  box_.x = static_cast<float>(left);
+  box_.y = 0;
+  box_.width = static_cast<float>(right - left);
+  box_.height = static_cast<float>(top);
+}
+
+TextBlock::~TextBlock() {
+  if (layout_ != nullptr) g_object_unref(layout_);
+  if (context_ != nullptr) g_object_unref(context_);
+}
+
+void TextBlock::SetLine(const Line& line) const {
+  pango_layout_set_text(layout_, utf8_.data() + line.begin, static_cast<int>(line.end - line.begin));
+}
+
+void TextBlock::Draw(const Canvas& canvas, double left, double top, uint32_t argb) const {
+  if (layout_ == nullptr || !std::isfinite(left) || !std::isfinite(top)) return;
+  // Ink may reach beyond the logical box (accents, descenders, italics).
+  const double pad = 2 * emPixels_ + kClipMargin;
+  SetSourceArgb(canvas.cr, argb);
+  for (const Line& line : lines_) {
+    const double y = top + line.top;
+    if (y + line.height + pad < canvas.y) continue;
+    if (y - pad > static_cast<double>(canvas.y) + canvas.height) break;
+    const double x = left + line.x;
+    if (line.width > kMaxLinePixels || x + line.width + pad < canvas.x || x - pad > static_cast<double>(canvas.x) + canvas.width)
+      continue;
+    SetLine(line);
+    cairo_move_to(canvas.cr, left - canvas.x, y - canvas.y);
+    pango_cairo_show_layout(canvas.cr, layout_);
+  }
+}
+
+}  // namespace vorlane

@@ -1,0 +1,250 @@
+// EffectMotionBlur: each pixel becomes the mean of n samples along a line,
+// S(x, y) = Σ ScratchCopy(EdgeClamp(x + dx(i)), EdgeClamp(y + dy(i))), i = 0…n−1,
+// divided by n in integer arithmetic.  Protected pixels are skipped but still
+// read as samples; MaskByte is never written.
+//
+// The sum is an integer, so any grouping of its terms gives the same result.
+// Samples that read the same offset are merged into one weighted sample; the
+// samples of one row offset whose column offsets follow one another with one
+// weight form a run.  A long run is summed from prefix sums of the source row
+// (two reads per pixel whatever its length), a short one as shifted rows added
+// to 16-bit accumulators (at most 255 samples × 255 = 65025).  A line steeper
+// than the diagonal has its long runs along columns instead: then the picture
+// is transposed, summed the same way along rows, and transposed back.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "core/numeric.h"
+#include "core/video_transform.h"
+#include "effects/kernels.h"
+
+namespace vorlane {
+namespace {
+
+using effects::BoundedDivider;
+using effects::ClampReal;
+using effects::CountInRange;
+using effects::EdgeClamp;
+
+constexpr double kMaxMotionDistance = 255.0;
+constexpr int32_t kMaxMotionSamples = 255;
+// The shortest run summed from prefix sums, and what a prefix-summed run and
+// a transposition there and back cost, in shifted-row additions per pixel.
+constexpr int64_t kLongRun = 6;
+constexpr int64_t kPrefixRunCost = 4;
+constexpr int64_t kTransposeCost = 8;
+
+// Consecutive offsets first…last along a row, at one offset across rows, each
+// read `weight` times.
+struct Run {
+  int32_t across;
+  int32_t first;
+  int32_t last;
+  uint16_t weight;
+  int64_t Length() const { return int64_t{last} - first + 1; }
+};
+
+// The runs of the samples (along[i], across[i]), ordered by `across`.
+std::vector<Run> Runs(const std::vector<int32_t>& along, const std::vector<int32_t>& across) {
+  std::map<std::pair<int32_t, int32_t>, uint16_t> weights;  // (across, along) → weight
+  for (size_t i = 0; i < along.size(); ++i) ++weights[{across[i], along[i]}];
+  std::vector<Run> runs;
+  for (const auto& [offset, weight] : weights) {
+    if (!runs.empty()) {
+      Run& run = runs.back();
+      if (run.across == offset.first && run.last + 1 == offset.second && run.weight == weight) {
+        run.last = offset.second;
+        continue;
+      }
+    }
+    runs.push_back({offset.first, offset.second, offset.second, weight});
+  }
+  return runs;
+}
+
+int64_t Cost(const std::vector<Run>& runs) {
+  int64_t cost = 0;
+  for (const Run& run : runs) cost += run.Length() >= kLongRun ? kPrefixRunCost : run.Length();
+  return cost;
+}
+
+// acc[x] += weight × row[EdgeClamp(x + shift)] for every column x and byte.
+void AddShiftedRow(const uint8_t* row, int64_t width, int64_t shift, uint16_t weight, uint16_t* acc) {
+  const int64_t begin = std::clamp<int64_t>(-shift, 0, width);          // first column reading inside
+  const int64_t end = std::clamp<int64_t>(width - shift, begin, width);  // one past the last
+  const uint8_t* firstPixel = row;
+  const uint8_t* lastPixel = row + (width - 1) * kBytesPerPixel;
+  for (int64_t x = 0; x < begin; ++x)
+    for (int c = 0; c < kBytesPerPixel; ++c) acc[x * kBytesPerPixel + c] += weight * firstPixel[c];
+  const uint8_t* shifted = row + (begin + shift) * kBytesPerPixel;
+  uint16_t* runAcc = acc + begin * kBytesPerPixel;
+  const int64_t bytes = (end - begin) * kBytesPerPixel;
+  if (weight == 1) {
+    for (int64_t i = 0; i < bytes; ++i) runAcc[i] = static_cast<uint16_t>(runAcc[i] + shifted[i]);
+  } else {
+    for (int64_t i = 0; i < bytes; ++i) runAcc[i] = static_cast<uint16_t>(runAcc[i] + weight * shifted[i]);
+  }
+  for (int64_t x = end; x < width; ++x)
+    for (int c = 0; c < kBytesPerPixel; ++c) acc[x * kBytesPerPixel + c] += weight * lastPixel[c];
+}
+
+// Sums the samples of every pixel of the planes' rows: a plane of `width` ×
+// `height` pixels, rows contiguous.  `emit(y, acc)` receives the sums of row y.
+class RowSummer {
+ public:
+  RowSummer(const uint8_t* plane, int64_t width, int64_t height, std::vector<Run> runs)
+      : plane_(plane), width_(width), height_(height), runs_(std::move(runs)) {
+    for (const Run& run : runs_) {
+      margin_ = std::max<int64_t>(margin_, std::max(std::abs(int64_t{run.first}), std::abs(int64_t{run.last})) + 1);
+      if (run.Length() >= kLongRun) needPrefix_ = true;
+    }
+    acc_.assign(static_cast<size_t>(width_) * kBytesPerPixel, 0);
+    if (needPrefix_) prefix_.assign(static_cast<size_t>(width_ + 2 * margin_ + 1) * kBytesPerPixel, 0);
+  }
+
+  template <class Emit>
+  void SumAll(Emit&& emit) {
+    const size_t rowBytes = static_cast<size_t>(width_) * kBytesPerPixel;
+    for (int64_t y = 0; y < height_; ++y) {
+      std::fill(acc_.begin(), acc_.end(), uint16_t{0});
+      int64_t prefixRow = -1;
+      for (const Run& run : runs_) {
+        const int64_t sourceRow = EdgeClamp(y + run.across, height_);
+        const uint8_t* row = plane_ + static_cast<size_t>(sourceRow) * rowBytes;
+        if (run.Length() < kLongRun) {
+          for (int64_t shift = run.first; shift <= run.last; ++shift)
+            AddShiftedRow(row, width_, shift, run.weight, acc_.data());
+          continue;
+        }
+        if (prefixRow != sourceRow) {
+          BuildPrefix(row);
+          prefixRow = sourceRow;
+        }
+        AddPrefixRun(run);
+      }
+      emit(y, acc_.data());
+    }
+  }
+
+ private:
+  // prefix[j] is the sum of the row's bytes at columns −margin … j − 1 − margin,
+  // each column under the edge rule (4 bytes per entry).
+  void BuildPrefix(const uint8_t* row) {
+    uint32_t* pre = prefix_.data();
+    const int64_t columns = width_ + 2 * margin_;
+    for (int c = 0; c < kBytesPerPixel; ++c) pre[c] = 0;
+    for (int64_t j = 0; j < columns; ++j) {
+      const uint8_t* px = row + EdgeClamp(j - margin_, width_) * kBytesPerPixel;
+      for (int c = 0; c < kBytesPerPixel; ++c)
+        pre[(j + 1) * kBytesPerPixel + c] = pre[j * kBytesPerPixel + c] + px[c];
+    }
+  }
+
+  // acc[x] += weight × (sum of the row at columns x + first … x + last).
+  void AddPrefixRun(const Run& run) {
+    const uint32_t* high = prefix_.data() + (run.last + 1 + margin_) * kBytesPerPixel;
+    const uint32_t* low = prefix_.data() + (run.first + margin_) * kBytesPerPixel;
+    uint16_t* acc = acc_.data();
+    const int64_t bytes = width_ * kBytesPerPixel;
+    const uint16_t weight = run.weight;
+    for (int64_t i = 0; i < bytes; ++i)
+      acc[i] = static_cast<uint16_t>(acc[i] + weight * (high[i] - low[i]));
+  }
+
+  const uint8_t* plane_;
+  int64_t width_;
+  int64_t height_;
+  std::vector<Run> runs_;
+  int64_t margin_ = 1;
+  bool needPrefix_ = false;
+  std::vector<uint16_t> acc_;
+  std::vector<uint32_t> prefix_;
+};
+
+// to(row x, column y) = from(row y, column x) for 4-byte pixels, in tiles.
+void Transpose(const uint8_t* from, int64_t width, int64_t height, uint8_t* to) {
+  constexpr int64_t kTile = 32;
+  for (int64_t y0 = 0; y0 < height; y0 += kTile)
+    for (int64_t x0 = 0; x0 < width; x0 += kTile)
+      for (int64_t y = y0; y < std::min(y0 + kTile, height); ++y)
+        for (int64_t x = x0; x < std::min(x0 + kTile, width); ++x)
+          std::memcpy(to + (x * height + y) * kBytesPerPixel, from + (y * width + x) * kBytesPerPixel,
+                      kBytesPerPixel);
+}
+
+void MotionBlur(const ImageView& image, const uint8_t* source, int32_t samples, double radians) {
+  const double c = std::cos(radians);
+  const double s = std::sin(radians);
+  std::vector<int32_t> dx(static_cast<size_t>(samples));
+  std::vector<int32_t> dy(static_cast<size_t>(samples));
+  for (int32_t i = 0; i < samples; ++i) {
+    // 0.5 is added and the sum truncated toward zero, which for negative
+    // products is not rounding to nearest.
+    dx[static_cast<size_t>(i)] = Trunc(i * c + 0.5);
+    dy[static_cast<size_t>(i)] = Trunc(i * s + 0.5);
+  }
+  const BoundedDivider divide(static_cast<uint32_t>(samples));
+  const int64_t width = image.width;
+  const int64_t height = image.height;
+  const size_t rowBytes = static_cast<size_t>(width) * kBytesPerPixel;
+  std::vector<Run> alongRows = Runs(dx, dy);
+  std::vector<Run> alongColumns = Runs(dy, dx);
+
+  if (Cost(alongRows) <= Cost(alongColumns) + kTransposeCost) {
+    RowSummer summer(source, width, height, std::move(alongRows));
+    summer.SumAll([&](int64_t y, const uint16_t* acc) {
+      const uint8_t* own = source + static_cast<size_t>(y) * rowBytes;
+      uint8_t* out = image.Row(y);
+      for (size_t o = 0; o < rowBytes; o += kBytesPerPixel) {
+        if (image.useMask && own[o + kMaskByte] != 0) continue;
+        for (int k = 0; k < 3; ++k) out[o + k] = static_cast<uint8_t>(divide(acc[o + k]));
+      }
+    });
+    return;
+  }
+  // Transposed: row x of the plane is column x of the picture.
+  std::unique_ptr<uint8_t[]> transposed(new uint8_t[image.ByteSize()]);
+  std::unique_ptr<uint8_t[]> means(new uint8_t[image.ByteSize()]);
+  Transpose(source, width, height, transposed.get());
+  const size_t columnBytes = static_cast<size_t>(height) * kBytesPerPixel;
+  RowSummer summer(transposed.get(), height, width, std::move(alongColumns));
+  summer.SumAll([&](int64_t x, const uint16_t* acc) {
+    uint8_t* mean = means.get() + static_cast<size_t>(x) * columnBytes;
+    for (size_t o = 0; o < columnBytes; ++o) mean[o] = static_cast<uint8_t>(divide(acc[o]));
+  });
+  // Back to picture order (the transposed source is no longer needed), then
+  // into the unprotected pixels.
+  uint8_t* back = transposed.get();
+  Transpose(means.get(), height, width, back);
+  for (int64_t y = 0; y < height; ++y) {
+    const uint8_t* own = source + static_cast<size_t>(y) * rowBytes;
+    const uint8_t* mean = back + static_cast<size_t>(y) * rowBytes;
+    uint8_t* out = image.Row(y);
+    for (size_t o = 0; o < rowBytes; o += kBytesPerPixel) {
+      if (image.useMask && own[o + kMaskByte] != 0) continue;
+      std::memcpy(out + o, mean + o, 3);
+    }
+  }
+}
+
+}  // namespace
+
+HRESULT VideoTransform::EffectMotionBlur(double Completeness, double Angle, double Distance) {
+  return Operate([&](const ImageView& image) -> HRESULT {
+    const double p = ClampCompleteness(Completeness);
+    const double distance = ClampReal(Distance, 1.0, kMaxMotionDistance);
+    const int32_t samples = CountInRange(p * distance, 1, kMaxMotionSamples);
+    const double radians = Angle * kDegreesToRadians;
+    ScratchCopyScope scratch(state_);
+    if (!scratch) return E_OUTOFMEMORY;
+    MotionBlur(image, scratch.data(), samples, radians);
+    return S_OK;
+  });
+}
+
+}  // namespace vorlane

@@ -1,0 +1,255 @@
+// Neighbourhood filters: EffectBlur, EffectSharpen, EffectGaussianBlur and
+// EffectEmboss (EffectMotionBlur has its own file).
+//
+// Blur, sharpen and emboss read every neighbour from the
+// ScratchCopy, so the result never depends on the order of the writes; they
+// skip protected pixels (MaskByte in the copy non-zero) yet still read them as
+// neighbours.  The Gaussian blur works in place on Pixels through an
+// intermediate plane and, with UseMask on, keeps the blur only on the pixels
+// whose MaskByte is non-zero.  None of them writes MaskByte.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "core/numeric.h"
+#include "core/video_transform.h"
+#include "effects/kernels.h"
+
+namespace vorlane {
+namespace {
+
+using effects::BlendTable;
+using effects::BoundedDivider;
+using effects::ClampReal;
+using effects::CountInRange;
+using effects::EdgeClamp;
+
+constexpr double kMaxLevel = 100.0;
+constexpr int32_t kMaxGaussianRadius = 255;
+
+// ---------------------------------------------------------------------------
+// 3 × 3 kernels
+
+// The filtered bytes of one row of channels: f = ClampToByte((centre × v ± N)
+// × normaliser), N the integer sum of the eight neighbours.  Double precision
+// in exactly that order; the loop has no dependence between elements, so it is
+// compiled for wide vectors where the processor has them.
+__attribute__((target_clones("avx2", "default")))
+void FilterRow(const uint8_t* value, const int32_t* neighbours, size_t count, double centre,
+               double neighbourSign, double normaliser, uint8_t* filtered) {
+  for (size_t i = 0; i < count; ++i) {
+    const double s = centre * value[i] + neighbourSign * neighbours[i];
+    filtered[i] = ClampToByte(s * normaliser);
+  }
+}
+
+// S = centre × value ± (sum of the eight neighbours under the edge rule),
+// f = ClampToByte(S × normaliser), then the Completeness blend of f stored in
+// every unprotected pixel.  neighbourSign is +1 (blur) or −1 (sharpen); the
+// product of an integer sum by ±1 is exact, so the value is centre × v + N or
+// centre × v − N.
+void ThreeByThree(const ImageView& image, const uint8_t* source, double centre,
+                  double neighbourSign, double normaliser, double p) {
+  const BlendTable blend(p);
+  const int64_t width = image.width;
+  const int64_t height = image.height;
+  const size_t channels = static_cast<size_t>(width) * kBytesPerPixel;
+  std::vector<int32_t> columnSums(channels);
+  std::vector<int32_t> neighbours(channels);
+  std::vector<uint8_t> filtered(channels);
+  const size_t rowBytes = channels;
+  for (int64_t y = 0; y < height; ++y) {
+    const uint8_t* below = source + static_cast<size_t>(EdgeClamp(y - 1, height)) * rowBytes;
+    const uint8_t* centreRow = source + static_cast<size_t>(y) * rowBytes;
+    const uint8_t* above = source + static_cast<size_t>(EdgeClamp(y + 1, height)) * rowBytes;
+    for (size_t i = 0; i < channels; ++i) columnSums[i] = below[i] + centreRow[i] + above[i];
+    // Columns x − 1 and x + 1 under the edge rule: the first and last pixel
+    // repeat their own column sums outwards.
+    for (int c = 0; c < kBytesPerPixel; ++c) {
+      const size_t first = static_cast<size_t>(c);
+      const size_t last = channels - kBytesPerPixel + c;
+      neighbours[first] = columnSums[first] + columnSums[first] +
+                          columnSums[std::min(first + kBytesPerPixel, last)] - centreRow[first];
+      neighbours[last] = columnSums[last] + columnSums[last] +
+                         columnSums[std::max(last - kBytesPerPixel, first)] - centreRow[last];
+    }
+    for (size_t i = kBytesPerPixel; i + kBytesPerPixel < channels; ++i)
+      neighbours[i] = columnSums[i - kBytesPerPixel] + columnSums[i] + columnSums[i + kBytesPerPixel] -
+                      centreRow[i];
+    FilterRow(centreRow, neighbours.data(), channels, centre, neighbourSign, normaliser,
+              filtered.data());
+    uint8_t* out = image.Row(y);
+    for (int64_t x = 0; x < width; ++x) {
+      const size_t o = static_cast<size_t>(x) * kBytesPerPixel;
+      if (image.useMask && centreRow[o + kMaskByte] != 0) continue;
+      for (int c = 0; c < 3; ++c) out[o + c] = blend(centreRow[o + c], filtered[o + c]);
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Gaussian blur: two box blurs in each direction by running window sums
+
+// Vertical box of radius r under the edge rule: to[x, y] = (sum of from[x, y + k],
+// k = −r…r) / (2r + 1), for all four bytes of every pixel (to is a private
+// plane; its fourth byte is never used).
+void BoxVertical(const uint8_t* from, uint8_t* to, int64_t width, int64_t height, int32_t r,
+                 const BoundedDivider& divide, std::vector<uint32_t>& sums) {
+  const size_t rowBytes = static_cast<size_t>(width) * kBytesPerPixel;
+  auto row = [&](int64_t y) { return from + static_cast<size_t>(EdgeClamp(y, height)) * rowBytes; };
+  for (size_t i = 0; i < rowBytes; ++i) sums[i] = 0;
+  for (int64_t k = -r; k <= r; ++k) {
+    const uint8_t* src = row(k);
+    for (size_t i = 0; i < rowBytes; ++i) sums[i] += src[i];
+  }
+  for (int64_t y = 0; y < height; ++y) {
+    uint8_t* dst = to + static_cast<size_t>(y) * rowBytes;
+    for (size_t i = 0; i < rowBytes; ++i) dst[i] = static_cast<uint8_t>(divide(sums[i]));
+    if (y + 1 == height) break;
+    const uint8_t* enter = row(y + 1 + r);
+    const uint8_t* leave = row(y - r);
+    for (size_t i = 0; i < rowBytes; ++i) sums[i] = sums[i] + enter[i] - leave[i];
+  }
+}
+
+// Horizontal box of radius r under the edge rule, from the private plane into
+// the blue, green and red of the picture (MaskByte untouched).
+void BoxHorizontal(const uint8_t* from, uint8_t* to, int64_t width, int64_t height, int32_t r,
+                   const BoundedDivider& divide) {
+  const size_t rowBytes = static_cast<size_t>(width) * kBytesPerPixel;
+  for (int64_t y = 0; y < height; ++y) {
+    const uint8_t* src = from + static_cast<size_t>(y) * rowBytes;
+    uint8_t* dst = to + static_cast<size_t>(y) * rowBytes;
+    auto at = [&](int64_t x, int c) { return src[static_cast<size_t>(EdgeClamp(x, width)) * kBytesPerPixel + c]; };
+    uint32_t sum[3] = {0, 0, 0};
+    for (int64_t k = -r; k <= r; ++k)
+      for (int c = 0; c < 3; ++c) sum[c] += at(k, c);
+    for (int64_t x = 0; x < width; ++x) {
+      uint8_t* px = dst + static_cast<size_t>(x) * kBytesPerPixel;
+      for (int c = 0; c < 3; ++c) {
+        px[c] = static_cast<uint8_t>(divide(sum[c]));
+        sum[c] = sum[c] + at(x + 1 + r, c) - at(x - r, c);
+      }
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Emboss
+
+// Sample coordinates trunc(i + offset) under the edge rule, for i = 0…size−1.
+// Huge or NaN offsets go through the saturating trunc and then the edge rule.
+std::vector<int32_t> ShiftedCoordinates(int64_t size, double offset) {
+  std::vector<int32_t> coordinates(static_cast<size_t>(size));
+  for (int64_t i = 0; i < size; ++i)
+    coordinates[static_cast<size_t>(i)] =
+        static_cast<int32_t>(EdgeClamp(Trunc(static_cast<double>(i) + offset), size));
+  return coordinates;
+}
+
+void Emboss(const ImageView& image, const uint8_t* source, double dx, double dy, double gain, double p) {
+  const BlendTable blend(p);
+  // The relief value for each halved difference e = (P1 − P2 + 255) / 2.
+  uint8_t relief[256];
+  for (int e = 0; e < 256; ++e) relief[e] = ClampToByte((e - 127) * gain + 127);
+  const std::vector<int32_t> column1 = ShiftedCoordinates(image.width, dx);
+  const std::vector<int32_t> column2 = ShiftedCoordinates(image.width, -dx);
+  const std::vector<int32_t> row1 = ShiftedCoordinates(image.height, dy);
+  const std::vector<int32_t> row2 = ShiftedCoordinates(image.height, -dy);
+  const size_t rowBytes = static_cast<size_t>(image.width) * kBytesPerPixel;
+  for (int64_t y = 0; y < image.height; ++y) {
+    const uint8_t* own = source + static_cast<size_t>(y) * rowBytes;
+    const uint8_t* first = source + static_cast<size_t>(row1[static_cast<size_t>(y)]) * rowBytes;
+    const uint8_t* second = source + static_cast<size_t>(row2[static_cast<size_t>(y)]) * rowBytes;
+    uint8_t* out = image.Row(y);
+    for (int64_t x = 0; x < image.width; ++x) {
+      const size_t o = static_cast<size_t>(x) * kBytesPerPixel;
+      if (image.useMask && own[o + kMaskByte] != 0) continue;
+      const uint8_t* p1 = first + static_cast<size_t>(column1[static_cast<size_t>(x)]) * kBytesPerPixel;
+      const uint8_t* p2 = second + static_cast<size_t>(column2[static_cast<size_t>(x)]) * kBytesPerPixel;
+      for (int c = 0; c < 3; ++c) {
+        const int e = (p1[c] - p2[c] + 255) / 2;
+        out[o + c] = blend(own[o + c], relief[e]);
+      }
+    }
+  }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// The methods
+
+HRESULT VideoTransform::EffectBlur(double Completeness, double Level) {
+  return Operate([&](const ImageView& image) -> HRESULT {
+    const double p = ClampCompleteness(Completeness);
+    const double level = ClampReal(Level, 0.0, kMaxLevel);
+    const double centre = 21 - p * level * 0.2;
+    const double normaliser = 1 / (centre + 8);
+    ScratchCopyScope scratch(state_);
+    if (!scratch) return E_OUTOFMEMORY;
+    ThreeByThree(image, scratch.data(), centre, 1.0, normaliser, p);
+    return S_OK;
+  });
+}
+
+HRESULT VideoTransform::EffectSharpen(double Completeness, double Level) {
+  return Operate([&](const ImageView& image) -> HRESULT {
+    const double p = ClampCompleteness(Completeness);
+    const double level = ClampReal(Level, 0.0, kMaxLevel);
+    const double centre = (1 - p * level * 0.01) * 23 + 9;
+    const double normaliser = 1 / (centre - 8);
+    ScratchCopyScope scratch(state_);
+    if (!scratch) return E_OUTOFMEMORY;
+    ThreeByThree(image, scratch.data(), centre, -1.0, normaliser, p);
+    return S_OK;
+  });
+}
+
+HRESULT VideoTransform::EffectGaussianBlur(double Completeness, LONG Size) {
+  return Operate([&](const ImageView& image) -> HRESULT {
+    const double p = ClampCompleteness(Completeness);
+    const int32_t r = CountInRange(p * Size, 1, kMaxGaussianRadius);
+    // Every working buffer is had before the first write, so a failure
+    // leaves the picture as it was.
+    std::vector<uint8_t> plane(image.ByteSize());
+    std::vector<uint32_t> sums(static_cast<size_t>(image.width) * kBytesPerPixel);
+    // The old colours are needed only to undo the blur on unmasked pixels.
+    std::vector<uint8_t> old;
+    if (image.useMask) old.assign(image.pixels, image.pixels + image.ByteSize());
+    const BoundedDivider divide(static_cast<uint32_t>(2 * r + 1));
+    for (int repeat = 0; repeat < 2; ++repeat) {
+      BoxVertical(image.pixels, plane.data(), image.width, image.height, r, divide, sums);
+      BoxHorizontal(plane.data(), image.pixels, image.width, image.height, r, divide);
+    }
+    if (image.useMask) {
+      // The reverse of the usual mask rule: pixels with MaskByte 0 get their
+      // old colour back, so the blur stays only where MaskByte is non-zero.
+      const size_t bytes = image.ByteSize();
+      for (size_t o = 0; o < bytes; o += kBytesPerPixel) {
+        if (old[o + kMaskByte] != 0) continue;
+        for (int c = 0; c < 3; ++c) image.pixels[o + c] = old[o + c];
+      }
+    }
+    return S_OK;
+  });
+}
+
+HRESULT VideoTransform::EffectEmboss(double Completeness, double Angle, double Distance,
+                                     double Amount) {
+  return Operate([&](const ImageView& image) -> HRESULT {
+    const double p = ClampCompleteness(Completeness);
+    const double amount = ClampReal(p * Amount, 1.0, 100.0);
+    const double gain = amount * 0.1;
+    const double radians = Angle * kDegreesToRadians;
+    const double dx = std::cos(radians) * p * Distance * 0.5;
+    const double dy = std::sin(radians) * p * Distance * 0.5;
+    ScratchCopyScope scratch(state_);
+    if (!scratch) return E_OUTOFMEMORY;
+    Emboss(image, scratch.data(), dx, dy, gain, p);
+    return S_OK;
+  });
+}
+
+}  // namespace vorlane

@@ -1,0 +1,86 @@
+// Activation: from a ProgID to its class identifier, and from a class
+// identifier to a new object of the in-process server registered for it.
+#include <dlfcn.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/strings.h"
+#include "vorlane/registry.h"
+
+namespace vorlane::platform {
+namespace {
+
+// The default value of HKEY_CLASSES_ROOT\<path>.
+LSTATUS ReadDefaultValue(const std::string& path, std::string* value) {
+  HKEY key = nullptr;
+  LSTATUS status = RegOpenKeyEx(HKEY_CLASSES_ROOT, path.c_str(), 0, KEY_QUERY_VALUE, &key);
+  if (status != ERROR_SUCCESS) return status;
+  DWORD size = 0;
+  status = RegQueryValueEx(key, nullptr, nullptr, nullptr, nullptr, &size);
+  if (status == ERROR_SUCCESS) {
+    std::vector<char> buffer(size == 0 ? 1 : size);
+    status = RegQueryValueEx(key, nullptr, nullptr, nullptr, reinterpret_cast<BYTE*>(buffer.data()), &size);
+    // Another process may have changed the value between the two reads.
+    if (status == ERROR_SUCCESS) value->assign(buffer.data());
+  }
+  RegCloseKey(key);
+  return status;
+}
+
+using GetClassObjectFunction = HRESULT (*)(REFCLSID, REFIID, void**);
+
+HRESULT CreateInProcess(REFCLSID rclsid, IUnknown* outer, REFIID riid, void** ppv) {
+  std::string module;
+  if (ReadDefaultValue("CLSID\\" + GuidToString(rclsid) + "\\InprocServer32", &module) != ERROR_SUCCESS ||
+      module.empty())
+    return REGDB_E_CLASSNOTREG;
+  // The module stays loaded for the life of the process: objects and class
+  // objects handed out from it may outlive this call by any time.
+  void* handle = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (handle == nullptr) return CO_E_DLLNOTFOUND;
+  auto getClassObject = reinterpret_cast<GetClassObjectFunction>(dlsym(handle, "DllGetClassObject"));
+  if (getClassObject == nullptr) return CO_E_ERRORINDLL;
+  IClassFactory* factory = nullptr;
+  HRESULT hr = getClassObject(rclsid, IID_IClassFactory, reinterpret_cast<void**>(&factory));
+  if (FAILED(hr)) return hr;
+  if (factory == nullptr) return CO_E_ERRORINDLL;
+  hr = factory->CreateInstance(outer, riid, ppv);
+  factory->Release();
+  return hr;
+}
+
+}  // namespace
+}  // namespace vorlane::platform
+
+extern "C" {
+
+HRESULT CLSIDFromProgID(LPCOLESTR lpszProgID, CLSID* lpclsid) {
+  if (lpszProgID == nullptr || lpclsid == nullptr) return E_INVALIDARG;
+  try {
+    const std::string progId = vorlane::platform::Utf16ToUtf8(lpszProgID);
+    // A ProgID is one key name: a path would reach another key.
+    if (progId.empty() || progId.find('\\') != std::string::npos) return CO_E_CLASSSTRING;
+    std::string text;
+    if (vorlane::platform::ReadDefaultValue(progId + "\\CLSID", &text) != ERROR_SUCCESS)
+      return CO_E_CLASSSTRING;
+    return vorlane::platform::ParseGuid(text, lpclsid) ? S_OK : CO_E_CLASSSTRING;
+  } catch (...) {
+    return E_OUTOFMEMORY;
+  }
+}
+
+HRESULT CoCreateInstance(REFCLSID rclsid, IUnknown* pUnkOuter, DWORD dwClsContext, REFIID riid,
+                         void** ppv) {
+  if (ppv == nullptr) return E_POINTER;
+  *ppv = nullptr;
+  // Only in-process servers exist here.
+  if ((dwClsContext & CLSCTX_INPROC_SERVER) == 0) return REGDB_E_CLASSNOTREG;
+  try {
+    return vorlane::platform::CreateInProcess(rclsid, pUnkOuter, riid, ppv);
+  } catch (...) {
+    return E_OUTOFMEMORY;
+  }
+}
+
+}  // extern "C"

@@ -1,0 +1,23 @@
+// Text conversions of the platform stand-in: the automation side speaks UTF-16
+// (OLECHAR), the registry file and file paths are UTF-8, and GUIDs travel in
+// their braced string form.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "vorlane/automation.h"
+
+namespace vorlane::platform {
+
+// Unpaired surrogates become U+FFFD.  A null pointer is the empty string.
+std::string Utf16ToUtf8(const char16_t* text);
+// Bytes that are not UTF-8 become U+FFFD.
+std::u16string Utf8ToUtf16(std::string_view text);
+
+// "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}" in upper-case hex.
+std::string GuidToString(REFGUID guid);
+// Reads exactly that form (either case of hex digits); false for anything else.
+bool ParseGuid(std::string_view text, GUID* guid);
+
+}  // namespace vorlane::platform

@@ -1,0 +1,187 @@
+// Pictures in and out of the command line without operations: orientation,
+// channel order, masks, the test card, standard input and output, and the
+// errors about arguments and files.
+#include <algorithm>
+#include <cstdlib>
+#include <set>
+
+#include "tool.h"
+
+namespace vorlane::test {
+namespace {
+
+TEST(CliFiles, PngRoundTripKeepsOrientationAndChannels) {
+  TempDir dir;
+  // Odd sizes, random colours and random fourth bytes (ignored on the way in).
+  for (auto [w, h] : {std::pair{2, 2}, {7, 5}, {31, 17}}) {
+    const Picture input = RandomPicture(w, h, 40 + w);
+    WritePng(dir / "in.png", input);
+    const ToolResult r = RunTool({"apply", dir / "in.png", dir / "out.png"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_PICTURE_EQ(ReadPng(dir / "out.png"), ColoursOnly(input));
+  }
+}
+
+TEST(CliFiles, JpegInputIsReadTopRowFirst) {
+  TempDir dir;
+  // Top half red, bottom half blue as displayed: memory rows 0..7 are the bottom.
+  Picture input(16, 16);
+  for (int32_t y = 0; y < 16; ++y)
+    for (int32_t x = 0; x < 16; ++x) {
+      uint8_t* px = input.At(x, y);
+      if (y >= 8) px[2] = 255;  // upper half in memory order is the top as displayed
+      else px[0] = 255;
+    }
+  WriteJpeg(dir / "in.jpg", input);
+  ASSERT_EQ(RunTool({"apply", dir / "in.jpg", dir / "out.png"}).status, 0);
+  const Picture out = ReadPng(dir / "out.png");
+  EXPECT_GT(out.At(3, 14)[2], 240);  // top: red
+  EXPECT_LT(out.At(3, 14)[0], 15);
+  EXPECT_GT(out.At(3, 1)[0], 240);   // bottom: blue
+  EXPECT_LT(out.At(3, 1)[2], 15);
+
+  // And written as JPEG: the same picture within the codec's error.
+  ASSERT_EQ(RunTool({"apply", dir / "out.png", dir / "again.JPEG"}).status, 0);
+  ASSERT_EQ(RunTool({"apply", dir / "again.JPEG", dir / "again.png"}).status, 0);
+  const Picture again = ReadPng(dir / "again.png");
+  for (size_t i = 0; i < again.bytes.size(); ++i)
+    EXPECT_NEAR(again.bytes[i], out.bytes[i], 12) << "byte " << i;
+}
+
+TEST(CliFiles, MaskGoesInAndComesOut) {
+  TempDir dir;
+  const Picture input = RandomPicture(13, 9, 7);
+  WritePng(dir / "in.png", input);
+  WriteMaskPng(dir / "mask.png", input);
+  const ToolResult r = RunTool({"apply", dir / "in.png", dir / "out.png", "--mask", dir / "mask.png",
+                                "--mask-out", dir / "mask-out.png"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  int32_t w = 0, h = 0;
+  const std::vector<uint8_t> plane = ReadMaskPng(dir / "mask-out.png", w, h);
+  ASSERT_EQ(w, 13);
+  ASSERT_EQ(h, 9);
+  for (size_t i = 0; i < plane.size(); ++i) ASSERT_EQ(plane[i], input.bytes[i * 4 + 3]) << i;
+  EXPECT_PICTURE_EQ(ReadPng(dir / "out.png"), ColoursOnly(input));
+
+  // Without --mask the MaskBytes are 0.
+  ASSERT_EQ(RunTool({"apply", dir / "in.png", dir / "o.png", "--mask-out", dir / "zero.png"}).status, 0);
+  for (uint8_t v : ReadMaskPng(dir / "zero.png", w, h)) ASSERT_EQ(v, 0);
+}
+
+TEST(CliFiles, StandardInputAndOutput) {
+  TempDir dir;
+  const Picture input = RandomPicture(6, 4, 3);
+  WritePng(dir / "in.png", input);
+  const ToolResult r = RunTool({"apply", "-", "-"}, ReadFile(dir / "in.png"));
+  ASSERT_EQ(r.status, 0) << r.err;
+  WriteFile(dir / "out.png", r.out);
+  EXPECT_PICTURE_EQ(ReadPng(dir / "out.png"), ColoursOnly(input));
+}
+
+TEST(CliFiles, TestCardHasItsSizeAndIsTheSameEveryRun) {
+  TempDir dir;
+  ASSERT_EQ(RunTool({"apply", "testcard", dir / "a.png"}).status, 0);
+  ASSERT_EQ(RunTool({"apply", "testcard", dir / "b.png"}).status, 0);
+  ASSERT_EQ(RunTool({"apply", "testcard:101x37", dir / "c.png"}).status, 0);
+  const Picture a = ReadPng(dir / "a.png");
+  EXPECT_EQ(a.width, 640);
+  EXPECT_EQ(a.height, 360);
+  EXPECT_PICTURE_EQ(ReadPng(dir / "b.png"), a);
+  const Picture c = ReadPng(dir / "c.png");
+  EXPECT_EQ(c.width, 101);
+  EXPECT_EQ(c.height, 37);
+  // Not a flat picture: bars, ramps and lines give many colours.
+  std::set<uint32_t> colours;
+  for (size_t i = 0; i < a.bytes.size(); i += 4)
+    colours.insert(a.bytes[i] | a.bytes[i + 1] << 8 | a.bytes[i + 2] << 16);
+  EXPECT_GT(colours.size(), 200u);
+}
+
+struct ErrorCase {
+  const char* name;
+  std::vector<std::string> args;  // "DIR/" is replaced by the test folder
+  int status;
+  const char* message;            // part of the one line on standard error
+};
+
+TEST(CliFiles, ErrorsGiveOneLineAStatusAndNoFile) {
+  const ErrorCase cases[] = {
+      {"no command", {}, 2, "Commands"},
+      {"unknown command", {"aply"}, 2, "unknown command 'aply'"},
+      {"unknown option", {"apply", "testcard", "DIR/out.png", "--colour"}, 2, "unknown option --colour"},
+      {"option of another command", {"apply", "testcard", "DIR/out.png", "--jobs", "2"}, 2, "--jobs"},
+      {"missing OUT", {"apply", "testcard"}, 2, "needs IN and OUT"},
+      {"output format", {"apply", "testcard", "DIR/out.gif"}, 2, ".png, .jpg or .jpeg"},
+      {"bad test card size", {"apply", "testcard:10x1", "DIR/out.png"}, 2, "bad size"},
+      {"animate without frames", {"animate", "testcard", "DIR/f%d.png"}, 2, "--frames"},
+      {"frame pattern", {"animate", "testcard", "DIR/f.png", "--frames", "2"}, 2, "frame number"},
+      {"bad frame count", {"animate", "testcard", "DIR/f%d.png", "--frames", "0"}, 2, "--frames"},
+      {"stream without size", {"stream"}, 2, "--size"},
+      {"missing input", {"apply", "DIR/none.png", "DIR/out.png"}, 1, "cannot open"},
+      {"undecodable input", {"apply", "DIR/junk.png", "DIR/out.png"}, 1, "neither a PNG nor a JPEG"},
+      {"damaged PNG", {"apply", "DIR/cut.png", "DIR/out.png"}, 1, "PNG"},
+      {"mask of another size", {"apply", "DIR/in.png", "DIR/out.png", "--mask", "DIR/small.png"}, 1,
+       "the mask is 3 x 3"},
+      {"unwritable output", {"apply", "DIR/in.png", "DIR/no/such/out.png"}, 1, "cannot write"},
+  };
+  for (const ErrorCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    WritePng(dir / "in.png", RandomPicture(8, 8, 1));
+    WritePng(dir / "small.png", RandomPicture(3, 3, 1));
+    WriteFile(dir / "junk.png", "this is no picture");
+    WriteFile(dir / "cut.png", ReadFile(dir / "in.png").substr(0, 60));
+    const std::vector<std::string> before = dir.Names();
+    std::vector<std::string> args;
+    for (std::string a : c.args) {
+      if (a.rfind("DIR/", 0) == 0) a = dir / a.substr(4);
+      args.push_back(a);
+    }
+    const ToolResult r = RunTool(args);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    if (!c.args.empty()) {
+      EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    }
+    EXPECT_EQ(dir.Names(), before);  // nothing written, no temporary left
+  }
+}
+
+TEST(CliFiles, HelpForEveryCommand) {
+  for (const char* command : {"apply", "animate", "stream", "list", "gallery", "register"}) {
+    const ToolResult r = RunTool({command, "--help"});
+    EXPECT_EQ(r.status, 0) << command;
+    EXPECT_NE(r.out.find(std::string("vorlane ") + command), std::string::npos) << r.out;
+  }
+  EXPECT_EQ(RunTool({"--help"}).status, 0);
+}
+
+}  // namespace
+}  // namespace vorlane::test
+
+namespace vorlane::test {
+namespace {
+
+TEST(CliRegister, RegistersAndRemovesTheModule) {
+  TempDir dir;
+  const std::string registry = dir / "registry.reg";
+  setenv("VORLANE_REGISTRY", registry.c_str(), 1);
+  const ToolResult added = RunTool({"register"});
+  const std::string afterRegister = ReadFile(registry);
+  const ToolResult removed = RunTool({"register", "--unregister"});
+  const std::string afterRemoval = ReadFile(registry);
+  const ToolResult misuse = RunTool({"register", "now"});
+  unsetenv("VORLANE_REGISTRY");
+  if (added.status == 1 && added.err.find("cannot register itself") != std::string::npos)
+    GTEST_SKIP() << "no registration in this build";
+  ASSERT_EQ(added.status, 0) << added.err;
+  EXPECT_NE(added.out.find(registry), std::string::npos) << added.out;
+  EXPECT_NE(afterRegister.find("[HKEY_CLASSES_ROOT\\Vorlane.VideoTransform\\CLSID]"), std::string::npos);
+  EXPECT_NE(afterRegister.find("InprocServer32]"), std::string::npos);
+  ASSERT_EQ(removed.status, 0) << removed.err;
+  EXPECT_EQ(afterRemoval.find("Vorlane.VideoTransform"), std::string::npos) << afterRemoval;
+  EXPECT_EQ(misuse.status, 2);
+}
+
+}  // namespace
+}  // namespace vorlane::test

@@ -1,0 +1,125 @@
+// DllRegisterServer and DllUnregisterServer: exactly the module's entries,
+// a fresh class key, the CLSID and AppID parents kept, the module's path.
+#include <dlfcn.h>
+
+#include <filesystem>
+#include <string>
+
+#include "automation/module.h"
+#include "registry_fixture.h"
+
+namespace vorlane::test {
+namespace {
+
+const std::string kClsid = "{857BF8AF-401B-4DE6-A096-E14F82131A1F}";
+const std::string kLibid = "{AB7817BA-D11B-4E4D-83C0-16E3943C614A}";
+const std::string kClassKey = "CLSID\\" + kClsid;
+
+// Everything a registration of the module at `module` writes.
+Snapshot Registered(const std::string& module) {
+  return {
+      {"AppID", {}},
+      {"AppID\\" + kLibid, {{"", "Vorlane"}}},
+      {"AppID\\Vorlane.DLL", {{"AppID", kLibid}}},
+      {"CLSID", {}},
+      {kClassKey, {{"", "VideoTransform Object"}, {"AppID", kLibid}}},
+      {kClassKey + "\\InprocServer32", {{"", module}, {"ThreadingModel", "apartment"}}},
+      {kClassKey + "\\ProgID", {{"", "Vorlane.VideoTransform.1"}}},
+      {kClassKey + "\\Programmable", {}},
+      {kClassKey + "\\TypeLib", {{"", kLibid}}},
+      {kClassKey + "\\VersionIndependentProgID", {{"", "Vorlane.VideoTransform"}}},
+      {"Vorlane.VideoTransform", {{"", "VideoTransform Object"}}},
+      {"Vorlane.VideoTransform\\CLSID", {{"", kClsid}}},
+      {"Vorlane.VideoTransform\\CurVer", {{"", "Vorlane.VideoTransform.1"}}},
+      {"Vorlane.VideoTransform.1", {{"", "VideoTransform Object"}}},
+      {"Vorlane.VideoTransform.1\\CLSID", {{"", kClsid}}},
+  };
+}
+
+std::string ThisModule() {
+  std::string path;
+  EXPECT_EQ(ModuleFilePath(&path), S_OK);
+  return path;
+}
+
+void AddKey(const std::string& path) {
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyEx(HKEY_CLASSES_ROOT, path.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  RegCloseKey(key);
+}
+
+TEST_F(RegistryTest, RegistrationWritesExactlyTheModulesEntries) {
+  EXPECT_EQ(ThisModule(), std::filesystem::canonical("/proc/self/exe").string());
+  ASSERT_EQ(DllRegisterServer(), S_OK);
+  EXPECT_EQ(ReadRegistry(), Registered(ThisModule()));
+  ASSERT_EQ(DllRegisterServer(), S_OK);
+  EXPECT_EQ(ReadRegistry(), Registered(ThisModule()));
+}
+
+TEST_F(RegistryTest, RegistrationMakesAFreshClassKeyAndRemovalKeepsTheParents) {
+  const std::string other = "{00000000-1111-2222-3333-444444444444}";
+  for (const std::string& path : {kClassKey + "\\Stale\\Deeper", kClassKey + "\\Programmable\\Old",
+                                  "CLSID\\" + other, "AppID\\" + other, std::string("Vorlane.VideoTransform\\Extra")})
+    AddKey(path);
+  ASSERT_EQ(DllRegisterServer(), S_OK);
+  Snapshot expected = Registered(ThisModule());
+  expected["CLSID\\" + other];
+  expected["AppID\\" + other];
+  expected["Vorlane.VideoTransform\\Extra"];
+  EXPECT_EQ(ReadRegistry(), expected);
+
+  ASSERT_EQ(DllUnregisterServer(), S_OK);
+  const Snapshot remaining = {{"AppID", {}}, {"AppID\\" + other, {}}, {"CLSID", {}}, {"CLSID\\" + other, {}}};
+  EXPECT_EQ(ReadRegistry(), remaining);
+  // Removing what is not there is no error.
+  ASSERT_EQ(DllUnregisterServer(), S_OK);
+  EXPECT_EQ(ReadRegistry(), remaining);
+}
+
+TEST_F(RegistryTest, RegistrationStopsAtAnUnusableRegistry) {
+  std::filesystem::create_directory(file_);
+  EXPECT_EQ(DllRegisterServer(), HRESULT_FROM_WIN32(ERROR_CANTREAD));
+  EXPECT_EQ(DllUnregisterServer(), HRESULT_FROM_WIN32(ERROR_CANTREAD));
+}
+
+using RegisterFunction = HRESULT (*)();
+
+// Registers a copy of the shared module loaded from `path`.
+HRESULT RegisterCopyAt(const std::filesystem::path& path) {
+  std::filesystem::create_directories(path.parent_path());
+  std::filesystem::copy_file(VORLANE_MODULE_FILE, path, std::filesystem::copy_options::overwrite_existing);
+  void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  EXPECT_NE(module, nullptr) << dlerror();
+  if (module == nullptr) return E_FAIL;
+  auto registerServer = reinterpret_cast<RegisterFunction>(dlsym(module, "DllRegisterServer"));
+  const HRESULT hr = registerServer != nullptr ? registerServer() : E_FAIL;
+  dlclose(module);
+  return hr;
+}
+
+TEST_F(RegistryTest, ModulePathIsTheResolvedFullPathOfFewerThan260Characters) {
+  const std::filesystem::path root = std::filesystem::canonical(folder_);
+  const std::string file = "libvorlane.so";
+  // root / <folder> / file with exactly `length` characters.
+  auto pathOfLength = [&](size_t length) {
+    return root / std::string(length - root.string().size() - 2 - file.size(), 'f') / file;
+  };
+  ASSERT_EQ(RegisterCopyAt(pathOfLength(260)), HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER));
+  EXPECT_EQ(ReadRegistry(), Snapshot{});
+  const std::filesystem::path longest = pathOfLength(259);
+  ASSERT_EQ(RegisterCopyAt(longest), S_OK);
+  EXPECT_EQ(DefaultValue(kClassKey + "\\InprocServer32"), longest.string());
+
+  // Loaded through a symbolic link, the module registers the file itself.
+  const std::filesystem::path real = root / "real" / file;
+  const std::filesystem::path link = root / "link.so";
+  std::filesystem::create_directories(real.parent_path());
+  std::filesystem::copy_file(VORLANE_MODULE_FILE, real);
+  std::filesystem::create_symlink(real, link);
+  ASSERT_EQ(RegisterCopyAt(link), S_OK);
+  EXPECT_EQ(DefaultValue(kClassKey + "\\InprocServer32"), real.string());
+}
+
+}  // namespace
+}  // namespace vorlane::test

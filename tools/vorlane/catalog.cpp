@@ -1,0 +1,192 @@
+#include "catalog.h"
+#include "text.h"
+
+#include <algorithm>
+
+#include "client.h"
+
+#if __has_include("vorlane/typelib.h")
+#include "vorlane/typelib.h"
+#define VORLANE_HAVE_TYPELIB 1
+#endif
+
+namespace vorlane::cli {
+namespace {
+
+size_t EditDistance(const std::string& a, const std::string& b) {
+  std::vector<size_t> row(b.size() + 1);
+  for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (size_t i = 1; i <= a.size(); ++i) {
+    size_t diagonal = row[0];
+    row[0] = i;
+    for (size_t j = 1; j <= b.size(); ++j) {
+      const size_t above = row[j];
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      diagonal = above;
+    }
+  }
+  return row[b.size()];
+}
+
+}  // namespace
+
+bool Member::IsOperation() const {
+  return kind == "method" && !params.empty() && params[0].name == "Completeness";
+}
+
+std::string Member::Usage() const {
+  std::string text = name;
+  for (const Parameter& p : params) text += " " + p.name;
+  return text;
+}
+
+std::string Member::Signature() const {
+  std::string text = (result.empty() ? "" : result + " ") + name + "(";
+  for (size_t i = 0; i < params.size(); ++i)
+    text += (i ? ", " : "") + params[i].typeName + " " + params[i].name;
+  return text + ")";
+}
+
+const Member* Catalog::Find(const std::string& name) const {
+  const std::string wanted = Lower(name);
+  for (const Member& m : members_)
+    if (Lower(m.name) == wanted) return &m;
+  return nullptr;
+}
+
+std::string Catalog::Nearest(const std::string& name) const {
+  const std::string wanted = Lower(name);
+  std::string best;
+  size_t bestDistance = std::max<size_t>(3, wanted.size() / 3) + 1;
+  for (const Member& m : members_) {
+    if (!m.IsOperation()) continue;
+    const size_t d = EditDistance(wanted, Lower(m.name));
+    if (d < bestDistance) {
+      bestDistance = d;
+      best = m.name;
+    }
+  }
+  return best;
+}
+
+#ifdef VORLANE_HAVE_TYPELIB
+
+namespace {
+
+std::string TakeString(BSTR text) {
+  std::string out = Utf16ToUtf8(text, SysStringLen(text));
+  SysFreeString(text);
+  return out;
+}
+
+// The name of a type as the interface table writes it, and what the command
+// line hands over for a parameter of that type.
+std::string TypeName(ITypeInfo* info, const TYPEDESC& type, Parameter::Kind& kind) {
+  switch (type.vt) {
+    case VT_R8: return "double";
+    case VT_R4: return "float";
+    case VT_I4: return "long";
+    case VT_I2: return "short";
+    case VT_UI1: return "unsigned char";
+    case VT_BOOL: return "VARIANT_BOOL";
+    case VT_BSTR: kind = Parameter::Kind::kText; return "BSTR";
+    case VT_DISPATCH: kind = Parameter::Kind::kFont; return "IDispatch*";
+    case VT_VARIANT: return "VARIANT";
+    case VT_SAFEARRAY: {
+      Parameter::Kind inner = Parameter::Kind::kValue;
+      return "SAFEARRAY(" + (type.lptdesc ? TypeName(info, *type.lptdesc, inner) : "?") + ")";
+    }
+    case VT_PTR: {
+      if (type.lptdesc == nullptr) return "void*";
+      Parameter::Kind inner = Parameter::Kind::kValue;
+      const std::string target = TypeName(info, *type.lptdesc, inner);
+      if (type.lptdesc->vt == VT_SAFEARRAY) kind = Parameter::Kind::kImageArray;
+      else if (type.lptdesc->vt == VT_UI1) kind = Parameter::Kind::kImagePointer;
+      else if (type.lptdesc->vt == VT_USERDEFINED || type.lptdesc->vt == VT_DISPATCH)
+        kind = Parameter::Kind::kFont;
+      return target + "*";
+    }
+    case VT_USERDEFINED: {
+      ITypeInfo* referenced = nullptr;
+      std::string name = "object";
+      if (SUCCEEDED(info->GetRefTypeInfo(type.hreftype, &referenced)) && referenced != nullptr) {
+        BSTR text = nullptr;
+        if (SUCCEEDED(referenced->GetDocumentation(MEMBERID_NIL, &text, nullptr, nullptr, nullptr)))
+          name = TakeString(text);
+        referenced->Release();
+      }
+      kind = Parameter::Kind::kFont;
+      return name;
+    }
+    default: return "VARTYPE " + std::to_string(type.vt);
+  }
+}
+
+}  // namespace
+
+bool Catalog::Load(IDispatch* object) {
+  members_.clear();
+  ITypeInfo* info = nullptr;
+  HRESULT hr = object->GetTypeInfo(0, LOCALE_USER_DEFAULT, &info);
+  if (FAILED(hr) || info == nullptr) {
+    error_ = "the component offers no type information: " + DescribeHresult(hr);
+    return false;
+  }
+  TYPEATTR* attributes = nullptr;
+  hr = info->GetTypeAttr(&attributes);
+  if (FAILED(hr) || attributes == nullptr) {
+    info->Release();
+    error_ = "cannot read the interface's type attributes: " + DescribeHresult(hr);
+    return false;
+  }
+  const UINT count = attributes->cFuncs;
+  info->ReleaseTypeAttr(attributes);
+  for (UINT i = 0; i < count; ++i) {
+    FUNCDESC* function = nullptr;
+    if (FAILED(info->GetFuncDesc(i, &function)) || function == nullptr) continue;
+    Member member;
+    member.dispid = function->memid;
+    member.kind = function->invkind == INVOKE_PROPERTYGET   ? "property get"
+                  : function->invkind == INVOKE_PROPERTYPUT ? "property put"
+                                                            : "method";
+    std::vector<BSTR> names(static_cast<size_t>(function->cParams) + 1, nullptr);
+    UINT named = 0;
+    info->GetNames(function->memid, names.data(), static_cast<UINT>(names.size()), &named);
+    for (UINT k = 0; k < named; ++k) {
+      const std::string text = TakeString(names[k]);
+      if (k == 0) member.name = text;
+      else if (k - 1 < static_cast<UINT>(function->cParams)) member.params.push_back({text, "", {}});
+    }
+    member.params.resize(static_cast<size_t>(function->cParams));
+    for (SHORT k = 0; k < function->cParams; ++k) {
+      Parameter& p = member.params[static_cast<size_t>(k)];
+      const ELEMDESC& element = function->lprgelemdescParam[k];
+      p.typeName = TypeName(info, element.tdesc, p.kind);
+      if (element.paramdesc.wParamFlags & PARAMFLAG_FOUT) p.kind = Parameter::Kind::kOutput;
+      if (p.name.empty()) p.name = member.kind == "property put" ? "Value" : "Arg" + std::to_string(k + 1);
+    }
+    if (function->invkind == INVOKE_PROPERTYGET) {
+      Parameter::Kind unused = Parameter::Kind::kValue;
+      member.result = TypeName(info, function->elemdescFunc.tdesc, unused);
+    }
+    BSTR help = nullptr;
+    if (SUCCEEDED(info->GetDocumentation(function->memid, nullptr, &help, nullptr, nullptr)))
+      member.help = TakeString(help);
+    info->ReleaseFuncDesc(function);
+    members_.push_back(std::move(member));
+  }
+  info->Release();
+  return true;
+}
+
+#else
+
+bool Catalog::Load(IDispatch*) {
+  members_.clear();
+  error_ = "this build has no type-library support";
+  return false;
+}
+
+#endif
+
+}  // namespace vorlane::cli

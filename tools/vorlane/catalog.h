@@ -1,0 +1,58 @@
+// The members of IVideoTransform as the component describes them in its type
+// library, read through ITypeInfo: names, DISPIDs, parameters and help strings.
+// Usage texts, `vorlane list`, signatures in messages and the nearest-name
+// suggestion all come from here, so the tool never re-types the member table.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "vorlane/automation.h"
+
+namespace vorlane::cli {
+
+struct Parameter {
+  // What the command line hands over for this parameter: plain values, a
+  // string taken word for word, or the objects behind `font` and `image`.
+  enum class Kind { kValue, kText, kFont, kImageArray, kImagePointer, kOutput };
+  std::string name;
+  std::string typeName;  // "double", "long", "VARIANT_BOOL", "BSTR", ...
+  Kind kind = Kind::kValue;
+};
+
+struct Member {
+  std::string name;
+  DISPID dispid = 0;
+  std::string kind;  // "method", "property get", "property put"
+  std::vector<Parameter> params;
+  std::string result;  // the type a property get yields, or ""
+  std::string help;
+
+  // An image operation: a method whose first parameter is Completeness.
+  bool IsOperation() const;
+  // "Name Completeness Level" as written on the command line.
+  std::string Usage() const;
+  // "Name(double Completeness, long Level)"; a property get is written
+  // "VARIANT_BOOL Name()".
+  std::string Signature() const;
+};
+
+class Catalog {
+ public:
+  // Reads the type information of the object's interface; false (and an
+  // empty catalog, with `error` set) when the component offers none.
+  bool Load(IDispatch* object);
+
+  const std::vector<Member>& members() const { return members_; }
+  // The member by name, case-insensitive (the first, for UseMask's get).
+  const Member* Find(const std::string& name) const;
+  // The operation whose name is closest to `name`, or "" when none is close.
+  std::string Nearest(const std::string& name) const;
+  const std::string& error() const { return error_; }
+
+ private:
+  std::vector<Member> members_;
+  std::string error_;
+};
+
+}  // namespace vorlane::cli

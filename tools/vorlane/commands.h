@@ -1,0 +1,48 @@
+// The commands of `vorlane` and what they share: the parsed command line.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "client.h"
+
+namespace vorlane::cli {
+
+struct CommandLine {
+  std::vector<std::string> positional;
+  std::string mask;      // --mask
+  std::string maskOut;   // --mask-out
+  std::string font;      // --font
+  std::string image;     // --image
+  std::string size;      // --size
+  bool useMask = false;  // --use-mask
+  bool unregister = false;  // --unregister
+  int64_t frames = -1;   // --frames, -1 when not given
+  int64_t jobs = 1;      // --jobs
+};
+
+int Apply(const CommandLine& line);
+int Animate(const CommandLine& line);
+int Stream(const CommandLine& line);
+int List(const CommandLine& line);
+int Gallery(const CommandLine& line);
+int Register(const CommandLine& line);
+
+// What every picture command sets up: one object (for the look-ups), the
+// catalog, the checked operations, the overlay and the font words.
+struct Job {
+  CallResources resources;
+  Image overlay;
+  Catalog catalog;
+  std::vector<OperationCall> calls;
+};
+// Loads the catalog from `probe`, prepares the operation texts and the
+// resources they need; `progressAllowed` says whether `@` may be used.
+void PrepareJob(const CommandLine& line, const std::vector<std::string>& operations,
+                bool progressAllowed, Transform& probe, Job& job);
+
+// The operations as `--help` lists them, from the catalog.
+std::string OperationSummary(const Catalog& catalog);
+
+}  // namespace vorlane::cli

@@ -1,0 +1,205 @@
+// vorlane: apply the component's operations to pictures and video streams
+// from the command line.  Exit status: 0 done, 1 failure, 2 usage error.
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+
+#include "commands.h"
+#include "testcard.h"
+
+namespace vorlane::cli {
+namespace {
+
+struct Command {
+  const char* name;
+  int (*run)(const CommandLine&);
+  const char* synopsis;
+  const char* summary;
+  std::set<std::string> options;
+  bool listsOperations;
+};
+
+
+const std::vector<Command>& Commands() {
+  static const std::vector<Command> commands = {
+      {"apply", Apply, "vorlane apply IN OUT [options] \"Name arg ...\" [\"Name arg ...\" ...]",
+       "Applies the operations in order to one picture.\n"
+       "IN is a PNG or JPEG file, - for standard input, or testcard / testcard:WxH\n"
+       "(the built-in test picture, 640x360 without a size).  OUT is PNG or JPEG\n"
+       "by its extension, - for PNG on standard output.",
+       {"--mask", "--use-mask", "--mask-out", "--font", "--image"}, true},
+      {"animate", Animate,
+       "vorlane animate IN OUT_PATTERN --frames N [options] \"Name @ arg ...\" ...",
+       "Writes N frames; an argument written as @ takes i / (N - 1) in frame i\n"
+       "(1 when N = 1).  OUT_PATTERN holds a printf-style frame number, e.g.\n"
+       "out_%03d.png (frames count from 0).",
+       {"--frames", "--mask", "--use-mask", "--mask-out", "--font", "--image"}, true},
+      {"stream", Stream,
+       "vorlane stream --size WxH [--frames N] [--jobs J] [options] \"Name @ arg ...\" ...",
+       "Processes raw frames from standard input to standard output: 4 bytes per\n"
+       "pixel in the order B, G, R, A (ffmpeg's bgra), rows top-down, A carried as\n"
+       "the MaskByte.  J objects work on J threads; frames leave in input order.\n"
+       "@ needs --frames.  --mask replaces A in every frame (ffmpeg's frames\n"
+       "usually carry A = 255, which --use-mask would read as protected).\n"
+       "Example:\n"
+       "  ffmpeg -i in.mp4 -f rawvideo -pix_fmt bgra - |\n"
+       "    vorlane stream --size 1280x720 \"EffectBlur 1 60\" |\n"
+       "    ffmpeg -f rawvideo -pix_fmt bgra -s 1280x720 -i - out.mp4",
+       {"--size", "--frames", "--jobs", "--mask", "--use-mask", "--font", "--image"}, true},
+      {"list", List, "vorlane list [Name]",
+       "Lists every member of IVideoTransform with its DISPID, parameters and help\n"
+       "string, read from the component's type library.", {}, false},
+      {"gallery", Gallery, "vorlane gallery OUT.png [--font SPEC]",
+       "Writes one contact sheet of the test card under each of the operations,\n"
+       "each tile labelled with the operation's name.", {"--font"}, false},
+      {"register", Register, "vorlane register [--unregister]",
+       "Registers the module (or removes its registration) so that hosts can\n"
+       "create Vorlane.VideoTransform by name.", {"--unregister"}, false},
+  };
+  return commands;
+}
+
+constexpr const char* kOptionHelp =
+    "Options:\n"
+    "  --mask M.png       8-bit grey PNG of the same size whose values become the MaskBytes\n"
+    "  --use-mask         set UseMask: operations that honour it leave masked pixels alone\n"
+    "  --mask-out MO.png  write the final MaskBytes as a grey PNG (a pattern for animate)\n"
+    "  --font SPEC        the font behind the word `font`, e.g. \"DejaVu Sans 24 bold italic\"\n"
+    "                     (`-` in a font's place is no font)\n"
+    "  --image FILE       the picture behind the word `image` (DrawImage, DrawImagePtr)\n"
+    "  --frames N         number of frames\n"
+    "  --jobs J           objects and threads for stream (default 1)\n"
+    "  --size WxH         frame size for stream\n"
+    "Arguments go to the component as written and its conversion reads them;\n"
+    "0x... is a 32-bit integer (0xFFFFFFFF is -1), true/false are booleans, and\n"
+    "quotes group words (\"DrawTextA 1 10 10 'Hello world' font 0xFFFFFF 255\";\n"
+    "\\n in a text is a line break).\n";
+
+void PrintMainHelp(FILE* out) {
+  std::fprintf(out, "vorlane: the VideoTransform component on the command line\n\nCommands:\n");
+  for (const Command& c : Commands()) std::fprintf(out, "  %s\n", c.synopsis);
+  std::fprintf(out,
+               "\nvorlane COMMAND --help describes a command; vorlane list names the operations.\n"
+               "Exit status: 0 done, 1 failure, 2 usage error.\n");
+}
+
+void PrintCommandHelp(const Command& command) {
+  std::printf("Usage: %s\n\n%s\n\n", command.synopsis, command.summary);
+  if (!command.options.empty()) std::printf("%s", kOptionHelp);
+  if (command.listsOperations) {
+    CallResources resources;
+    Transform probe(resources);
+    Catalog catalog;
+    if (catalog.Load(probe.dispatch())) std::printf("\nOperations:\n%s", OperationSummary(catalog).c_str());
+    else std::printf("\n(%s)\n", catalog.error().c_str());
+  }
+}
+
+int64_t ParseCount(const std::string& option, const std::string& value, int64_t low, int64_t high) {
+  if (value.empty() || value.size() > 12 || value.find_first_not_of("0123456789") != std::string::npos ||
+      std::stoll(value) < low || std::stoll(value) > high)
+    UsageError(option + " wants a whole number from " + std::to_string(low) + " to " +
+               std::to_string(high) + ", not '" + value + "'");
+  return std::stoll(value);
+}
+
+CommandLine ParseCommandLine(const Command& command, int argc, char** argv, bool& help) {
+  CommandLine line;
+  static const std::set<std::string> kWithValue = {"--mask", "--mask-out", "--font", "--image",
+                                                   "--frames", "--jobs", "--size"};
+  bool optionsEnd = false;
+  for (int i = 2; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (optionsEnd || arg.size() < 2 || arg[0] != '-' || (arg[1] != '-' && arg != "-h")) {
+      line.positional.push_back(arg);
+      continue;
+    }
+    if (arg == "--") {
+      optionsEnd = true;
+      continue;
+    }
+    if (arg == "--help" || arg == "-h") {
+      help = true;
+      continue;
+    }
+    std::string value;
+    const size_t equals = arg.find('=');
+    bool hasValue = false;
+    if (equals != std::string::npos) {
+      value = arg.substr(equals + 1);
+      arg = arg.substr(0, equals);
+      hasValue = true;
+    }
+    if (command.options.count(arg) == 0)
+      UsageError(std::string("unknown option ") + arg + " for " + command.name + " (see vorlane " +
+                 command.name + " --help)");
+    if (kWithValue.count(arg)) {
+      if (!hasValue) {
+        if (i + 1 >= argc) UsageError(arg + " needs a value");
+        value = argv[++i];
+      }
+    } else if (hasValue) {
+      UsageError(arg + " takes no value");
+    }
+    if (arg == "--mask") line.mask = value;
+    else if (arg == "--mask-out") line.maskOut = value;
+    else if (arg == "--font") line.font = value;
+    else if (arg == "--image") line.image = value;
+    else if (arg == "--size") line.size = value;
+    else if (arg == "--use-mask") line.useMask = true;
+    else if (arg == "--unregister") line.unregister = true;
+    else if (arg == "--frames") line.frames = ParseCount(arg, value, 1, 100000000);
+    else if (arg == "--jobs") line.jobs = ParseCount(arg, value, 1, 256);
+  }
+  return line;
+}
+
+int Main(int argc, char** argv) {
+  if (argc < 2) {
+    PrintMainHelp(stderr);
+    return CliError::kUsage;
+  }
+  const std::string name = argv[1];
+  if (name == "--help" || name == "-h" || name == "help") {
+    if (name == "help" && argc > 2) {
+      for (const Command& c : Commands())
+        if (argv[2] == std::string(c.name)) return PrintCommandHelp(c), 0;
+    }
+    PrintMainHelp(stdout);
+    return 0;
+  }
+  for (const Command& command : Commands()) {
+    if (name != command.name) continue;
+    bool help = false;
+    const CommandLine line = ParseCommandLine(command, argc, argv, help);
+    if (help) {
+      PrintCommandHelp(command);
+      return 0;
+    }
+    return command.run(line);
+  }
+  UsageError("unknown command '" + name + "' (vorlane --help lists the commands)");
+}
+
+}  // namespace
+}  // namespace vorlane::cli
+
+int main(int argc, char** argv) {
+  using vorlane::cli::CliError;
+  try {
+    return vorlane::cli::Main(argc, argv);
+  } catch (const CliError& e) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "vorlane: %s\n", e.what());
+    return e.kind;
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "vorlane: out of memory\n");
+    return CliError::kFailure;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "vorlane: %s\n", e.what());
+    return CliError::kFailure;
+  }
+}

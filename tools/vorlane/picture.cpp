@@ -1,0 +1,297 @@
+#include "picture.h"
+#include "text.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <png.h>
+#include <turbojpeg.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace vorlane::cli {
+
+void UsageError(const std::string& message) { throw CliError(CliError::kUsage, message); }
+void Failure(const std::string& message) { throw CliError(CliError::kFailure, message); }
+
+namespace {
+
+constexpr int kJpegQuality = 95;
+
+std::string DisplayName(const std::string& path) { return path == "-" ? "standard input" : path; }
+
+std::vector<uint8_t> ReadAll(const std::string& path) {
+  FILE* file = path == "-" ? stdin : std::fopen(path.c_str(), "rb");
+  if (file == nullptr) Failure("cannot open " + path + ": " + std::strerror(errno));
+  std::vector<uint8_t> data;
+  uint8_t chunk[1 << 16];
+  size_t n;
+  while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0) data.insert(data.end(), chunk, chunk + n);
+  const bool failed = std::ferror(file) != 0;
+  const int error = errno;
+  if (file != stdin) std::fclose(file);
+  if (failed) Failure("cannot read " + DisplayName(path) + ": " + std::strerror(error));
+  return data;
+}
+
+bool IsPng(const std::vector<uint8_t>& data) {
+  return data.size() >= 8 && png_sig_cmp(data.data(), 0, 8) == 0;
+}
+bool IsJpeg(const std::vector<uint8_t>& data) {
+  return data.size() >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF;
+}
+
+// Reads a PNG into a buffer laid out bottom-up (a negative row stride makes
+// libpng put the file's last row first), in the given pixel format.
+template <class Fill>
+void DecodePng(const std::vector<uint8_t>& data, const std::string& name, uint32_t format,
+               Fill&& fill) {
+  png_image png{};
+  png.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_memory(&png, data.data(), data.size()))
+    Failure(name + ": not a readable PNG (" + png.message + ")");
+  try {
+    CheckSize(png.width, png.height, name);
+  } catch (...) {
+    png_image_free(&png);
+    throw;
+  }
+  png.format = format;
+  const int32_t channels = PNG_IMAGE_PIXEL_CHANNELS(format);
+  std::vector<uint8_t> rows(static_cast<size_t>(png.width) * png.height * channels);
+  const png_color black{0, 0, 0};
+  if (!png_image_finish_read(&png, &black, rows.data(),
+                             -static_cast<png_int_32>(png.width) * channels, nullptr))
+    Failure(name + ": damaged PNG (" + png.message + ")");
+  fill(static_cast<int32_t>(png.width), static_cast<int32_t>(png.height), rows);
+}
+
+Image DecodeJpeg(const std::vector<uint8_t>& data, const std::string& name) {
+  tjhandle tj = tjInitDecompress();
+  if (tj == nullptr) Failure("cannot start the JPEG decoder");
+  int width = 0, height = 0, subsampling = 0, colorspace = 0;
+  if (tjDecompressHeader3(tj, data.data(), data.size(), &width, &height, &subsampling,
+                          &colorspace) != 0) {
+    const std::string why = tjGetErrorStr2(tj);
+    tjDestroy(tj);
+    Failure(name + ": not a readable JPEG (" + why + ")");
+  }
+  Image image;
+  try {
+    CheckSize(width, height, name);
+    image = Image(width, height);
+  } catch (...) {
+    tjDestroy(tj);
+    throw;
+  }
+  // Bottom-up output is the picture's memory order.
+  const int status = tjDecompress2(tj, data.data(), data.size(), image.bytes(), width, width * 4,
+                                   height, TJPF_BGRX, TJFLAG_BOTTOMUP);
+  const std::string why = status != 0 ? tjGetErrorStr2(tj) : "";
+  const bool fatal = status != 0 && tjGetErrorCode(tj) == TJERR_FATAL;
+  tjDestroy(tj);
+  if (fatal) Failure(name + ": damaged JPEG (" + why + ")");
+  if (status != 0) std::fprintf(stderr, "vorlane: warning: %s: %s\n", name.c_str(), why.c_str());
+  for (size_t i = 3; i < image.byteSize(); i += 4) image.bytes()[i] = 0;
+  return image;
+}
+
+// Writes `data` to `path` through a temporary file in the same folder that is
+// renamed over the target at the end; "-" writes to standard output.
+void WriteAtomically(const std::string& path, const uint8_t* data, size_t size) {
+  if (path == "-") {
+    if (std::fwrite(data, 1, size, stdout) != size || std::fflush(stdout) != 0)
+      Failure(std::string("cannot write standard output: ") + std::strerror(errno));
+    return;
+  }
+  const size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+  const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  std::string temp = folder + "." + base + ".XXXXXX";
+  const int fd = mkstemp(temp.data());
+  if (fd < 0) Failure("cannot write " + path + ": " + std::strerror(errno));
+  const mode_t mask = umask(0);
+  umask(mask);
+  bool ok = fchmod(fd, 0666 & ~mask) == 0;
+  for (size_t done = 0; ok && done < size;) {
+    const ssize_t n = write(fd, data + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    ok = n > 0;
+    if (ok) done += static_cast<size_t>(n);
+  }
+  int error = errno;
+  if (close(fd) != 0 && ok) {
+    ok = false;
+    error = errno;
+  }
+  if (ok && std::rename(temp.c_str(), path.c_str()) != 0) {
+    ok = false;
+    error = errno;
+  }
+  if (!ok) {
+    unlink(temp.c_str());
+    Failure("cannot write " + path + ": " + std::strerror(error));
+  }
+}
+
+// Encodes a bottom-up buffer of `format` pixels as PNG and writes it.
+void WritePng(const std::string& path, int32_t width, int32_t height, uint32_t format,
+              const std::vector<uint8_t>& rows) {
+  png_image png{};
+  png.version = PNG_IMAGE_VERSION;
+  png.width = static_cast<png_uint_32>(width);
+  png.height = static_cast<png_uint_32>(height);
+  png.format = format;
+  const png_int_32 stride = -static_cast<png_int_32>(width) * PNG_IMAGE_PIXEL_CHANNELS(format);
+  png_alloc_size_t size = 0;
+  if (!png_image_write_to_memory(&png, nullptr, &size, 0, rows.data(), stride, nullptr))
+    Failure("cannot encode " + path + " as PNG (" + png.message + ")");
+  std::vector<uint8_t> encoded(size);
+  if (!png_image_write_to_memory(&png, encoded.data(), &size, 0, rows.data(), stride, nullptr))
+    Failure("cannot encode " + path + " as PNG (" + png.message + ")");
+  WriteAtomically(path, encoded.data(), size);
+}
+
+void WriteJpeg(const std::string& path, const Image& image) {
+  tjhandle tj = tjInitCompress();
+  if (tj == nullptr) Failure("cannot start the JPEG encoder");
+  unsigned char* encoded = nullptr;
+  unsigned long size = 0;
+  const int status = tjCompress2(tj, image.bytes(), image.width(), image.width() * 4,
+                                 image.height(), TJPF_BGRX, &encoded, &size, TJSAMP_444,
+                                 kJpegQuality, TJFLAG_BOTTOMUP);
+  const std::string why = status != 0 ? tjGetErrorStr2(tj) : "";
+  tjDestroy(tj);
+  if (status != 0) {
+    tjFree(encoded);
+    Failure("cannot encode " + path + " as JPEG (" + why + ")");
+  }
+  try {
+    WriteAtomically(path, encoded, size);
+  } catch (...) {
+    tjFree(encoded);
+    throw;
+  }
+  tjFree(encoded);
+}
+
+}  // namespace
+
+Image::Image(int32_t width, int32_t height) {
+  CheckSize(width, height, "picture");
+  SAFEARRAYBOUND bounds[3] = {{4, 0}, {static_cast<ULONG>(width), 0}, {static_cast<ULONG>(height), 0}};
+  array_ = SafeArrayCreate(VT_UI1, 3, bounds);
+  if (array_ == nullptr || array_->pvData == nullptr)
+    Failure("out of memory for a " + std::to_string(width) + " x " + std::to_string(height) +
+            " picture");
+  width_ = width;
+  height_ = height;
+  std::memset(array_->pvData, 0, byteSize());
+}
+
+Image& Image::operator=(Image&& other) noexcept {
+  std::swap(array_, other.array_);
+  std::swap(width_, other.width_);
+  std::swap(height_, other.height_);
+  return *this;
+}
+
+Image::~Image() {
+  if (array_ != nullptr) SafeArrayDestroy(array_);
+}
+
+Image Image::Adopt(SAFEARRAY* array) {
+  Image image;
+  image.array_ = array;
+  LONG lower = 0, upper = 0;
+  if (array == nullptr || SafeArrayGetDim(array) != 3 || array->pvData == nullptr)
+    Failure("the component handed back no picture");
+  SafeArrayGetLBound(array, 2, &lower);
+  SafeArrayGetUBound(array, 2, &upper);
+  image.width_ = upper - lower + 1;
+  SafeArrayGetLBound(array, 3, &lower);
+  SafeArrayGetUBound(array, 3, &upper);
+  image.height_ = upper - lower + 1;
+  return image;
+}
+
+void CheckSize(int64_t width, int64_t height, const std::string& what) {
+  if (width < 2 || height < 2 || width > kMaxSide || height > kMaxSide)
+    Failure(what + ": a picture must be 2 to " + std::to_string(kMaxSide) +
+            " pixels on each side, not " + std::to_string(width) + " x " +
+            std::to_string(height));
+}
+
+Image DecodePicture(const std::vector<uint8_t>& data, const std::string& name) {
+  if (IsJpeg(data)) return DecodeJpeg(data, name);
+  if (!IsPng(data)) Failure(name + ": neither a PNG nor a JPEG file");
+  Image image;
+  DecodePng(data, name, PNG_FORMAT_BGRA,
+            [&](int32_t width, int32_t height, const std::vector<uint8_t>& rows) {
+              image = Image(width, height);
+              std::memcpy(image.bytes(), rows.data(), image.byteSize());
+              for (size_t i = 3; i < image.byteSize(); i += 4) image.bytes()[i] = 0;  // alpha ignored
+            });
+  return image;
+}
+
+Image ReadPicture(const std::string& path) {
+  return DecodePicture(ReadAll(path), DisplayName(path));
+}
+
+void ReadMask(const std::string& path, Image& image) {
+  const std::vector<uint8_t> data = ReadAll(path);
+  if (!IsPng(data)) Failure(DisplayName(path) + ": a mask must be a PNG file");
+  DecodePng(data, DisplayName(path), PNG_FORMAT_GRAY,
+            [&](int32_t width, int32_t height, const std::vector<uint8_t>& rows) {
+              if (width != image.width() || height != image.height())
+                Failure(DisplayName(path) + ": the mask is " + std::to_string(width) + " x " +
+                        std::to_string(height) + ", the picture " +
+                        std::to_string(image.width()) + " x " + std::to_string(image.height()));
+              uint8_t* pixels = image.bytes();
+              for (size_t i = 0; i < rows.size(); ++i) pixels[i * 4 + 3] = rows[i];
+            });
+}
+
+FileFormat OutputFormat(const std::string& path) {
+  if (path == "-") return FileFormat::kPng;
+  const size_t dot = path.rfind('.');
+  const std::string extension = dot == std::string::npos ? "" : Lower(path.substr(dot));
+  if (extension == ".png") return FileFormat::kPng;
+  if (extension == ".jpg" || extension == ".jpeg") return FileFormat::kJpeg;
+  UsageError(path + ": the output must end in .png, .jpg or .jpeg (or be - for PNG on standard output)");
+}
+
+void WritePicture(const std::string& path, const Image& image) {
+  if (OutputFormat(path) == FileFormat::kJpeg) return WriteJpeg(path, image);
+  std::vector<uint8_t> rows(static_cast<size_t>(image.width()) * image.height() * 3);
+  const uint8_t* pixels = image.bytes();
+  for (size_t i = 0, n = rows.size() / 3; i < n; ++i) std::memcpy(&rows[i * 3], &pixels[i * 4], 3);
+  WritePng(path, image.width(), image.height(), PNG_FORMAT_BGR, rows);
+}
+
+void WriteMask(const std::string& path, const Image& image) {
+  if (OutputFormat(path) != FileFormat::kPng) UsageError(path + ": a mask is written as PNG");
+  std::vector<uint8_t> plane(static_cast<size_t>(image.width()) * image.height());
+  const uint8_t* pixels = image.bytes();
+  for (size_t i = 0; i < plane.size(); ++i) plane[i] = pixels[i * 4 + 3];
+  WritePng(path, image.width(), image.height(), PNG_FORMAT_GRAY, plane);
+}
+
+void FrameFromRaw(const uint8_t* raw, Image& image) {
+  const size_t rowBytes = static_cast<size_t>(image.width()) * 4;
+  for (int32_t y = 0; y < image.height(); ++y)
+    std::memcpy(image.DisplayedRow(y), raw + static_cast<size_t>(y) * rowBytes, rowBytes);
+}
+
+void FrameToRaw(const Image& image, uint8_t* raw) {
+  const size_t rowBytes = static_cast<size_t>(image.width()) * 4;
+  for (int32_t y = 0; y < image.height(); ++y)
+    std::memcpy(raw + static_cast<size_t>(y) * rowBytes, image.DisplayedRow(y), rowBytes);
+}
+
+}  // namespace vorlane::cli

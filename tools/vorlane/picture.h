@@ -1,0 +1,95 @@
+// Pictures of the command line: an ImageArray the tool owns, and reading and
+// writing it as PNG, JPEG or raw frames.
+//
+// Orientation: a file's first row is the top row as displayed, which is memory
+// row Height - 1 of the picture; red, green and blue go to the red, green and
+// blue bytes.  Alpha in a file is ignored; the fourth byte is the MaskByte.
+#pragma once
+
+#include <cstdint>
+#include <utility>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "vorlane/automation.h"
+
+namespace vorlane::cli {
+
+// A failure the user should read: one line, and the exit status it calls for.
+struct CliError : std::runtime_error {
+  enum Kind { kUsage = 2, kFailure = 1 };
+  CliError(Kind kind, const std::string& message) : std::runtime_error(message), kind(kind) {}
+  Kind kind;
+};
+[[noreturn]] void UsageError(const std::string& message);
+[[noreturn]] void Failure(const std::string& message);
+
+// Largest picture the tool accepts, in pixels per side; keeps every size and
+// offset far inside 64 bits and the 32-bit extents of an ImageArray.
+constexpr int32_t kMaxSide = 32768;
+
+// A picture held in an ImageArray (VT_UI1, extents 4 x Width x Height, lower
+// bounds 0): rows bottom-up, four bytes per pixel (B, G, R, MaskByte).
+class Image {
+ public:
+  Image() = default;
+  Image(int32_t width, int32_t height);  // all bytes 0
+  Image(Image&& other) noexcept { *this = std::move(other); }
+  Image& operator=(Image&& other) noexcept;
+  Image(const Image&) = delete;
+  Image& operator=(const Image&) = delete;
+  ~Image();
+
+  int32_t width() const { return width_; }
+  int32_t height() const { return height_; }
+  size_t byteSize() const { return static_cast<size_t>(width_) * height_ * 4; }
+  uint8_t* bytes() const { return static_cast<uint8_t*>(array_->pvData); }
+  // Memory row `row` (0 = bottom row as displayed).
+  uint8_t* Row(int32_t row) const { return bytes() + static_cast<size_t>(row) * width_ * 4; }
+  // The displayed row `y` (0 = top).
+  uint8_t* DisplayedRow(int32_t y) const { return Row(height_ - 1 - y); }
+  SAFEARRAY* array() const { return array_; }
+  // The address of the array pointer, for parameters that take a reference.
+  SAFEARRAY** arrayRef() { return &array_; }
+  bool empty() const { return array_ == nullptr; }
+
+  // Takes over an ImageArray made by the component (GetSafeArray).
+  static Image Adopt(SAFEARRAY* array);
+
+ private:
+  SAFEARRAY* array_ = nullptr;
+  int32_t width_ = 0;
+  int32_t height_ = 0;
+};
+
+// Checks a width and height from the user or a file header.
+void CheckSize(int64_t width, int64_t height, const std::string& what);
+
+// Reads a PNG or JPEG (told apart by their signatures) from a file, or from
+// standard input for "-".  The MaskBytes are 0.
+Image ReadPicture(const std::string& path);
+// Decodes a PNG or JPEG held in memory; `name` is used in messages.
+Image DecodePicture(const std::vector<uint8_t>& data, const std::string& name);
+
+// Sets every MaskByte from an 8-bit gray PNG of the same size and orientation.
+void ReadMask(const std::string& path, Image& image);
+
+enum class FileFormat { kPng, kJpeg };
+// The output format by the file's extension (".png", ".jpg", ".jpeg"); "-"
+// is PNG on standard output.  Any other extension is a usage error.
+FileFormat OutputFormat(const std::string& path);
+
+// Writes the picture's colour (PNG or JPEG by extension, "-" for standard
+// output) through a temporary file that is renamed into place, so that a
+// failure never leaves a partial file.
+void WritePicture(const std::string& path, const Image& image);
+// Writes the MaskByte plane as an 8-bit gray PNG the same way.
+void WriteMask(const std::string& path, const Image& image);
+
+// Raw frames as ffmpeg's "bgra": rows top-down, B, G, R, A with A carried as
+// the MaskByte.
+void FrameFromRaw(const uint8_t* raw, Image& image);
+void FrameToRaw(const Image& image, uint8_t* raw);
+
+}  // namespace vorlane::cli
