@@ -2,7 +2,8 @@
 // DispatchTable, argument coercion and the type information.
 #include "automation/dispatch.h"
 
-#include "automation/module_path.h"
+#include "automation/wide_path.h"
+#include "automation/module.h"
 #include "automation/typelib_image.h"
 #include "core/video_transform.h"
 #include "vorlane/typelib.h"
@@ -128,11 +129,11 @@ HRESULT VideoTransform::GetTypeInfo(UINT iTInfo, LCID, ITypeInfo** ppTInfo) {
   *ppTInfo = nullptr;
   // The library stored in the file that holds this code, loaded anew on every
   // call: nothing is cached.
-  std::u16string path;
-  HRESULT hr = automation::ModulePathWide(&path);
+  std::string path;
+  HRESULT hr = ModuleFilePath(&path);
   if (FAILED(hr)) return hr;
   ITypeLib* library = nullptr;
-  hr = LoadTypeLib(path.c_str(), &library);
+  hr = LoadTypeLib(automation::PathToWide(path).c_str(), &library);
   if (FAILED(hr)) return hr;
   hr = library->GetTypeInfoOfGuid(IID_IVideoTransform, ppTInfo);
   library->Release();

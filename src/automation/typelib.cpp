@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "automation/module_path.h"
+#include "automation/wide_path.h"
 #include "automation/typelib_image.h"
 #include "vorlane/typelib.h"
 

@@ -334,6 +334,7 @@ struct LateCall {
 Picture After(const Picture& input, bool mask, const std::function<HRESULT(IVideoTransform*)>& call,
               HRESULT* status) {
   ComPtr<IVideoTransform> o = NewTransform();
+  Impl(o.get()).SetTickSource([]() -> uint32_t { return 424242; });  // the same random draws
   Load(o.get(), input);
   o->put_UseMask(mask ? VARIANT_TRUE : VARIANT_FALSE);
   *status = call(o.get());

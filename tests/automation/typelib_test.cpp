@@ -9,7 +9,8 @@
 #include <random>
 
 #include "automation/dispatch_table.h"
-#include "automation/module_path.h"
+#include "automation/module.h"
+#include "automation/wide_path.h"
 #include "variant_helpers.h"
 #include "vorlane/typelib.h"
 #include "vorlane_test.h"
@@ -34,7 +35,7 @@ struct Info {
 
 std::string Self() {
   std::string path;
-  EXPECT_EQ(automation::ModulePath(&path), S_OK);
+  EXPECT_EQ(ModuleFilePath(&path), S_OK);
   return path;
 }
 

@@ -1,63 +1,12 @@
-#include "automation/module_path.h"
-
-#include <dlfcn.h>
-#include <link.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <climits>
-#include <vector>
+#include "automation/wide_path.h"
 
 namespace vorlane::automation {
 
 namespace {
 
-HRESULT LastSystemError() {
-  return HRESULT_FROM_WIN32(errno != 0 ? static_cast<uint32_t>(errno) : ERROR_FILE_NOT_FOUND);
-}
-
-HRESULT ExecutablePath(std::string* path) {
-  std::vector<char> buffer(PATH_MAX);
-  for (;;) {
-    const ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size());
-    if (n < 0) return LastSystemError();
-    if (static_cast<size_t>(n) < buffer.size()) {
-      path->assign(buffer.data(), static_cast<size_t>(n));
-      return S_OK;
-    }
-    buffer.resize(buffer.size() * 2);
-  }
-}
-
 constexpr OLECHAR kEscapeBase = 0xDC00;  // lone surrogates U+DC80..U+DCFF carry raw bytes
 
 }  // namespace
-
-HRESULT ModulePath(std::string* path) {
-  Dl_info info{};
-  link_map* map = nullptr;
-  if (dladdr1(reinterpret_cast<void*>(&ModulePath), &info, reinterpret_cast<void**>(&map),
-              RTLD_DL_LINKMAP) == 0 || map == nullptr)
-    return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
-  // The executable itself has an empty name in the loader's list.
-  if (map->l_name == nullptr || map->l_name[0] == '\0') return ExecutablePath(path);
-  std::string name = map->l_name;
-  if (name[0] != '/') {
-    std::vector<char> cwd(PATH_MAX);
-    if (getcwd(cwd.data(), cwd.size()) == nullptr) return LastSystemError();
-    name = std::string(cwd.data()) + "/" + name;
-  }
-  *path = std::move(name);
-  return S_OK;
-}
-
-HRESULT ModulePathWide(std::u16string* path) {
-  std::string bytes;
-  const HRESULT hr = ModulePath(&bytes);
-  if (FAILED(hr)) return hr;
-  *path = PathToWide(bytes);
-  return S_OK;
-}
 
 std::u16string PathToWide(const std::string& path) {
   std::u16string out;
