@@ -10,11 +10,6 @@
 namespace vorlane::test {
 namespace {
 
-Picture ColoursOnly(Picture p) {
-  for (size_t i = 3; i < p.bytes.size(); i += 4) p.bytes[i] = 0;
-  return p;
-}
-
 TEST(CliFiles, PngRoundTripKeepsOrientationAndChannels) {
   TempDir dir;
   // Odd sizes, random colours and random fourth bytes (ignored on the way in).
@@ -118,6 +113,9 @@ TEST(CliFiles, ErrorsGiveOneLineAStatusAndNoFile) {
       {"missing OUT", {"apply", "testcard"}, 2, "needs IN and OUT"},
       {"output format", {"apply", "testcard", "DIR/out.gif"}, 2, ".png, .jpg or .jpeg"},
       {"bad test card size", {"apply", "testcard:10x1", "DIR/out.png"}, 2, "bad size"},
+      {"mask written as JPEG", {"apply", "testcard", "DIR/out.png", "--mask-out", "DIR/m.jpg"}, 2,
+       "a mask is written as PNG"},
+      {"font without a value", {"apply", "testcard", "DIR/out.png", "--font"}, 2, "--font needs a value"},
       {"animate without frames", {"animate", "testcard", "DIR/f%d.png"}, 2, "--frames"},
       {"frame pattern", {"animate", "testcard", "DIR/f.png", "--frames", "2"}, 2, "frame number"},
       {"bad frame count", {"animate", "testcard", "DIR/f%d.png", "--frames", "0"}, 2, "--frames"},

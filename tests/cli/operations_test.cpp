@@ -17,11 +17,6 @@ namespace {
 
 using Call = std::function<HRESULT(IVideoTransform*)>;
 
-Picture ColoursOnly(Picture p) {
-  for (size_t i = 3; i < p.bytes.size(); i += 4) p.bytes[i] = 0;
-  return p;
-}
-
 std::vector<std::string> Words(const std::string& text) {
   std::vector<std::string> words;
   std::istringstream in(text);
@@ -293,6 +288,24 @@ TEST(CliOperations, FontOptionMakesTheFontObject) {
   EXPECT_PICTURE_EQ(ReadPng(dir / "null.png"), ColoursOnly(plain));
 }
 #endif
+
+}  // namespace
+}  // namespace vorlane::test
+
+namespace vorlane::test {
+namespace {
+
+TEST(CliGallery, OneSheetWithATilePerOperation) {
+  SKIP_UNLESS_LATE_BOUND("TransformShift", {"1", "2", "3"});
+  TempDir dir;
+  const ToolResult r = RunTool({"gallery", dir / "sheet.png"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("45 tiles of 320x180"), std::string::npos) << r.out;  // the card and 44 operations
+  const Picture sheet = ReadPng(dir / "sheet.png");
+  EXPECT_EQ(sheet.width, 6 * 320);
+  EXPECT_EQ(sheet.height, 8 * 180);
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"sheet.png"});
+}
 
 }  // namespace
 }  // namespace vorlane::test

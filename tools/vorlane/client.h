@@ -4,7 +4,8 @@
 // strings (VT_BSTR), so that the component's own conversion does the work;
 // the exceptions are 0x... tokens (VT_I4, 32-bit wrap: 0xFFFFFFFF is -1),
 // true/false (VT_BOOL), `@` (the frame's progress, VT_R8), and the words
-// `font`, `-` and `image` in the places of font and picture parameters.
+// `font`, `-` and `image` in the places of font and picture parameters.  A
+// quoted word, and any word for a string parameter, goes as it stands.
 #pragma once
 
 #include <atomic>

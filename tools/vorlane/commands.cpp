@@ -110,8 +110,7 @@ int Apply(const CommandLine& line) {
   const std::string& in = line.positional[0];
   const std::string& out = line.positional[1];
   OutputFormat(out);
-  if (!line.maskOut.empty() && OutputFormat(line.maskOut) != FileFormat::kPng)
-    UsageError(line.maskOut + ": a mask is written as PNG");
+  if (!line.maskOut.empty()) CheckMaskOutput(line.maskOut);
 
   Job job;
   Transform transform(job.resources);
@@ -134,8 +133,7 @@ int Animate(const CommandLine& line) {
   std::unique_ptr<FramePattern> maskPattern;
   if (!line.maskOut.empty()) {
     maskPattern = std::make_unique<FramePattern>(line.maskOut);
-    if (OutputFormat(maskPattern->Name(0)) != FileFormat::kPng)
-      UsageError(line.maskOut + ": a mask is written as PNG");
+    CheckMaskOutput(maskPattern->Name(0));
   }
 
   Job job;
