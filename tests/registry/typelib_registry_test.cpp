@@ -22,16 +22,6 @@ ComPtr<ITypeLib> ModuleLibrary() {
   return library;
 }
 
-void SetDefault(const std::string& path, const std::string& value) {
-  HKEY key = nullptr;
-  ASSERT_EQ(RegCreateKeyEx(HKEY_CLASSES_ROOT, path.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
-            ERROR_SUCCESS);
-  ASSERT_EQ(RegSetValueEx(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                          static_cast<DWORD>(value.size() + 1)),
-            ERROR_SUCCESS);
-  RegCloseKey(key);
-}
-
 GUID LibraryId(ITypeLib* library) {
   TLIBATTR* attr = nullptr;
   EXPECT_EQ(library->GetLibAttr(&attr), S_OK);
@@ -66,7 +56,7 @@ TEST_F(RegistryTest, UnregisteringOneLocaleKeepsTheOthers) {
   std::string module;
   ASSERT_EQ(ModuleFilePath(&module), S_OK);
   ASSERT_EQ(RegisterTypeLib(library.get(), automation::PathToWide(module).c_str(), u"/help"), S_OK);
-  SetDefault(kLibraryKey + "\\1.0\\409\\win64", module);
+  SetDefaultValue(kLibraryKey + "\\1.0\\409\\win64", module);
   ASSERT_EQ(UnRegisterTypeLib(LIBID_Vorlane, 1, 0, 0, SYS_WIN64), S_OK);
   const Snapshot registry = ReadRegistry();
   EXPECT_EQ(registry.count(kLibraryKey + "\\1.0\\0"), 0u);
@@ -85,10 +75,10 @@ TEST_F(RegistryTest, LoadRegTypeLibFindsTheBestRegisteredVersion) {
   const std::string missing = (folder_ / "missing.so").string();
   // 1.0 names the real library; 1.a (hex) a file that is not there; 2.0
   // another major version.
-  SetDefault(kLibraryKey + "\\1.0\\0\\win64", module);
-  SetDefault(kLibraryKey + "\\1.a\\0\\win64", missing);
-  SetDefault(kLibraryKey + "\\2.0\\0\\win64", missing);
-  SetDefault(kLibraryKey + "\\junk\\0\\win64", missing);
+  SetDefaultValue(kLibraryKey + "\\1.0\\0\\win64", module);
+  SetDefaultValue(kLibraryKey + "\\1.a\\0\\win64", missing);
+  SetDefaultValue(kLibraryKey + "\\2.0\\0\\win64", missing);
+  SetDefaultValue(kLibraryKey + "\\junk\\0\\win64", missing);
   struct Case {
     WORD major, minor;
     LCID lcid;
@@ -110,7 +100,7 @@ TEST_F(RegistryTest, LoadRegTypeLibFindsTheBestRegisteredVersion) {
     EXPECT_EQ(LibraryId(library.get()), LIBID_Vorlane);
   }
   // The exact locale, then its primary language, come before the neutral one.
-  SetDefault(kLibraryKey + "\\1.0\\9\\win64", missing);
+  SetDefaultValue(kLibraryKey + "\\1.0\\9\\win64", missing);
   EXPECT_EQ(LoadRegTypeLib(LIBID_Vorlane, 1, 0, 0x409, library.put()), TYPE_E_CANTLOADLIBRARY);
 }
 
