@@ -7,7 +7,9 @@
 // and window clipping (positions outside are ignored) for the rank filters.
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "core/image.h"
@@ -58,18 +60,52 @@ class BlendTable {
 };
 
 // Integer division of a sum below 2^17 by a divisor from 1 to 511, as one
-// multiplication and shift: with m = floor(2^32 / d) + 1 the error of m × d
-// over 2^32 is below d, so for every s < 2^17 the product s × m lies below the
-// next multiple of 2^32 and floor(s × m / 2^32) = floor(s / d) exactly.
+// 32 × 32-bit multiplication and shift, which vector units do directly.  For
+// d ≥ 2, m = floor(2^32 / d) + 1 fits 32 bits and exceeds 2^32 / d by e / d with
+// e < d, so for every s < 2^17 the error s × e / 2^32 stays below 1 / d and
+// floor(s × m / 2^32) = floor(s / d) exactly.  For d = 1, m is 0 and s itself
+// is added back, without a branch.
 class BoundedDivider {
  public:
   static constexpr uint32_t kMaxDividend = (1u << 17) - 1;
   static constexpr uint32_t kMaxDivisor = 511;
-  explicit BoundedDivider(uint32_t d) : multiplier_((uint64_t{1} << 32) / d + 1) {}
-  uint32_t operator()(uint32_t s) const { return static_cast<uint32_t>((s * multiplier_) >> 32); }
+  explicit BoundedDivider(uint32_t d)
+      : multiplier_(d == 1 ? 0 : static_cast<uint32_t>((uint64_t{1} << 32) / d + 1)),
+        keep_(d == 1 ? ~0u : 0u) {}
+  uint32_t operator()(uint32_t s) const {
+    return static_cast<uint32_t>((uint64_t{s} * multiplier_) >> 32) + (s & keep_);
+  }
 
  private:
-  uint64_t multiplier_;
+  uint32_t multiplier_;
+  uint32_t keep_;
 };
+
+// out[i] = divide(sums[i]) for a row; the two never overlap.
+__attribute__((target_clones("avx2", "default")))
+inline void DivideRow(const uint32_t* __restrict sums, uint8_t* __restrict out, size_t count,
+                      BoundedDivider divide) {
+  for (size_t i = 0; i < count; ++i) out[i] = static_cast<uint8_t>(divide(sums[i]));
+}
+
+// The four bytes of one pixel as four 32-bit lanes, so that running sums
+// along a row add whole pixels at a time.
+using PixelLanes = uint32_t __attribute__((vector_size(16)));
+inline PixelLanes Lanes(const uint8_t* px) { return PixelLanes{px[0], px[1], px[2], px[3]}; }
+
+// Blue, green and red of every pixel from `colours` into `out`; the MaskByte
+// of `out` stays.  Whole pixels as 32-bit words (MaskByte the high byte).
+static_assert(std::endian::native == std::endian::little, "pixels are read as little-endian words");
+constexpr uint32_t kColourBits = 0x00FFFFFFu;
+__attribute__((target_clones("avx2", "default")))
+inline void StoreColours(const uint8_t* __restrict colours, uint8_t* __restrict out, size_t pixels) {
+  for (size_t i = 0; i < pixels; ++i) {
+    uint32_t c, o;
+    std::memcpy(&c, colours + i * 4, 4);
+    std::memcpy(&o, out + i * 4, 4);
+    o = (o & ~kColourBits) | (c & kColourBits);
+    std::memcpy(out + i * 4, &o, 4);
+  }
+}
 
 }  // namespace vorlane::effects
