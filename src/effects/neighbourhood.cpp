@@ -37,8 +37,8 @@ constexpr int32_t kMaxGaussianRadius = 255;
 // in exactly that order; the loop has no dependence between elements, so it is
 // compiled for wide vectors where the processor has them.
 __attribute__((target_clones("avx2", "default")))
-void FilterRow(const uint8_t* value, const int32_t* neighbours, size_t count, double centre,
-               double neighbourSign, double normaliser, uint8_t* filtered) {
+void FilterRow(const uint8_t* __restrict value, const int32_t* __restrict neighbours, size_t count,
+               double centre, double neighbourSign, double normaliser, uint8_t* __restrict filtered) {
   for (size_t i = 0; i < count; ++i) {
     const double s = centre * value[i] + neighbourSign * neighbours[i];
     filtered[i] = ClampToByte(s * normaliser);
@@ -50,42 +50,40 @@ void FilterRow(const uint8_t* value, const int32_t* neighbours, size_t count, do
 // every unprotected pixel.  neighbourSign is +1 (blur) or −1 (sharpen); the
 // product of an integer sum by ±1 is exact, so the value is centre × v + N or
 // centre × v − N.
+// N, the integer sum of the eight neighbours of every byte of one row under
+// the edge rule, from the rows below, at and above.  Columns x − 1 and x + 1
+// of the first and last pixel repeat their own column sums outwards.
+__attribute__((target_clones("avx2", "default")))
+void NeighbourSums(const uint8_t* __restrict below, const uint8_t* __restrict centre,
+                   const uint8_t* __restrict above, size_t channels, int32_t* __restrict columnSums,
+                   int32_t* __restrict neighbours) {
+  for (size_t i = 0; i < channels; ++i) columnSums[i] = below[i] + centre[i] + above[i];
+  for (int c = 0; c < kBytesPerPixel; ++c) {
+    const size_t first = static_cast<size_t>(c);
+    const size_t last = channels - kBytesPerPixel + c;
+    neighbours[first] = columnSums[first] + columnSums[first] + columnSums[first + kBytesPerPixel] - centre[first];
+    neighbours[last] = columnSums[last] + columnSums[last] + columnSums[last - kBytesPerPixel] - centre[last];
+  }
+  for (size_t i = kBytesPerPixel; i + kBytesPerPixel < channels; ++i)
+    neighbours[i] = columnSums[i - kBytesPerPixel] + columnSums[i] + columnSums[i + kBytesPerPixel] - centre[i];
+}
+
 void ThreeByThree(const ImageView& image, const uint8_t* source, double centre,
                   double neighbourSign, double normaliser, double p) {
   const BlendTable blend(p);
-  const int64_t width = image.width;
   const int64_t height = image.height;
-  const size_t channels = static_cast<size_t>(width) * kBytesPerPixel;
-  std::vector<int32_t> columnSums(channels);
-  std::vector<int32_t> neighbours(channels);
-  std::vector<uint8_t> filtered(channels);
-  const size_t rowBytes = channels;
+  const size_t rowBytes = static_cast<size_t>(image.width) * kBytesPerPixel;
+  std::vector<int32_t> columnSums(rowBytes);
+  std::vector<int32_t> neighbours(rowBytes);
+  std::vector<uint8_t> filtered(rowBytes);
   for (int64_t y = 0; y < height; ++y) {
     const uint8_t* below = source + static_cast<size_t>(EdgeClamp(y - 1, height)) * rowBytes;
-    const uint8_t* centreRow = source + static_cast<size_t>(y) * rowBytes;
+    const uint8_t* own = source + static_cast<size_t>(y) * rowBytes;
     const uint8_t* above = source + static_cast<size_t>(EdgeClamp(y + 1, height)) * rowBytes;
-    for (size_t i = 0; i < channels; ++i) columnSums[i] = below[i] + centreRow[i] + above[i];
-    // Columns x − 1 and x + 1 under the edge rule: the first and last pixel
-    // repeat their own column sums outwards.
-    for (int c = 0; c < kBytesPerPixel; ++c) {
-      const size_t first = static_cast<size_t>(c);
-      const size_t last = channels - kBytesPerPixel + c;
-      neighbours[first] = columnSums[first] + columnSums[first] +
-                          columnSums[std::min(first + kBytesPerPixel, last)] - centreRow[first];
-      neighbours[last] = columnSums[last] + columnSums[last] +
-                         columnSums[std::max(last - kBytesPerPixel, first)] - centreRow[last];
-    }
-    for (size_t i = kBytesPerPixel; i + kBytesPerPixel < channels; ++i)
-      neighbours[i] = columnSums[i - kBytesPerPixel] + columnSums[i] + columnSums[i + kBytesPerPixel] -
-                      centreRow[i];
-    FilterRow(centreRow, neighbours.data(), channels, centre, neighbourSign, normaliser,
-              filtered.data());
-    uint8_t* out = image.Row(y);
-    for (int64_t x = 0; x < width; ++x) {
-      const size_t o = static_cast<size_t>(x) * kBytesPerPixel;
-      if (image.useMask && centreRow[o + kMaskByte] != 0) continue;
-      for (int c = 0; c < 3; ++c) out[o + c] = blend(centreRow[o + c], filtered[o + c]);
-    }
+    NeighbourSums(below, own, above, rowBytes, columnSums.data(), neighbours.data());
+    FilterRow(own, neighbours.data(), rowBytes, centre, neighbourSign, normaliser, filtered.data());
+    blend.ApplyRow(own, filtered.data(), rowBytes);
+    effects::StoreColours(filtered.data(), image.Row(y), static_cast<size_t>(image.width), image.useMask);
   }
 }
 
@@ -157,7 +155,7 @@ void BoxHorizontal(const uint8_t* from, uint8_t* to, int64_t width, int64_t heig
     }
     effects::DivideRow(sums, rows.means.data(), rowBytes, divide);
     effects::StoreColours(rows.means.data(), to + static_cast<size_t>(y) * rowBytes,
-                          static_cast<size_t>(width));
+                          static_cast<size_t>(width), false);
   }
 }
 
