@@ -9,6 +9,8 @@ set(VORLANE_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/Vorlane)
 
 install(TARGETS vorlane EXPORT VorlaneTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+# The type library as a file beside the module, for hosts that read it so.
+install(FILES ${PROJECT_BINARY_DIR}/Vorlane.tlb DESTINATION ${CMAKE_INSTALL_LIBDIR} OPTIONAL)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/vorlane
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
   FILES_MATCHING PATTERN "*.h")

@@ -5,7 +5,6 @@
 // bytes, without the drawing library.
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -14,6 +13,7 @@
 #include "core/numeric.h"
 #include "core/video_transform.h"
 #include "draw/color_channels.h"
+#include "transforms/samplers.h"
 
 namespace vorlane {
 
@@ -75,69 +75,31 @@ struct Rect {
   int32_t left, right, bottom, top;
 };
 
-// One axis of the bilinear window at a sampling position v on an axis of
-// `extent` pixels, exactly as SampleBilinear forms it: the window starts at
-// floor(v) and moves one pixel inward on the last pixel with the same
-// fraction; a window that leaves the picture samples the fill value 0.
-struct WindowAxis {
-  int32_t first = 0;   // first pixel of the 2-pixel window
-  double fraction = 0;  // weight of the second pixel
-  bool inside = false;
-
-  WindowAxis(double v, int32_t extent) {
-    int32_t i = Trunc(std::floor(v));
-    if (i == extent - 1) {
-      i = extent - 2;
-      v -= 1.0;
-    }
-    inside = !(i < 0 || int64_t{i} + 1 >= extent);
-    first = i;
-    fraction = v - i;
-  }
-};
-
 // Scales the whole of `scratch` into `inner`: the pixel at (left + i,
-// bottom + j) samples the copy bilinearly at (Width × i / (right − left),
-// Height × j / (top − bottom)), each reduced to just below the picture's size.
-// The products are formed in 64 bits so that wide pictures scale correctly.
-// The sample is SampleBilinear's, term for term and in its order; the window
-// of each column and row is found once instead of once per channel and pixel.
-// MaskBytes stay as they are.
+// bottom + j) samples the copy bilinearly (SampleBilinear, fill 0) at
+// (Width × i / (right − left), Height × j / (top − bottom)), each reduced to
+// just below the picture's size.  The products are formed in 64 bits so that
+// wide pictures scale correctly.  The window of each column and row is found
+// once.  MaskBytes stay as they are.
 void ScaleIntoInner(const ImageView& image, const uint8_t* scratch, const Rect& inner) {
   const int64_t spanX = int64_t{inner.right} - inner.left;
   const int64_t spanY = int64_t{inner.top} - inner.bottom;
   const double limitX = image.width - 0.001;
   const double limitY = image.height - 0.001;
-  std::vector<WindowAxis> columns;
+  std::vector<BilinearAxis> columns;
   columns.reserve(static_cast<size_t>(spanX) + 1);
   for (int64_t i = 0; i <= spanX; ++i) {
     double sx = static_cast<double>(int64_t{image.width} * i) / static_cast<double>(spanX);
     if (sx > limitX) sx = limitX;
-    columns.emplace_back(sx, image.width);
+    columns.push_back(BilinearAxisAt(sx, image.width));
   }
-  const size_t stride = static_cast<size_t>(image.width) * kBytesPerPixel;
   for (int64_t j = 0; j <= spanY; ++j) {
     double sy = static_cast<double>(int64_t{image.height} * j) / static_cast<double>(spanY);
     if (sy > limitY) sy = limitY;
-    const WindowAxis row(sy, image.height);
-    const double fy = row.fraction;
+    const BilinearAxis row = BilinearAxisAt(sy, image.height);
     uint8_t* pixel = image.At(inner.left, inner.bottom + j);
-    for (const WindowAxis& column : columns) {
-      if (!row.inside || !column.inside) {
-        pixel[kBlue] = pixel[kGreen] = pixel[kRed] = 0;
-      } else {
-        const double fx = column.fraction;
-        const uint8_t* p00 = scratch + static_cast<size_t>(row.first) * stride +
-                             static_cast<size_t>(column.first) * kBytesPerPixel;
-        const uint8_t* p10 = p00 + kBytesPerPixel;
-        const uint8_t* p01 = p00 + stride;
-        const uint8_t* p11 = p01 + kBytesPerPixel;
-        for (int k = 0; k < 3; ++k) {
-          const double v = p11[k] * fy * fx + p01[k] * (1 - fx) * fy + p10[k] * (1 - fy) * fx +
-                           p00[k] * (1 - fy) * (1 - fx);
-          pixel[k] = LowByte(Trunc(v));
-        }
-      }
+    for (const BilinearAxis& column : columns) {
+      BilinearColour(column, row, scratch, image.width, pixel);
       pixel += kBytesPerPixel;
     }
   }
@@ -179,29 +141,39 @@ struct SoftBand {
   }
 };
 
+// What the band pass writes at each distance, worked out before the picture
+// is touched.
+struct BandShades {
+  std::vector<std::array<uint8_t, 3>> colours;  // solid and gradient styles
+  std::optional<SoftBand> soft;                 // soft style
+
+  BandShades(BorderStyle style, const ColorChannels& colour, int32_t b) {
+    if (style == BorderStyle::Soft)
+      soft.emplace(colour, b);
+    else
+      colours = BandColours(style, colour, b);
+  }
+};
+
 // Writes every pixel outside `inner`.  Its distance d is counted from the
 // outer edge of the band it lies in; in a corner where two bands meet, the
 // smaller of the two, which splits the corner along the diagonal.
-void DrawBand(const ImageView& image, const uint8_t* scratch, const BorderType& type,
-              const ColorChannels& colour, int32_t b, const Rect& inner) {
-  std::vector<std::array<uint8_t, 3>> bandColours;
-  std::optional<SoftBand> soft;
-  if (type.style == BorderStyle::Soft)
-    soft.emplace(colour, b);
-  else
-    bandColours = BandColours(type.style, colour, b);
+void DrawBand(const ImageView& image, const uint8_t* scratch, const Edges& edges, const BandShades& shades,
+              int32_t b, const Rect& inner) {
+  const std::vector<std::array<uint8_t, 3>>& bandColours = shades.colours;
+  const std::optional<SoftBand>& soft = shades.soft;
 
   constexpr int64_t kNoBand = std::numeric_limits<int64_t>::max();
   const int64_t w = image.width, h = image.height;
   for (int64_t y = 0; y < h; ++y) {
     int64_t rowDistance = kNoBand;
-    if (type.edges.bottom && y < b) rowDistance = y;
-    if (type.edges.top && y > h - 1 - b) rowDistance = std::min(rowDistance, h - 1 - y);
+    if (edges.bottom && y < b) rowDistance = y;
+    if (edges.top && y > h - 1 - b) rowDistance = std::min(rowDistance, h - 1 - y);
     const size_t rowOffset = static_cast<size_t>(y * w) * kBytesPerPixel;
     auto draw = [&](int64_t x) {
       int64_t d = rowDistance;
-      if (type.edges.left && x < b) d = std::min(d, x);
-      if (type.edges.right && x > w - 1 - b) d = std::min(d, w - 1 - x);
+      if (edges.left && x < b) d = std::min(d, x);
+      if (edges.right && x > w - 1 - b) d = std::min(d, w - 1 - x);
       const size_t offset = rowOffset + static_cast<size_t>(x) * kBytesPerPixel;
       uint8_t* pixel = image.pixels + offset;
       const size_t di = static_cast<size_t>(d);
@@ -237,10 +209,13 @@ HRESULT VideoTransform::DrawBorder(double Completeness, LONG Color, LONG Size, L
                      type.edges.bottom ? b : 0, type.edges.top ? image.height - 1 - b : image.height - 1};
     const ColorChannels colour(Color);
 
+    std::optional<BandShades> shades;
+    if (type.known) shades.emplace(type.style, colour, b);
+
     ScratchCopyScope scratch(state_);
     if (!scratch) return E_OUTOFMEMORY;
     if (!(type.known && type.style == BorderStyle::Soft)) ScaleIntoInner(image, scratch.data(), inner);
-    if (type.known) DrawBand(image, scratch.data(), type, colour, b, inner);
+    if (shades) DrawBand(image, scratch.data(), type.edges, *shades, b, inner);
     return S_OK;
   });
 }

@@ -9,8 +9,8 @@ namespace vorlane {
 namespace {
 
 constexpr double kFlatness = 0.05;     // pixels between chord and curve
-constexpr int64_t kMinSegments = 16;
-constexpr int64_t kMaxSegments = int64_t{1} << 20;
+constexpr int64_t kInitialArcs = 16;
+constexpr int kMaxDepth = 20;
 constexpr double kTwoPi = 6.283185307179586;
 
 // One Sutherland-Hodgman pass against the half-plane inside(p).
@@ -54,19 +54,43 @@ Polygon ClipPolygon(const Polygon& polygon, double left, double top, double righ
   return p;
 }
 
-Polygon EllipsePolygon(double cx, double cy, double a, double b) {
-  // A chord of angle t on a circle of radius r stays within r t^2 / 8 of it.
-  const double r = std::max(a, b);
-  int64_t segments = kMinSegments;
-  if (r > 0) segments = std::clamp<int64_t>(Trunc64(kTwoPi / std::sqrt(8.0 * kFlatness / r)) + 1,
-                                             kMinSegments, kMaxSegments);
-  segments += (4 - segments % 4) % 4;  // symmetric about both axes
+ClipRect PictureClip(int32_t width, int32_t height) {
+  return ClipRect{-kClipMargin, -kClipMargin, width + kClipMargin, height + kClipMargin};
+}
+
+Polygon ClipToPicture(const Polygon& polygon, int32_t width, int32_t height) {
+  const ClipRect clip = PictureClip(width, height);
+  return ClipPolygon(polygon, clip.left, clip.top, clip.right, clip.bottom);
+}
+
+Polygon EllipsePolygon(double cx, double cy, double a, double b, const ClipRect& clip) {
+  // A chord of angle t on a curve whose parametrisation bends at most r per
+  // unit angle squared stays within r t^2 / 8 of it.  The finest step is
+  // 2 pi / (16 x 2^k), so the polygon is symmetric about both axes.
+  const double r = std::max(std::fabs(a), std::fabs(b));
+  int depth = 0;
+  while (depth < kMaxDepth && r * std::pow(kTwoPi / (kInitialArcs << depth), 2) / 8 > kFlatness) ++depth;
+  auto at = [&](double t) { return Point{cx + a * std::cos(t), cy + b * std::sin(t)}; };
   Polygon polygon;
-  polygon.reserve(static_cast<size_t>(segments));
-  for (int64_t i = 0; i < segments; ++i) {
-    const double t = kTwoPi * static_cast<double>(i) / static_cast<double>(segments);
-    polygon.push_back(Point{cx + a * std::cos(t), cy + b * std::sin(t)});
-  }
+  // An arc whose box (grown by its bend) misses the clip rectangle is replaced
+  // by its chord: what lies between them is outside the rectangle, so the fill
+  // inside it is unchanged.
+  auto subdivide = [&](auto&& self, int64_t i0, int level) -> void {
+    const int64_t steps = int64_t{1} << (depth - level);
+    const double t0 = kTwoPi * static_cast<double>(i0) / static_cast<double>(kInitialArcs << depth);
+    const double t1 = kTwoPi * static_cast<double>(i0 + steps) / static_cast<double>(kInitialArcs << depth);
+    const Point p0 = at(t0), p1 = at(t1);
+    const double bend = r * (t1 - t0) * (t1 - t0) / 8;
+    const bool misses = std::max(p0.x, p1.x) + bend < clip.left || std::min(p0.x, p1.x) - bend > clip.right ||
+                        std::max(p0.y, p1.y) + bend < clip.top || std::min(p0.y, p1.y) - bend > clip.bottom;
+    if (level == depth || misses) {
+      polygon.push_back(p0);
+      return;
+    }
+    self(self, i0, level + 1);
+    self(self, i0 + steps / 2, level + 1);
+  };
+  for (int64_t arc = 0; arc < kInitialArcs; ++arc) subdivide(subdivide, arc << depth, 0);
   return polygon;
 }
 

@@ -3,7 +3,9 @@
 // picture tinted.  Shared pieces of the dispatcher and the eight renderers.
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include "core/image.h"
 
@@ -38,13 +40,20 @@ int32_t CellSize(int32_t extent, int32_t divisions);
 class Tint {
  public:
   Tint(int32_t color, int32_t alpha);
+  // Tints blue, green and red of `source` into `target`; the target keeps
+  // its MaskByte.  A pixel is handled as one little-endian 32-bit word.
   void Apply(uint8_t* target, const uint8_t* source) const {
-    target[kBlue] = table_[0][source[kBlue]];
-    target[kGreen] = table_[1][source[kGreen]];
-    target[kRed] = table_[2][source[kRed]];
+    static_assert(std::endian::native == std::endian::little, "pixels are read as little-endian words");
+    uint32_t s, t;
+    std::memcpy(&s, source, sizeof s);
+    std::memcpy(&t, target, sizeof t);
+    t = (t & kMaskByteBits) | uint32_t{table_[0][s & 0xFFu]} | uint32_t{table_[1][(s >> 8) & 0xFFu]} << 8 |
+        uint32_t{table_[2][(s >> 16) & 0xFFu]} << 16;
+    std::memcpy(target, &t, sizeof t);
   }
 
  private:
+  static constexpr uint32_t kMaskByteBits = 0xFF000000u;
   uint8_t table_[3][256];  // blue, green, red
 };
 
@@ -78,22 +87,80 @@ struct CellQuantities {
   explicit CellQuantities(const MovableFrame& frame);
 };
 
-// Visits every pixel, rows from row 0 upward and columns from the left, and
-// tints it where covered(rx, ry) holds for its position inside its cell.
-template <class Covered>
-void CoverCells(const MovableFrame& frame, Covered covered) {
+// What a rule does with one position of a cell row: whether the pixel is
+// drawn, the offset of the pixel it takes its colour from, and whether that
+// colour is tinted.
+struct CellStep {
+  bool drawn = false;
+  int64_t dx = 0, dy = 0;
+  bool tinted = false;
+
+  bool operator==(const CellStep&) const = default;
+};
+
+// Draws the positions first .. end − 1 of row y's cells, which `step` treats
+// alike, in every cell of the row.  A source outside the picture leaves the
+// pixel as it is.
+inline void DrawRunInEveryCell(const MovableFrame& frame, int64_t y, int32_t first, int32_t end,
+                               const CellStep& step) {
+  if (!step.drawn) return;
   const ImageView& image = frame.image;
-  const int64_t ch = frame.cellHeight;
-  for (int64_t y = 0; y < image.height; ++y) {
-    const int32_t ry = static_cast<int32_t>(y % ch);
-    uint8_t* target = image.Row(y);
-    const uint8_t* source = frame.source + (target - image.pixels);
-    int32_t rx = 0;
-    for (int64_t x = 0; x < image.width; ++x, target += kBytesPerPixel, source += kBytesPerPixel) {
-      if (covered(rx, ry)) frame.tint->Apply(target, source);
-      if (++rx == frame.cellWidth) rx = 0;
+  const int64_t w = image.width;
+  const int64_t sy = y + step.dy;
+  if (sy < 0 || sy >= image.height) return;
+  const int64_t lowest = step.dx < 0 ? -step.dx : 0;       // first x whose source is inside
+  const int64_t beyond = step.dx > 0 ? w - step.dx : w;    // first x whose source is past the right
+  uint8_t* row = image.Row(y);
+  const uint8_t* sourceRow = frame.source + static_cast<size_t>(sy * w) * kBytesPerPixel;
+  for (int64_t cell = 0; cell + first < w; cell += frame.cellWidth) {
+    const int64_t x0 = cell + first > lowest ? cell + first : lowest;
+    const int64_t x1 = cell + end < beyond ? cell + end : beyond;
+    if (x0 >= x1) continue;
+    uint8_t* target = row + x0 * kBytesPerPixel;
+    const uint8_t* source = sourceRow + (x0 + step.dx) * kBytesPerPixel;
+    if (step.tinted) {
+      for (int64_t x = x0; x < x1; ++x, target += kBytesPerPixel, source += kBytesPerPixel)
+        frame.tint->Apply(target, source);
+    } else {
+      for (int64_t x = x0; x < x1; ++x, target += kBytesPerPixel, source += kBytesPerPixel) {
+        target[kBlue] = source[kBlue];
+        target[kGreen] = source[kGreen];
+        target[kRed] = source[kRed];
+      }
     }
   }
+}
+
+// Draws every pixel (x, y) as step(rx, ry) says for its position (rx, ry) =
+// (x mod cw, y mod ch) inside its cell.  Every cell of a row is alike, so a
+// cell row is split once into runs of equal steps and each run is drawn in
+// all the cells of the row.  Each pixel is written at most once and from
+// `source`, so the order of the writes does not matter.
+template <class Step>
+void DrawCells(const MovableFrame& frame, Step step) {
+  const int32_t cw = frame.cellWidth;
+  const int64_t ch = frame.cellHeight;
+  for (int64_t y = 0; y < frame.image.height; ++y) {
+    const int32_t ry = static_cast<int32_t>(y % ch);
+    int32_t first = 0;
+    CellStep current = step(0, ry);
+    for (int32_t rx = 1; rx < cw; ++rx) {
+      const CellStep next = step(rx, ry);
+      if (next == current) continue;
+      DrawRunInEveryCell(frame, y, first, rx, current);
+      first = rx;
+      current = next;
+    }
+    DrawRunInEveryCell(frame, y, first, cw, current);
+  }
+}
+
+// Tints every pixel whose position in its cell is covered(rx, ry).
+template <class Covered>
+void CoverCells(const MovableFrame& frame, Covered covered) {
+  DrawCells(frame, [&](int32_t rx, int32_t ry) {
+    return covered(rx, ry) ? CellStep{true, 0, 0, true} : CellStep{};
+  });
 }
 
 // Where a sliding rule takes a pixel's colour from, and whether tinted.
@@ -102,32 +169,15 @@ struct SlideSource {
   bool tinted;
 };
 
-// Visits every pixel as CoverCells does and gives it the colour of the
-// source that rule(x, y, rx, ry) names, tinted where the rule says; a source
-// outside the picture leaves the pixel as it is.
+// Gives every pixel the colour of the source that rule(x, y, rx, ry) names,
+// tinted where the rule says.  The source is always (x, y) moved by an
+// offset that depends only on (rx, ry), so rule(0, 0, rx, ry) is that offset.
 template <class Rule>
 void SlideCells(const MovableFrame& frame, Rule rule) {
-  const ImageView& image = frame.image;
-  const int64_t w = image.width, h = image.height;
-  const int64_t ch = frame.cellHeight;
-  for (int64_t y = 0; y < h; ++y) {
-    const int32_t ry = static_cast<int32_t>(y % ch);
-    uint8_t* target = image.Row(y);
-    int32_t rx = 0;
-    for (int64_t x = 0; x < w; ++x, target += kBytesPerPixel) {
-      const SlideSource s = rule(x, y, rx, ry);
-      if (++rx == frame.cellWidth) rx = 0;
-      if (s.x < 0 || s.x >= w || s.y < 0 || s.y >= h) continue;
-      const uint8_t* source = frame.source + static_cast<size_t>(s.y * w + s.x) * kBytesPerPixel;
-      if (s.tinted) {
-        frame.tint->Apply(target, source);
-      } else {
-        target[kBlue] = source[kBlue];
-        target[kGreen] = source[kGreen];
-        target[kRed] = source[kRed];
-      }
-    }
-  }
+  DrawCells(frame, [&](int32_t rx, int32_t ry) {
+    const SlideSource s = rule(0, 0, rx, ry);
+    return CellStep{true, s.x, s.y, s.tinted};
+  });
 }
 
 // The eight renderers, one per family, for 0.001 <= p <= 0.999 (or a p that

@@ -1,7 +1,6 @@
 // The block patterns of movable objects (3100-3118): each cell is divided
 // into 8 × 8 blocks, and a block is tinted once its value in the pattern's
 // order table is below trunc(p × 63).
-#include <algorithm>
 #include <cstdint>
 
 #include "core/numeric.h"
@@ -211,13 +210,13 @@ void RenderBlocks(const MovableFrame& frame) {
   // The block index only grows along a cell side, so a cell row splits into
   // at most eight runs of one block column each: columnStart[k] is the first
   // position in the cell whose block column is k or more.
-  int64_t columnStart[kBlocks + 1];
+  int32_t columnStart[kBlocks + 1];
   columnStart[0] = 0;
   columnStart[kBlocks] = cw;
   for (int k = 1; k < kBlocks; ++k) {
-    int64_t low = columnStart[k - 1], high = cw;  // the answer lies in [low, high]
+    int32_t low = columnStart[k - 1], high = cw;  // the answer lies in [low, high]
     while (low < high) {
-      const int64_t mid = low + (high - low) / 2;
+      const int32_t mid = low + (high - low) / 2;
       if (BlockIndex(mid, cw) >= k)
         high = mid;
       else
@@ -226,24 +225,12 @@ void RenderBlocks(const MovableFrame& frame) {
     columnStart[k] = low;
   }
 
-  const ImageView& image = frame.image;
-  for (int64_t y = 0; y < image.height; ++y) {
+  constexpr CellStep kTinted{true, 0, 0, true};
+  for (int64_t y = 0; y < frame.image.height; ++y) {
     const uint8_t(&band)[kBlocks] = order[BlockIndex(y % ch, ch)];
-    bool covered[kBlocks];
-    bool any = false;
-    for (int k = 0; k < kBlocks; ++k) any |= covered[k] = band[k] < threshold;
-    if (!any) continue;
-    uint8_t* row = image.Row(y);
-    for (int64_t cell = 0; cell < image.width; cell += cw) {
-      for (int k = 0; k < kBlocks; ++k) {
-        if (!covered[k]) continue;
-        const int64_t end = std::min<int64_t>(cell + columnStart[k + 1], image.width);
-        for (int64_t x = cell + columnStart[k]; x < end; ++x) {
-          uint8_t* pixel = row + x * kBytesPerPixel;
-          frame.tint->Apply(pixel, pixel);
-        }
-      }
-    }
+    for (int k = 0; k < kBlocks; ++k)
+      if (band[k] < threshold)
+        DrawRunInEveryCell(frame, y, columnStart[k], columnStart[k + 1], kTinted);
   }
 }
 

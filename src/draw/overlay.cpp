@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "core/numeric.h"
 #include "core/video_transform.h"
@@ -24,18 +25,6 @@ namespace {
 // the overlay's fourth bytes are not used.
 void LayOverlay(const ImageView& image, const ArrayPicture& overlay, int32_t left, int32_t top,
                 int32_t color, double a) {
-  // Both products depend on one byte each, so they are formed once per value;
-  // the per-byte sum is then the same sum of the same two doubles.
-  const double keep = 1 - a;
-  double overlayPart[256];
-  double picturePart[256];
-  for (int v = 0; v < 256; ++v) {
-    overlayPart[v] = v * a;
-    picturePart[v] = v * keep;
-  }
-  const bool keyed = color >= 0;
-  const ColorChannels key(color);
-
   // Overlay row y lands on memory row base + y, overlay column x on column
   // left + x; all in 64 bits so that positions near the ends of the 32-bit
   // range are simply clipped.
@@ -48,6 +37,27 @@ void LayOverlay(const ImageView& image, const ArrayPicture& overlay, int32_t lef
   const int64_t endColumn = std::min<int64_t>(ow, int64_t{image.width} - left);
   if (firstRow >= endRow || firstColumn >= endColumn) return;
 
+  // Both products depend on one byte each, so they are formed once per value;
+  // the sum for a pair of bytes is then the same sum of the same two doubles.
+  // Over a large area the whole blend is looked up by the pair instead.
+  const double keep = 1 - a;
+  double overlayPart[256];
+  double picturePart[256];
+  for (int v = 0; v < 256; ++v) {
+    overlayPart[v] = v * a;
+    picturePart[v] = v * keep;
+  }
+  auto blend = [&](int o, int d) { return LowByte(Trunc64(overlayPart[o] + picturePart[d])); };
+  constexpr int64_t kPairTableArea = 32768;  // pixels from which the pair table pays
+  std::vector<uint8_t> pairs;
+  if ((endRow - firstRow) * (endColumn - firstColumn) >= kPairTableArea) {
+    pairs.resize(256 * 256);
+    for (int o = 0; o < 256; ++o)
+      for (int d = 0; d < 256; ++d) pairs[static_cast<size_t>(o << 8 | d)] = blend(o, d);
+  }
+  const bool keyed = color >= 0;
+  const ColorChannels key(color);
+
   for (int64_t y = firstRow; y < endRow; ++y) {
     const uint8_t* source = overlay.data + static_cast<size_t>(4 * (y * ow + firstColumn));
     uint8_t* target = image.At(left + firstColumn, base + y);
@@ -55,8 +65,11 @@ void LayOverlay(const ImageView& image, const ArrayPicture& overlay, int32_t lef
       if (keyed && source[kBlue] == key.channel[0] && source[kGreen] == key.channel[1] &&
           source[kRed] == key.channel[2])
         continue;
-      for (int k = 0; k < 3; ++k)
-        target[k] = LowByte(Trunc64(overlayPart[source[k]] + picturePart[target[k]]));
+      if (!pairs.empty()) {
+        for (int k = 0; k < 3; ++k) target[k] = pairs[static_cast<size_t>(source[k] << 8 | target[k])];
+      } else {
+        for (int k = 0; k < 3; ++k) target[k] = blend(source[k], target[k]);
+      }
     }
   }
 }

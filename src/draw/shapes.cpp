@@ -45,10 +45,12 @@ bool LinePolygon(LONG x1, LONG y1, LONG x2, LONG y2, float width, Polygon* out) 
   return true;
 }
 
-// The ellipse inscribed in the bounding rectangle (x, y, width, height).
-Polygon InscribedEllipse(double x, double y, double width, double height, double grow) {
-  return EllipsePolygon(x + width / 2 + kPixelCentre, y + height / 2 + kPixelCentre, width / 2 + grow,
-                        height / 2 + grow);
+// The visible part of the ellipse inscribed in the bounding rectangle (x, y,
+// width, height), grown by `grow` on each semi-axis.
+Polygon InscribedEllipse(const ImageView& image, double x, double y, double width, double height, double grow) {
+  return ClipToPicture(EllipsePolygon(x + width / 2 + kPixelCentre, y + height / 2 + kPixelCentre, width / 2 + grow,
+                                      height / 2 + grow, PictureClip(image.width, image.height)),
+                       image.width, image.height);
 }
 
 }  // namespace
@@ -71,20 +73,20 @@ HRESULT VideoTransform::DrawLine(double Completeness, LONG X1, LONG Y1, LONG X2,
 
 HRESULT VideoTransform::DrawEllipse(double Completeness, LONG Left, LONG Top, LONG Right, LONG Bottom,
                                     LONG Color, LONG Alpha, VARIANT_BOOL Solid) {
-  return Operate([&](const ImageView&) {
+  return Operate([&](const ImageView& image) {
     const double c = ClampCompleteness(Completeness);
     DrawingBridge bridge(state_);
     const uint32_t argb = ColorToArgb(Color, Alpha, c);
     const Corners k(Left, Top, Right, Bottom);
     const double x = static_cast<double>(k.x0), y = static_cast<double>(k.y0);
     const double w = static_cast<double>(k.x1 - k.x0), h = static_cast<double>(k.y1 - k.y0);
-    const Polygon outer = InscribedEllipse(x, y, w, h, kOutlineHalfWidth);
+    const Polygon outer = InscribedEllipse(image, x, y, w, h, kOutlineHalfWidth);
     // The outline is the ring between the ellipses half a pixel outside and
     // inside the curve; an ellipse thinner than the pen has no inner edge.
     Polygon inner;
-    if (w / 2 > kOutlineHalfWidth && h / 2 > kOutlineHalfWidth) inner = InscribedEllipse(x, y, w, h, -kOutlineHalfWidth);
+    if (w / 2 > kOutlineHalfWidth && h / 2 > kOutlineHalfWidth) inner = InscribedEllipse(image, x, y, w, h, -kOutlineHalfWidth);
     Polygon fill;
-    if (IsTrue(Solid)) fill = InscribedEllipse(x, y, w, h, 0);
+    if (IsTrue(Solid)) fill = InscribedEllipse(image, x, y, w, h, 0);
     bridge.ForEachTile([&](const Canvas& canvas) {
       SetSourceArgb(canvas.cr, argb);
       if (!fill.empty()) FillPolygons(canvas, {&fill}, CAIRO_FILL_RULE_WINDING, CAIRO_ANTIALIAS_GRAY);
@@ -118,7 +120,7 @@ HRESULT VideoTransform::DrawInvRectangle(double Completeness, LONG Left, LONG To
 
 HRESULT VideoTransform::DrawInvEllipse(double Completeness, LONG Left, LONG Top, LONG Right, LONG Bottom,
                                        LONG Color, LONG Alpha) {
-  return Operate([&](const ImageView&) {
+  return Operate([&](const ImageView& image) {
     const double c = ClampCompleteness(Completeness);
     DrawingBridge bridge(state_);
     const uint32_t argb = ColorToArgb(Color, Alpha, c);
@@ -128,7 +130,7 @@ HRESULT VideoTransform::DrawInvEllipse(double Completeness, LONG Left, LONG Top,
     const int64_t w = k.x1 - k.x0 - 1, h = k.y1 - k.y0 - 1;
     Polygon hole;
     if (w > 0 && h > 0)
-      hole = InscribedEllipse(static_cast<double>(k.x0), static_cast<double>(k.y0), static_cast<double>(w),
+      hole = InscribedEllipse(image, static_cast<double>(k.x0), static_cast<double>(k.y0), static_cast<double>(w),
                               static_cast<double>(h), 0);
     bridge.ForEachTile([&](const Canvas& canvas) {
       const Polygon whole = RectanglePolygon(canvas.ClipLeft(), canvas.ClipTop(), canvas.ClipRight(), canvas.ClipBottom());

@@ -33,12 +33,6 @@ void MirrorLines(const ImageView& image, const uint8_t* scratch, double complete
   const size_t lineStep = byColumns ? kBytesPerPixel : rowBytes;   // from one line to the next
   const size_t alongStep = byColumns ? rowBytes : kBytesPerPixel;  // along a line
 
-  // Positions along a line are integers: their half of the bilinear window is
-  // the same for every strip line.
-  std::vector<BilinearAxis> along(static_cast<size_t>(length));
-  for (int64_t i = 0; i < length; ++i)
-    along[size_t(i)] = BilinearAxisAt(static_cast<double>(i), static_cast<int32_t>(length));
-
   std::vector<uint8_t> buffer(static_cast<size_t>(length) * kBytesPerPixel);
   // Running sums of the buffer per channel: sums[(i + 1) * 3 + c] holds
   // channels c of buffer pixels 0 .. i.
@@ -55,21 +49,28 @@ void MirrorLines(const ImageView& image, const uint8_t* scratch, double complete
       line = lines - 1 - n + k;
       position = rest - static_cast<double>(k * rest) / n;
     }
-    const BilinearAxis across = BilinearAxisAt(position, static_cast<int32_t>(lines));
     const uint8_t* source = scratch + static_cast<size_t>(line) * lineStep;
     uint8_t* target = image.pixels + static_cast<size_t>(line) * lineStep;
 
     // First pass: the reflection sampled along the line; protected pixels
-    // contribute their own colour.
+    // contribute their own colour.  The position lies in 0 .. lines - 1 and
+    // the positions along the line are whole, with fraction 0 (the last one
+    // moved inward by the last-column rule), so the bilinear sum comes down
+    // exactly to far * f + near * (1 - f): the terms weighted by the zero
+    // fraction are +0 and the weights of 1 are exact.
+    const BilinearAxis across = BilinearAxisAt(position, static_cast<int32_t>(lines));
+    const uint8_t* nearLine = scratch + static_cast<size_t>(across.index) * lineStep;
+    const uint8_t* farLine = nearLine + lineStep;
+    const double f = across.fraction;
+    const double g = 1 - f;
     for (int64_t i = 0; i < length; ++i) {
       uint8_t* b = buffer.data() + size_t(i) * kBytesPerPixel;
       const uint8_t* own = source + size_t(i) * alongStep;
       if (image.useMask && own[kMaskByte] != 0) {
         std::memcpy(b, own, 3);
-      } else if (byColumns) {
-        BilinearColour(across, along[size_t(i)], scratch, width, b);
       } else {
-        BilinearColour(along[size_t(i)], across, scratch, width, b);
+        const size_t at = size_t(i == length - 1 ? length - 2 : i) * alongStep;
+        for (int c = 0; c < 3; ++c) b[c] = LowByte(Trunc(farLine[at + c] * f + nearLine[at + c] * g));
       }
       for (int c = 0; c < 3; ++c) sums[size_t(i + 1) * 3 + c] = sums[size_t(i) * 3 + c] + b[c];
     }

@@ -57,20 +57,118 @@ double RotationFitFactor(int32_t width, int32_t height, double theta) {
   return ky > kx ? ky : kx;
 }
 
+namespace {
+
+// One destination pixel by the polar form, the reference computation.
+void RotatedPixelPolar(int32_t x, int32_t y, double theta, double k, const uint8_t* scratch,
+                       int32_t width, int32_t height, uint8_t* out) {
+  const double cx = width * 0.5, cy = height * 0.5;
+  double r, phi;
+  ToPolar(x, y, cx, cy, &r, &phi);
+  const double sx = std::cos(phi + theta) * k * r + cx;
+  const double sy = std::sin(phi + theta) * k * r + cy;
+  SampleBilinearColour(sx, sy, scratch, width, height, out);
+}
+
+enum class Certainty { Uncertain, Inside, Outside };
+
+// One axis of the bilinear window shared by every position within `e` of
+// `position`: Inside with the axis filled in, Outside when every such
+// position samples the fill, Uncertain when they do not all agree (the window
+// would change) or the position is not a number.  Positions are inside
+// exactly when 0 <= position < size, and for those floor is truncation.
+inline Certainty AxisIfCertain(double position, double e, int32_t size, BilinearAxis* axis) {
+  const double lo = position - e, hi = position + e;
+  if (hi < 0) return Certainty::Outside;
+  if (!(lo >= 0)) return Certainty::Uncertain;
+  if (!(hi < size)) return lo >= size ? Certainty::Outside : Certainty::Uncertain;
+  const int32_t index = static_cast<int32_t>(lo);  // in range: 0 <= lo < size
+  if (static_cast<int32_t>(hi) != index) return Certainty::Uncertain;
+  // As BilinearAxisAt, for a position known to lie in the picture.
+  if (index == size - 1) {
+    axis->index = size - 2;
+    axis->fraction = (position - 1.0) - axis->index;
+  } else {
+    axis->index = index;
+    axis->fraction = position - index;
+  }
+  axis->inside = true;
+  return Certainty::Inside;
+}
+
+// The pixel from a source position (sx, sy) known to lie within `e` of the
+// one the polar form computes.  Writes the pixel and returns true only when
+// every position within `e` gives the same bytes: the same window and, for
+// each channel, the same truncated value.  The value moves by at most 255 per
+// unit of fraction along each axis, plus rounding.
+inline bool RotatedPixelIfCertain(double sx, double sy, double e, const uint8_t* scratch,
+                                  int32_t width, int32_t height, uint8_t* out) {
+  BilinearAxis ax, ay;
+  const Certainty alongX = AxisIfCertain(sx, e, width, &ax);
+  const Certainty alongY = AxisIfCertain(sy, e, height, &ay);
+  if (alongX == Certainty::Outside || alongY == Certainty::Outside) {
+    out[kBlue] = out[kGreen] = out[kRed] = 0;
+    return true;
+  }
+  if (alongX == Certainty::Uncertain || alongY == Certainty::Uncertain) return false;
+  const double d = 2 * 255 * e + 1e-9;
+  const size_t rowBytes = static_cast<size_t>(width) * kBytesPerPixel;
+  const uint8_t* q00 = scratch + static_cast<size_t>(ay.index) * rowBytes + static_cast<size_t>(ax.index) * kBytesPerPixel;
+  const uint8_t* q10 = q00 + kBytesPerPixel;
+  const uint8_t* q01 = q00 + rowBytes;
+  const uint8_t* q11 = q01 + kBytesPerPixel;
+  uint8_t colour[3];
+  for (int c = 0; c < 3; ++c) {
+    const double v = BilinearValue(q00[c], q10[c], q01[c], q11[c], ax.fraction, ay.fraction);
+    const int32_t t = Trunc(v);
+    if (Trunc(v - d) != t || Trunc(v + d) != t) return false;
+    colour[c] = LowByte(t);
+  }
+  std::memcpy(out, colour, 3);
+  return true;
+}
+
+}  // namespace
+
+void RotatePicturePolar(const ImageView& image, const uint8_t* scratch, double theta) {
+  const double k = RotationFitFactor(image.width, image.height, theta);
+  for (int32_t y = 0; y < image.height; ++y) {
+    uint8_t* out = image.Row(y);
+    for (int32_t x = 0; x < image.width; ++x, out += kBytesPerPixel) {
+      RotatedPixelPolar(x, y, theta, k, scratch, image.width, image.height, out);
+      out[kMaskByte] = 0;
+    }
+  }
+}
+
 void RotatePicture(const ImageView& image, const uint8_t* scratch, double theta) {
   const int32_t width = image.width, height = image.height;
   const double cx = width * 0.5, cy = height * 0.5;
   const double k = RotationFitFactor(width, height, theta);
+  const double c = std::cos(theta), s = std::sin(theta);
+  // The source position is centre + k * R(theta) * (destination - centre).
+  // Worked out as that product it differs from the polar form only by
+  // rounding: a few units in the last place of each step, except that the
+  // arccosine near 0 and pi turns one unit of its argument into up to r / |dy|
+  // units of angle (|dy| >= 0.5 off the centre row, where the angle is exact).
+  // `e` bounds the difference with a margin of several thousand; where it
+  // cannot change the bytes the product form is used, elsewhere the polar
+  // form itself, so every pixel gets the polar form's bytes.
+  //
   // Every destination pixel is written, so clearing the picture first comes
   // down to writing each MaskByte as 0.
   for (int32_t y = 0; y < height; ++y) {
+    const double dy = y - cy;
     uint8_t* out = image.Row(y);
     for (int32_t x = 0; x < width; ++x, out += kBytesPerPixel) {
-      double r, phi;
-      ToPolar(x, y, cx, cy, &r, &phi);
-      const double sx = std::cos(phi + theta) * k * r + cx;
-      const double sy = std::sin(phi + theta) * k * r + cy;
-      SampleBilinearColour(sx, sy, scratch, width, height, out);
+      const double dx = x - cx;
+      const double sx = k * (c * dx - s * dy) + cx;
+      const double sy = k * (s * dx + c * dy) + cy;
+      const double reach = (std::fabs(dx) + std::fabs(dy)) * k;  // at least r * k
+      const double e = 1e-12 * (reach * (std::fabs(dx) + std::fabs(dy) + 1) + 1) +
+                       1e-14 * (cx + cy + reach);
+      if (!RotatedPixelIfCertain(sx, sy, e, scratch, width, height, out))
+        RotatedPixelPolar(x, y, theta, k, scratch, width, height, out);
       out[kMaskByte] = 0;
     }
   }

@@ -19,20 +19,6 @@ inline double Channel(const uint8_t* buffer, int32_t width, int64_t c, int64_t r
 
 }  // namespace
 
-BilinearAxis BilinearAxisAt(double position, int32_t size) {
-  BilinearAxis axis;
-  axis.index = Trunc(std::floor(position));
-  // Last-column (last-row) rule: the window moves one pixel inward and the
-  // position with it, so the fraction stays the same.
-  if (axis.index == size - 1) {
-    axis.index = size - 2;
-    position -= 1.0;
-  }
-  axis.inside = axis.index >= 0 && int64_t{axis.index} + 1 < size;
-  axis.fraction = position - axis.index;
-  return axis;
-}
-
 uint8_t SampleBilinear(double x, double y, const uint8_t* buffer, int32_t width, int32_t height,
                        int channel, int bytesPerPixel, uint8_t fill) {
   const BilinearAxis ax = BilinearAxisAt(x, width);
@@ -55,22 +41,6 @@ uint8_t SampleNearest(double x, double y, const uint8_t* buffer, int32_t width, 
   return buffer[(static_cast<size_t>(iy) * static_cast<size_t>(width) + static_cast<size_t>(ix)) *
                     static_cast<size_t>(bytesPerPixel) +
                 static_cast<size_t>(channel)];
-}
-
-void BilinearColour(const BilinearAxis& ax, const BilinearAxis& ay, const uint8_t* buffer,
-                    int32_t width, uint8_t* out) {
-  if (!ax.inside || !ay.inside) {
-    out[kBlue] = out[kGreen] = out[kRed] = 0;
-    return;
-  }
-  const size_t rowBytes = static_cast<size_t>(width) * kBytesPerPixel;
-  const uint8_t* q00 = buffer + static_cast<size_t>(ay.index) * rowBytes +
-                       static_cast<size_t>(ax.index) * kBytesPerPixel;
-  const uint8_t* q10 = q00 + kBytesPerPixel;
-  const uint8_t* q01 = q00 + rowBytes;
-  const uint8_t* q11 = q01 + kBytesPerPixel;
-  for (int c = 0; c < 3; ++c)
-    out[c] = LowByte(Trunc(BilinearValue(q00[c], q10[c], q01[c], q11[c], ax.fraction, ay.fraction)));
 }
 
 void SampleBilinearColour(double x, double y, const uint8_t* buffer, int32_t width, int32_t height,

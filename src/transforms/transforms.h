@@ -28,6 +28,9 @@ void ToPolar(double x, double y, double cx, double cy, double* r, double* phi);
 // Turns the picture by `theta` radians about its centre and shrinks it so that
 // the turned picture fits; the picture is cleared first, all four bytes.
 void RotatePicture(const ImageView& image, const uint8_t* scratch, double theta);
+// The same by the polar form at every pixel: the reference that RotatePicture
+// matches byte for byte.
+void RotatePicturePolar(const ImageView& image, const uint8_t* scratch, double theta);
 // The fit factor of a turn by `theta` for a picture of this size.
 double RotationFitFactor(int32_t width, int32_t height, double theta);
 

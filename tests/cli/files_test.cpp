@@ -10,11 +10,6 @@
 namespace vorlane::test {
 namespace {
 
-Picture ColoursOnly(Picture p) {
-  for (size_t i = 3; i < p.bytes.size(); i += 4) p.bytes[i] = 0;
-  return p;
-}
-
 TEST(CliFiles, PngRoundTripKeepsOrientationAndChannels) {
   TempDir dir;
   // Odd sizes, random colours and random fourth bytes (ignored on the way in).
@@ -118,6 +113,9 @@ TEST(CliFiles, ErrorsGiveOneLineAStatusAndNoFile) {
       {"missing OUT", {"apply", "testcard"}, 2, "needs IN and OUT"},
       {"output format", {"apply", "testcard", "DIR/out.gif"}, 2, ".png, .jpg or .jpeg"},
       {"bad test card size", {"apply", "testcard:10x1", "DIR/out.png"}, 2, "bad size"},
+      {"mask written as JPEG", {"apply", "testcard", "DIR/out.png", "--mask-out", "DIR/m.jpg"}, 2,
+       "a mask is written as PNG"},
+      {"font without a value", {"apply", "testcard", "DIR/out.png", "--font"}, 2, "--font needs a value"},
       {"animate without frames", {"animate", "testcard", "DIR/f%d.png"}, 2, "--frames"},
       {"frame pattern", {"animate", "testcard", "DIR/f.png", "--frames", "2"}, 2, "frame number"},
       {"bad frame count", {"animate", "testcard", "DIR/f%d.png", "--frames", "0"}, 2, "--frames"},
@@ -159,6 +157,33 @@ TEST(CliFiles, HelpForEveryCommand) {
     EXPECT_NE(r.out.find(std::string("vorlane ") + command), std::string::npos) << r.out;
   }
   EXPECT_EQ(RunTool({"--help"}).status, 0);
+}
+
+}  // namespace
+}  // namespace vorlane::test
+
+namespace vorlane::test {
+namespace {
+
+TEST(CliRegister, RegistersAndRemovesTheModule) {
+  TempDir dir;
+  const std::string registry = dir / "registry.reg";
+  setenv("VORLANE_REGISTRY", registry.c_str(), 1);
+  const ToolResult added = RunTool({"register"});
+  const std::string afterRegister = ReadFile(registry);
+  const ToolResult removed = RunTool({"register", "--unregister"});
+  const std::string afterRemoval = ReadFile(registry);
+  const ToolResult misuse = RunTool({"register", "now"});
+  unsetenv("VORLANE_REGISTRY");
+  if (added.status == 1 && added.err.find("cannot register itself") != std::string::npos)
+    GTEST_SKIP() << "no registration in this build";
+  ASSERT_EQ(added.status, 0) << added.err;
+  EXPECT_NE(added.out.find(registry), std::string::npos) << added.out;
+  EXPECT_NE(afterRegister.find("[HKEY_CLASSES_ROOT\\Vorlane.VideoTransform\\CLSID]"), std::string::npos);
+  EXPECT_NE(afterRegister.find("InprocServer32]"), std::string::npos);
+  ASSERT_EQ(removed.status, 0) << removed.err;
+  EXPECT_EQ(afterRemoval.find("Vorlane.VideoTransform"), std::string::npos) << afterRemoval;
+  EXPECT_EQ(misuse.status, 2);
 }
 
 }  // namespace

@@ -17,6 +17,10 @@ done
 readelf -d "$libdir/libvorlane.so" | grep -q 'SONAME.*libvorlane\.so\.1' \
   || { echo "libvorlane.so has no SONAME libvorlane.so.1" >&2; exit 1; }
 "$prefix/bin/vorlane" --help >/dev/null   # finds its module through its run path
+# The installed module serves its type information as the built one does.
+if "$build/bin/vorlane" list >/dev/null 2>&1; then
+  "$prefix/bin/vorlane" list | grep -q DrawMovObject
+fi
 
 cat > "$work/host.cpp" <<'CPP'
 #include <vorlane/vorlane.h>

@@ -14,6 +14,11 @@
 
 namespace vorlane::test {
 
+Picture ColoursOnly(Picture picture) {
+  for (size_t i = 3; i < picture.bytes.size(); i += 4) picture.bytes[i] = 0;
+  return picture;
+}
+
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream s;
@@ -98,16 +103,21 @@ std::vector<uint8_t> ReadPngRows(const std::string& path, uint32_t format, int32
 // Pixel (x, displayed row y) of a picture stored bottom-up.
 const uint8_t* Displayed(const Picture& p, int32_t x, int32_t y) { return p.At(x, p.height - 1 - y); }
 
-}  // namespace
-
-void WritePng(const std::string& path, const Picture& picture) {
+// R, G, B per pixel, the top row as displayed first.
+std::vector<uint8_t> TopDownRgb(const Picture& picture) {
   std::vector<uint8_t> rows;
   for (int32_t y = 0; y < picture.height; ++y)
     for (int32_t x = 0; x < picture.width; ++x) {
       const uint8_t* px = Displayed(picture, x, y);
       rows.insert(rows.end(), {px[2], px[1], px[0]});
     }
-  WritePngRows(path, picture.width, picture.height, PNG_FORMAT_RGB, rows);
+  return rows;
+}
+
+}  // namespace
+
+void WritePng(const std::string& path, const Picture& picture) {
+  WritePngRows(path, picture.width, picture.height, PNG_FORMAT_RGB, TopDownRgb(picture));
 }
 
 Picture ReadPng(const std::string& path) {
@@ -143,12 +153,7 @@ std::vector<uint8_t> ReadMaskPng(const std::string& path, int32_t& width, int32_
 }
 
 void WriteJpeg(const std::string& path, const Picture& picture) {
-  std::vector<uint8_t> rows;
-  for (int32_t y = 0; y < picture.height; ++y)
-    for (int32_t x = 0; x < picture.width; ++x) {
-      const uint8_t* px = Displayed(picture, x, y);
-      rows.insert(rows.end(), {px[2], px[1], px[0]});
-    }
+  const std::vector<uint8_t> rows = TopDownRgb(picture);
   tjhandle tj = tjInitCompress();
   unsigned char* data = nullptr;
   unsigned long size = 0;

@@ -46,6 +46,9 @@ void WriteJpeg(const std::string& path, const Picture& picture);
 std::string ToRaw(const Picture& picture);
 Picture FromRaw(const std::string& raw, size_t offset, int32_t width, int32_t height);
 
+// The picture with every MaskByte 0, as it is after a trip through a file.
+Picture ColoursOnly(Picture picture);
+
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& data);
 bool Exists(const std::string& path);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "transforms/samplers.h"
+#include "reference_numeric.h"
 #include "vorlane_test.h"
 
 namespace vorlane::test {
@@ -16,19 +17,6 @@ namespace {
 
 constexpr int32_t kMin32 = std::numeric_limits<int32_t>::min();
 constexpr int32_t kMax32 = std::numeric_limits<int32_t>::max();
-
-int32_t RefTrunc(double v) {
-  if (std::isnan(v)) return 0;
-  if (v >= 2147483647.0) return kMax32;
-  if (v <= -2147483648.0) return kMin32;
-  return static_cast<int32_t>(std::trunc(v));
-}
-
-uint8_t RefClampToByte(double v) {
-  if (v < 0) return 0;
-  if (v > 255) return 255;
-  return static_cast<uint8_t>(RefTrunc(v));
-}
 
 // The bilinear sampler, step by step.
 uint8_t RefSampleBilinear(double x, double y, const uint8_t* buffer, int32_t width, int32_t height,
@@ -60,9 +48,7 @@ Picture ReferenceDrawBorder(const Picture& in, double Completeness, int32_t Colo
                             int32_t Type, Sampler sample = RefSampleBilinear) {
   Picture out = in;
   const int32_t W = in.width, H = in.height;
-  double p = Completeness;
-  if (p < 0) p = 0;
-  if (p > 1) p = 1;
+  const double p = RefClamp(Completeness);
   const int32_t M = std::min(H / 2 - 1, W / 2 - 1);
   const int32_t S = Size < 0 ? 0 : (Size > M ? M : Size);
   const int32_t b = RefTrunc(S * p);
@@ -148,9 +134,9 @@ TEST(DrawBorder, MatchesReferenceOnRandomPicturesAndArguments) {
   const double completeness[] = {1, 0.5, 0.83, 0.001, 0, -3, 7, std::nan("")};
   for (const auto& size : sizes) {
     const int32_t w = size[0], h = size[1];
-    for (size_t n = 0; n < types.size(); ++n) {
+    for (size_t n = 0; n < 3 * types.size(); ++n) {
       const Picture picture = RandomPictureWithMask(w, h, rng(), n % 3 ? 0.0 : 0.5);
-      const int32_t type = types[n];
+      const int32_t type = types[n % types.size()];
       int32_t borderSize;
       switch (rng() % 5) {
         case 0: borderSize = kMax32; break;

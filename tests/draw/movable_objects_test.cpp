@@ -9,6 +9,8 @@
 #include <sstream>
 #include <vector>
 
+#include "address_space_cap.h"
+#include "reference_numeric.h"
 #include "vorlane_test.h"
 
 namespace vorlane::test {
@@ -16,18 +18,6 @@ namespace {
 
 constexpr int32_t kMin32 = std::numeric_limits<int32_t>::min();
 constexpr int32_t kMax32 = std::numeric_limits<int32_t>::max();
-
-int32_t RefTrunc(double v) {
-  if (std::isnan(v)) return 0;
-  if (v >= 2147483647.0) return kMax32;
-  if (v <= -2147483648.0) return kMin32;
-  return static_cast<int32_t>(std::trunc(v));
-}
-
-uint8_t RefLowByteOfTrunc(double v) {
-  if (std::isnan(v)) return 0;
-  return static_cast<uint8_t>(static_cast<uint64_t>(static_cast<int64_t>(std::trunc(v))) & 0xFF);
-}
 
 // The block-order tables as the pattern list gives them: band rows 0 to 7
 // from the bottom, each with block columns 0 to 7 from the left.
@@ -200,9 +190,7 @@ struct RefResult {
 RefResult ReferenceDrawMovObject(const Picture& in, double Completeness, int32_t Type, int32_t Divisions,
                                  int32_t Color, int32_t Alpha) {
   const int64_t W = in.width, H = in.height;
-  double p = Completeness;
-  if (p < 0) p = 0;
-  if (p > 1) p = 1;
+  const double p = RefClamp(Completeness);
   const Picture scratch = in;
   Picture out = in;
   int32_t nx = in.width / 4;
@@ -467,6 +455,28 @@ TEST(DrawMovObject, NoPicture) {
   ComPtr<IVideoTransform> object = NewTransform();
   EXPECT_EQ(object->DrawMovObject(0.5, 1200, 1, 0, 255), S_FALSE);
   EXPECT_EQ(Impl(object.get()).State().ScratchCopy, nullptr);
+}
+
+// Without memory for the scratch copy, a sliding pattern and a border fail
+// with E_OUTOFMEMORY before touching the picture: the claimed 20000 x 20000
+// picture lies over a 64-byte block, so any read of it would crash.
+TEST(DrawMovObjectDeathTest, ScratchCopyFailureLeavesThePicture) {
+  for (int call = 0; call < 2; ++call) {
+    EXPECT_EXIT(
+        {
+          ComPtr<IVideoTransform> object = NewTransform();
+          std::vector<uint8_t> block(64, 7);
+          SAFEARRAY* huge = ClaimedPicture(block, 20000, 20000);
+          if (object->SetSafeArrayPtr(reinterpret_cast<unsigned char*>(huge)) != S_OK) std::exit(2);
+          CapAddressSpace(256u << 20);
+          const HRESULT hr = call == 0 ? object->DrawMovObject(0.5, 2200, 4, 0xFF, 255)
+                                       : object->DrawBorder(0.5, 0xFF, 100, 10100);
+          const bool untouched = std::all_of(block.begin(), block.end(), [](uint8_t b) { return b == 7; });
+          std::exit(hr == E_OUTOFMEMORY && untouched && Impl(object.get()).State().ScratchCopy == nullptr ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "")
+        << (call == 0 ? "DrawMovObject" : "DrawBorder");
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <random>
 #include <vector>
 
+#include "reference_numeric.h"
 #include "vorlane_test.h"
 
 namespace vorlane::test {
@@ -14,20 +15,12 @@ namespace {
 constexpr int32_t kMin32 = std::numeric_limits<int32_t>::min();
 constexpr int32_t kMax32 = std::numeric_limits<int32_t>::max();
 
-// Truncation toward zero into 64 bits, NaN to 0, then the low eight bits.
-uint8_t RefLowByteOfTrunc(double v) {
-  if (std::isnan(v)) return 0;
-  return static_cast<uint8_t>(static_cast<uint64_t>(static_cast<int64_t>(std::trunc(v))) & 0xFF);
-}
-
 // The overlay algorithm step by step: every overlay pixel in memory order,
 // its destination row and column, the clip, the key, the blend.
 Picture ReferenceDrawImage(const Picture& in, double Completeness, int32_t Left, int32_t Top,
                            const Picture& overlay, int32_t Color, int32_t Alpha) {
   Picture out = in;
-  double c = Completeness;
-  if (c < 0) c = 0;
-  if (c > 1) c = 1;
+  const double c = RefClamp(Completeness);
   const int64_t ow = overlay.width, oh = overlay.height;
   const double a = c * Alpha * 0.00392156862745098;
   const int keyBlue = (Color >> 16) & 0xFF, keyGreen = (Color >> 8) & 0xFF, keyRed = Color & 0xFF;
@@ -78,7 +71,7 @@ TEST(DrawImage, MatchesReferenceOnRandomPicturesAndArguments) {
   const int32_t alphas[] = {255, 0, 128, 77, -90, 300, 70000, kMax32, kMin32};
   int cases = 0;
   for (const auto& size : sizes) {
-    for (int round = 0; round < 24; ++round, ++cases) {
+    for (int round = 0; round < 60; ++round, ++cases) {
       const int32_t w = size[0], h = size[1];
       const Picture picture = RandomPictureWithMask(w, h, rng(), round % 2 ? 0.4 : 0.0);
       const int32_t ow = 2 + static_cast<int32_t>(rng() % (w + 6));
@@ -115,6 +108,27 @@ TEST(DrawImage, MatchesReferenceOnRandomPicturesAndArguments) {
     }
   }
   EXPECT_GT(cases, 0);
+}
+
+// Large overlaps go through a table of every (overlay, picture) byte pair;
+// the table must hold exactly the blends of the direct path.
+TEST(DrawImage, LargeOverlapsMatchReference) {
+  std::mt19937 rng(5203);
+  const double completeness[] = {1, 0.61, 0.2, std::nan("")};
+  const int32_t alphas[] = {255, 100, -77, 600, kMin32};
+  for (int round = 0; round < 6; ++round) {
+    const Picture picture = RandomPicture(260, 200, rng());
+    const Picture overlay = FewColourPicture(250, 190, rng());
+    ArrayPtr array = MakeImageArray(overlay);
+    const int32_t left = static_cast<int32_t>(rng() % 11) - 5, top = static_cast<int32_t>(rng() % 11) - 5;
+    const int32_t color = round % 2 ? -1 : ColorOf(overlay.At(3, 3));
+    const double c = completeness[rng() % std::size(completeness)];
+    const int32_t alpha = alphas[rng() % std::size(alphas)];
+    const Picture got = test::Run(
+        picture, [&](IVideoTransform* o) { return CallDrawImage(o, round % 3 == 0, c, left, top, array.get(), color, alpha); });
+    EXPECT_PICTURE_EQ(got, ReferenceDrawImage(picture, c, left, top, overlay, color, alpha))
+        << "c " << c << " alpha " << alpha;
+  }
 }
 
 // A 10 x 10 picture of one colour and a 3 x 2 overlay with a black, a green

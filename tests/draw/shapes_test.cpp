@@ -167,9 +167,9 @@ TEST(DrawLine, AliasedOnePixelLinesLandOnTheirRowAndColumn) {
     const auto changed = Changed(p, after);
     for (int32_t row = 0; row < 10; ++row) {
       for (int32_t x = 0; x < 20; ++x) {
-        if (row != y) EXPECT_FALSE(changed[row][x]) << x << "," << row;
-        if (row == y && x >= 3 && x <= 14) EXPECT_EQ(Displayed(after, x, row)[2], 255) << x;
-        if (x < 2 || x > 15) EXPECT_FALSE(changed[row][x]) << x << "," << row;
+        if (row != y) { EXPECT_FALSE(changed[row][x]) << x << "," << row; }
+        if (row == y && x >= 3 && x <= 14) { EXPECT_EQ(Displayed(after, x, row)[2], 255) << x; }
+        if (x < 2 || x > 15) { EXPECT_FALSE(changed[row][x]) << x << "," << row; }
       }
     }
   }
@@ -178,7 +178,7 @@ TEST(DrawLine, AliasedOnePixelLinesLandOnTheirRowAndColumn) {
   const auto changed = Changed(p, vertical);
   for (int32_t row = 0; row < 10; ++row)
     for (int32_t x = 0; x < 20; ++x)
-      if (x != 4) EXPECT_FALSE(changed[row][x]);
+      if (x != 4) { EXPECT_FALSE(changed[row][x]); }
   EXPECT_TRUE(changed[5][4]);
 }
 
@@ -219,7 +219,7 @@ TEST(DrawInvRectangle, TheHoleIsOnePixelSmaller) {
     for (int32_t x = 0; x < 10; ++x) {
       const bool hole = x >= 2 && x <= 4 && y >= 2 && y <= 4;
       const uint8_t* px = Displayed(after, x, y);
-      if (hole) EXPECT_TRUE(SameColour(px, Displayed(p, x, y))) << x << "," << y;
+      if (hole) { EXPECT_TRUE(SameColour(px, Displayed(p, x, y))) << x << "," << y; }
       else EXPECT_TRUE(px[0] == 0 && px[1] == 0 && px[2] == 255) << x << "," << y;
     }
   }
@@ -241,10 +241,11 @@ TEST(DrawInvEllipse, KeepsTheInsideOfTheSmallerEllipse) {
       const double u = (x - 20.0) / 15, v = (y - 15.0) / 10;
       const double r = u * u + v * v;
       const uint8_t* px = Displayed(after, x, y);
-      if (r < 0.8) EXPECT_TRUE(SameColour(px, Displayed(p, x, y))) << x << "," << y;
-      if (r > 1.2) EXPECT_TRUE(px[0] == 0 && px[1] == 0 && px[2] == 255) << x << "," << y;
-      if (r >= 0.8 && r <= 1.2)  // aliased: either kept or painted, never blended
+      if (r < 0.8) { EXPECT_TRUE(SameColour(px, Displayed(p, x, y))) << x << "," << y; }
+      if (r > 1.2) { EXPECT_TRUE(px[0] == 0 && px[1] == 0 && px[2] == 255) << x << "," << y; }
+      if (r >= 0.8 && r <= 1.2) {  // aliased: either kept or painted, never blended
         EXPECT_TRUE(SameColour(px, Displayed(p, x, y)) || (px[0] == 0 && px[1] == 0 && px[2] == 255));
+      }
     }
   }
   // A hole that covers the picture leaves it; a huge ellipse far away paints all.
@@ -304,6 +305,62 @@ TEST(DrawEllipse, HugeEllipsesDrawTheirVisibleEdge) {
   // No width: a thin sliver at most, and no failure.
   EXPECT_EQ(After(p, [](IVideoTransform* o) { return o->DrawEllipse(1, 5, 5, 5, 15, 0xFFFFFF, 255, VARIANT_TRUE); })
                 .width, 30);
+}
+
+// Random and odd arguments on pictures of several sizes: S_OK, every MaskByte
+// 0, the same picture twice, and nothing changed outside the shape's bounds.
+TEST(DrawingBridge, OddArgumentsStayInsideTheShapesBounds) {
+  std::mt19937 rng(11);
+  const int sizes[][2] = {{2, 2}, {3, 7}, {31, 17}, {200, 150}};
+  const LONG odd[] = {kMin, kMin + 1, -(1 << 23), -100, -1, 0, 1, 5, 1 << 22, kMax - 1, kMax};
+  const double completeness[] = {1, 0.7, 0, std::nan(""), -1, 2};
+  for (const auto& size : sizes) {
+    for (int trial = 0; trial < 25; ++trial) {
+      const Picture p = RandomPictureWithMask(size[0], size[1], rng(), 0.4);
+      auto coordinate = [&](int32_t extent) -> LONG {
+        if (rng() % 3 == 0) return odd[rng() % std::size(odd)];
+        return static_cast<LONG>(rng() % (extent + 10)) - 5;
+      };
+      const LONG x1 = coordinate(size[0]), y1 = coordinate(size[1]), x2 = coordinate(size[0]), y2 = coordinate(size[1]);
+      const LONG width = rng() % 4 == 0 ? odd[rng() % std::size(odd)] : static_cast<LONG>(rng() % 12);
+      const LONG alpha = static_cast<LONG>(rng() % 300) - 20;
+      const double c = completeness[rng() % std::size(completeness)];
+      const LONG color = static_cast<LONG>(rng());
+      const VARIANT_BOOL solid = rng() % 2 ? VARIANT_TRUE : 0;
+      SCOPED_TRACE(::testing::Message() << size[0] << "x" << size[1] << " (" << x1 << "," << y1 << ")-(" << x2 << ","
+                                        << y2 << ") width " << width << " alpha " << alpha << " c " << c);
+      const Call line = [&](IVideoTransform* o) { return o->DrawLine(c, x1, y1, x2, y2, color, alpha, width); };
+      const Call ellipse = [&](IVideoTransform* o) { return o->DrawEllipse(c, x1, y1, x2, y2, color, alpha, solid); };
+      const Call inverse = [&](IVideoTransform* o) { return o->DrawInvEllipse(c, x1, y1, x2, y2, color, alpha); };
+      const Call region = [&](IVideoTransform* o) { return o->DrawInvRectangle(c, x1, y1, x2, y2, color, alpha); };
+      // Bounds: the line's box grown by half its width, the ellipse's by its pen.
+      const double reach = std::max(1.0, static_cast<double>(static_cast<float>(width))) / 2 + 1.5;
+      for (const auto& [call, grow] : {std::pair{&line, reach}, std::pair{&ellipse, 2.0}}) {
+        const Picture after = After(p, *call);
+        EXPECT_PICTURE_EQ(After(p, *call), after);
+        for (int32_t y = 0; y < p.height; ++y)
+          for (int32_t x = 0; x < p.width; ++x) {
+            const bool outside = x < std::min(x1, x2) - grow || x > std::max(x1, x2) + grow ||
+                                 y < std::min(y1, y2) - grow || y > std::max(y1, y2) + grow;
+            if (outside) { ASSERT_TRUE(SameColour(Displayed(after, x, y), Displayed(p, x, y))) << x << "," << y; }
+            ASSERT_EQ(Displayed(after, x, y)[3], 0);
+          }
+      }
+      for (const Call* call : {&inverse, &region}) {
+        const Picture after = After(p, *call);
+        EXPECT_PICTURE_EQ(After(p, *call), after);
+        for (size_t i = 3; i < after.bytes.size(); i += 4) ASSERT_EQ(after.bytes[i], 0);
+      }
+    }
+  }
+}
+
+TEST(DrawingBridge, BlendsSourceOver) {
+  const Picture p(6, 6, 100);
+  const Picture after = After(p, [](IVideoTransform* o) { return o->DrawInvRectangle(1, 0, 0, 0, 0, 0xFF, 128); });
+  const uint8_t* px = Displayed(after, 2, 2);
+  EXPECT_NEAR(px[2], 100 + (255 - 100) * 128 / 255.0, 1);
+  EXPECT_NEAR(px[0], 100 * 127 / 255.0, 1);
 }
 
 TEST(DrawingBridge, PicturesWiderThanOneTileDrawSeamlessly) {

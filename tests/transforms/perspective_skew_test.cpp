@@ -79,8 +79,10 @@ TEST(TransformPerspective, ColumnSpansOn320x240) {
   EXPECT_EQ(out.At(80, 100)[0], 2);
 
   const Picture edge = Apply(input, [](IVideoTransform* o) { return o->TransformPerspective(1, -1, 90); });
-  for (int x = 0; x < 320; ++x)
-    if (x != 160 && x != 161) ASSERT_EQ(LitRows(edge, x), std::make_pair(-1, -1)) << x;
+  for (int x = 0; x < 320; ++x) {
+    if (x == 160 || x == 161) continue;
+    ASSERT_EQ(LitRows(edge, x), std::make_pair(-1, -1)) << x;
+  }
   EXPECT_EQ(LitRows(edge, 160), std::make_pair(0, 239));
   EXPECT_EQ(LitRows(edge, 161), std::make_pair(0, 239));
   EXPECT_EQ(edge.At(160, 7)[0], 318 & 0xFF);

@@ -32,7 +32,8 @@ namespace vorlane::test {
 // Picture sizes for the comparisons with the reference: the smallest, odd and
 // uneven ones, and a few larger.
 inline constexpr struct { int32_t width, height; } kCompareSizes[] = {
-    {2, 2}, {3, 2}, {2, 5}, {5, 5}, {7, 4}, {16, 9}, {33, 17}, {64, 1 + 64}, {200, 150}, {151, 199}};
+    {2, 2}, {3, 2}, {2, 5}, {5, 5}, {7, 4}, {16, 9}, {33, 17}, {64, 1 + 64}, {200, 150}, {151, 199},
+    {1001, 3}, {3, 1001}};
 
 // Runs `call` on `input` through the interface (with UseMask as given) and
 // expects exactly the picture `want`, naming the case on failure.

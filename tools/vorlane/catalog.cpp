@@ -1,4 +1,5 @@
 #include "catalog.h"
+#include "text.h"
 
 #include <algorithm>
 
@@ -11,11 +12,6 @@
 
 namespace vorlane::cli {
 namespace {
-
-std::string Lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
-  return s;
-}
 
 size_t EditDistance(const std::string& a, const std::string& b) {
   std::vector<size_t> row(b.size() + 1);
@@ -45,7 +41,7 @@ std::string Member::Usage() const {
 }
 
 std::string Member::Signature() const {
-  std::string text = name + "(";
+  std::string text = (result.empty() ? "" : result + " ") + name + "(";
   for (size_t i = 0; i < params.size(); ++i)
     text += (i ? ", " : "") + params[i].typeName + " " + params[i].name;
   return text + ")";
@@ -93,7 +89,7 @@ std::string TypeName(ITypeInfo* info, const TYPEDESC& type, Parameter::Kind& kin
     case VT_I2: return "short";
     case VT_UI1: return "unsigned char";
     case VT_BOOL: return "VARIANT_BOOL";
-    case VT_BSTR: return "BSTR";
+    case VT_BSTR: kind = Parameter::Kind::kText; return "BSTR";
     case VT_DISPATCH: kind = Parameter::Kind::kFont; return "IDispatch*";
     case VT_VARIANT: return "VARIANT";
     case VT_SAFEARRAY: {
@@ -168,6 +164,10 @@ bool Catalog::Load(IDispatch* object) {
       p.typeName = TypeName(info, element.tdesc, p.kind);
       if (element.paramdesc.wParamFlags & PARAMFLAG_FOUT) p.kind = Parameter::Kind::kOutput;
       if (p.name.empty()) p.name = member.kind == "property put" ? "Value" : "Arg" + std::to_string(k + 1);
+    }
+    if (function->invkind == INVOKE_PROPERTYGET) {
+      Parameter::Kind unused = Parameter::Kind::kValue;
+      member.result = TypeName(info, function->elemdescFunc.tdesc, unused);
     }
     BSTR help = nullptr;
     if (SUCCEEDED(info->GetDocumentation(function->memid, nullptr, &help, nullptr, nullptr)))

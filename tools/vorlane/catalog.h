@@ -12,8 +12,9 @@
 namespace vorlane::cli {
 
 struct Parameter {
-  // What the command line hands over for this parameter besides plain values.
-  enum class Kind { kValue, kFont, kImageArray, kImagePointer, kOutput };
+  // What the command line hands over for this parameter: plain values, a
+  // string taken word for word, or the objects behind `font` and `image`.
+  enum class Kind { kValue, kText, kFont, kImageArray, kImagePointer, kOutput };
   std::string name;
   std::string typeName;  // "double", "long", "VARIANT_BOOL", "BSTR", ...
   Kind kind = Kind::kValue;
@@ -24,13 +25,15 @@ struct Member {
   DISPID dispid = 0;
   std::string kind;  // "method", "property get", "property put"
   std::vector<Parameter> params;
+  std::string result;  // the type a property get yields, or ""
   std::string help;
 
   // An image operation: a method whose first parameter is Completeness.
   bool IsOperation() const;
   // "Name Completeness Level" as written on the command line.
   std::string Usage() const;
-  // "Name(double Completeness, long Level)".
+  // "Name(double Completeness, long Level)"; a property get is written
+  // "VARIANT_BOOL Name()".
   std::string Signature() const;
 };
 

@@ -1,4 +1,5 @@
 #include "client.h"
+#include "text.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -9,11 +10,6 @@ namespace {
 
 constexpr char16_t kReplacementCharacter = 0xFFFD;
 
-std::string Lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
-  return s;
-}
-
 bool ParseHex(const std::string& text, int32_t& value) {
   if (text.size() < 3 || text[0] != '0' || (text[1] != 'x' && text[1] != 'X')) return false;
   const std::string digits = text.substr(2);
@@ -23,6 +19,13 @@ bool ParseHex(const std::string& text, int32_t& value) {
   // The bits as written: 0xFFFFFFFF is -1.
   value = static_cast<int32_t>(static_cast<uint32_t>(std::stoul(digits, nullptr, 16)));
   return true;
+}
+
+void SetString(VARIANT& v, const std::string& utf8) {
+  const std::u16string text = Utf8ToUtf16(utf8);
+  v.vt = VT_BSTR;
+  v.bstrVal = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
+  if (v.bstrVal == nullptr) Failure("out of memory");
 }
 
 std::string ParameterLabel(const OperationCall& call, size_t position) {
@@ -129,7 +132,7 @@ std::vector<Token> SplitWords(const std::string& text) {
   char quote = 0;
   for (size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
-    if (c == '\\' && i + 1 < text.size() && quote != '\'') {
+    if (c == '\\' && i + 1 < text.size()) {
       const char next = text[++i];
       word.text.push_back(next == 'n' ? '\n' : next == 't' ? '\t' : next);
       inWord = true;
@@ -237,7 +240,9 @@ HRESULT Transform::Call(const OperationCall& call, double progress) {
     VARIANT& v = variants[n - 1 - i];  // the first parameter is the last argument
     const Parameter::Kind kind = call.KindOf(i);
     int32_t hex = 0;
-    if (!token.quoted && token.text == "@") {
+    if (kind == Parameter::Kind::kText) {
+      SetString(v, token.text);
+    } else if (!token.quoted && token.text == "@") {
       v.vt = VT_R8;
       v.dblVal = progress;
     } else if (kind == Parameter::Kind::kFont && !token.quoted && token.text == "font") {
@@ -260,10 +265,7 @@ HRESULT Transform::Call(const OperationCall& call, double progress) {
       v.vt = VT_BOOL;
       v.boolVal = Lower(token.text) == "true" ? VARIANT_TRUE : VARIANT_FALSE;
     } else {
-      const std::u16string text = Utf8ToUtf16(token.text);
-      v.vt = VT_BSTR;
-      v.bstrVal = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
-      if (v.bstrVal == nullptr) Failure("out of memory");
+      SetString(v, token.text);
     }
   }
 

@@ -4,7 +4,8 @@
 // strings (VT_BSTR), so that the component's own conversion does the work;
 // the exceptions are 0x... tokens (VT_I4, 32-bit wrap: 0xFFFFFFFF is -1),
 // true/false (VT_BOOL), `@` (the frame's progress, VT_R8), and the words
-// `font`, `-` and `image` in the places of font and picture parameters.
+// `font`, `-` and `image` in the places of font and picture parameters.  A
+// quoted word, and any word for a string parameter, goes as it stands.
 #pragma once
 
 #include <atomic>
@@ -28,9 +29,9 @@ struct Token {
   std::string text;
   bool quoted = false;
 };
-// Splits "Name arg ..." as a shell would: white space separates words, '...'
-// and "..." group them, and a backslash escapes the next character (\n is a
-// line break, \t a tab).  An unclosed quote is a usage error.
+// Splits "Name arg ...": white space separates words, '...' and "..." group
+// them, and a backslash, also inside quotes, escapes the next character (\n
+// is a line break, \t a tab).  An unclosed quote is a usage error.
 std::vector<Token> SplitWords(const std::string& text);
 
 // An operation from the command line, with its member resolved.

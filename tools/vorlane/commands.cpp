@@ -110,8 +110,7 @@ int Apply(const CommandLine& line) {
   const std::string& in = line.positional[0];
   const std::string& out = line.positional[1];
   OutputFormat(out);
-  if (!line.maskOut.empty() && OutputFormat(line.maskOut) != FileFormat::kPng)
-    UsageError(line.maskOut + ": a mask is written as PNG");
+  if (!line.maskOut.empty()) CheckMaskOutput(line.maskOut);
 
   Job job;
   Transform transform(job.resources);
@@ -134,8 +133,7 @@ int Animate(const CommandLine& line) {
   std::unique_ptr<FramePattern> maskPattern;
   if (!line.maskOut.empty()) {
     maskPattern = std::make_unique<FramePattern>(line.maskOut);
-    if (OutputFormat(maskPattern->Name(0)) != FileFormat::kPng)
-      UsageError(line.maskOut + ": a mask is written as PNG");
+    CheckMaskOutput(maskPattern->Name(0));
   }
 
   Job job;
@@ -184,11 +182,15 @@ int Register(const CommandLine& line) {
   if (!line.positional.empty()) UsageError("register takes no arguments");
 #ifdef VORLANE_HAVE_REGISTRY
   const HRESULT hr = line.unregister ? DllUnregisterServer() : DllRegisterServer();
+  char where[1024] = "";
+  RegistryDescribeProblem(where, sizeof where);
   if (FAILED(hr))
     Failure(std::string(line.unregister ? "unregistration" : "registration") +
-            " failed: " + DescribeHresult(hr));
-  std::printf("%s\n", line.unregister ? "Vorlane.VideoTransform is no longer registered"
-                                      : "registered Vorlane.VideoTransform");
+            " failed: " + DescribeHresult(hr) + " (registry " + where + ")");
+  std::printf("%s (registry %s)\n",
+              line.unregister ? "Vorlane.VideoTransform is no longer registered"
+                              : "registered Vorlane.VideoTransform",
+              where);
   return 0;
 #else
   (void)line;

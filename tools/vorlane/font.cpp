@@ -46,7 +46,7 @@ IDispatch* MakeFont(const std::string& spec) {
   description.cbSizeofstruct = sizeof(FONTDESC);
   description.lpstrName = wideFace.data();
   description.cySize.int64 = static_cast<LONGLONG>(points * 10000);
-  description.sWeight = bold ? FW_BOLD : FW_NORMAL;
+  description.sWeight = static_cast<SHORT>(bold ? FW_BOLD : FW_NORMAL);
   description.sCharset = 0;
   description.fItalic = italic;
   description.fUnderline = underline;

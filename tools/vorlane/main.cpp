@@ -42,7 +42,9 @@ const std::vector<Command>& Commands() {
        "Processes raw frames from standard input to standard output: 4 bytes per\n"
        "pixel in the order B, G, R, A (ffmpeg's bgra), rows top-down, A carried as\n"
        "the MaskByte.  J objects work on J threads; frames leave in input order.\n"
-       "@ needs --frames.  Example:\n"
+       "@ needs --frames.  --mask replaces A in every frame (ffmpeg's frames\n"
+       "usually carry A = 255, which --use-mask would read as protected).\n"
+       "Example:\n"
        "  ffmpeg -i in.mp4 -f rawvideo -pix_fmt bgra - |\n"
        "    vorlane stream --size 1280x720 \"EffectBlur 1 60\" |\n"
        "    ffmpeg -f rawvideo -pix_fmt bgra -s 1280x720 -i - out.mp4",

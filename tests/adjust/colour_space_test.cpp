@@ -1,0 +1,224 @@
+// Colour-space adjustments: gray levels, colorize, hue and saturation, from
+// hand-computed cases, against their reference transcriptions, and the vector
+// kernels against the plain ones on every colour.
+#include "adjust/colour_space.h"
+#include "adjust/hsl.h"
+#include "compare.h"
+#include "reference.h"
+
+namespace vorlane::test {
+namespace {
+
+namespace ref = reference;
+
+// One pixel per (R, G, B) triple, the rest of a 2 x 2 picture black.
+Picture Pixels(std::initializer_list<std::array<int, 3>> rgb) {
+  Picture p(static_cast<int32_t>(rgb.size()) < 2 ? 2 : static_cast<int32_t>(rgb.size()), 2);
+  int n = 0;
+  for (const auto& c : rgb) {
+    p.bytes[n * 4] = static_cast<uint8_t>(c[2]);
+    p.bytes[n * 4 + 1] = static_cast<uint8_t>(c[1]);
+    p.bytes[n * 4 + 2] = static_cast<uint8_t>(c[0]);
+    ++n;
+  }
+  return p;
+}
+std::array<int, 3> RgbAt(const Picture& p, int n) {
+  return {p.bytes[n * 4 + 2], p.bytes[n * 4 + 1], p.bytes[n * 4]};
+}
+
+TEST(ColourSpace, SinglePrecisionConstants) {
+  EXPECT_EQ(adjust::kByteToUnit, 0.003921568859368563f);
+  EXPECT_EQ(static_cast<double>(adjust::kByteToUnit), 0.003921568859368563);
+  EXPECT_EQ(adjust::kSixtieth, 0.016666668f);
+}
+
+TEST(ColourSpace, GrayLevels) {
+  const struct { int r, g, b, luminance, lightness; } cases[] = {
+      {255, 255, 255, 255, 255}, {255, 0, 0, 76, 127}, {0, 255, 0, 150, 127}, {0, 0, 255, 28, 127},
+      {1, 1, 1, 0, 1},           {3, 3, 3, 3, 3},      {128, 128, 128, 127, 128}, {10, 20, 31, 18, 20}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(adjust::Luminance(c.r, c.g, c.b), c.luminance) << c.r << "," << c.g << "," << c.b;
+    EXPECT_EQ(adjust::Lightness(c.r, c.g, c.b), c.lightness) << c.r << "," << c.g << "," << c.b;
+  }
+}
+
+TEST(ColourSpace, HandComputedPixels) {
+  const struct {
+    const char* what;
+    Call call;
+    std::array<int, 3> in, out;
+  } cases[] = {
+      {"Grayscale luminance", [](IVideoTransform* o) { return o->AdjustGrayscale(1, VARIANT_FALSE); }, {0, 0, 255}, {28, 28, 28}},
+      {"Grayscale lightness", [](IVideoTransform* o) { return o->AdjustGrayscale(1, VARIANT_TRUE); }, {0, 0, 255}, {127, 127, 127}},
+      {"Grayscale Desaturate 1 is false", [](IVideoTransform* o) { return o->AdjustGrayscale(1, 1); }, {0, 0, 255}, {28, 28, 28}},
+      {"Grayscale half way", [](IVideoTransform* o) { return o->AdjustGrayscale(0.5, VARIANT_FALSE); }, {0, 0, 255}, {14, 14, 141}},
+      {"Colorize white", [](IVideoTransform* o) { return o->AdjustColorize(1, 200, 100, 0); }, {255, 255, 255}, {200, 100, 0}},
+      {"Colorize luminance 128", [](IVideoTransform* o) { return o->AdjustColorize(1, 200, 100, 0); }, {130, 128, 126}, {100, 50, 0}},
+      {"Colorize black", [](IVideoTransform* o) { return o->AdjustColorize(1, 200, 100, 0); }, {0, 0, 0}, {0, 0, 0}},
+      {"Colorize red 256 wraps", [](IVideoTransform* o) { return o->AdjustColorize(1, 256, 0, 0); }, {255, 255, 255}, {0, 0, 0}},
+      {"Colorize negative", [](IVideoTransform* o) { return o->AdjustColorize(1, -1, 0, 0); }, {255, 255, 255}, {255, 0, 0}},
+      {"Hue 120: red to green", [](IVideoTransform* o) { return o->AdjustHue(1, 120); }, {255, 0, 0}, {0, 255, 0}},
+      {"Hue 120: green to blue", [](IVideoTransform* o) { return o->AdjustHue(1, 120); }, {0, 255, 0}, {0, 0, 255}},
+      {"Hue 500 acts as 360", [](IVideoTransform* o) { return o->AdjustHue(1, 500); }, {255, 0, 0}, {255, 0, 0}},
+      {"Hue keeps gray", [](IVideoTransform* o) { return o->AdjustHue(1, 77); }, {90, 90, 90}, {90, 90, 90}},
+      {"Saturation -100 is gray", [](IVideoTransform* o) { return o->AdjustSaturation(1, -100); }, {255, 0, 0}, {127, 127, 127}},
+      {"Saturation -250 acts as -100", [](IVideoTransform* o) { return o->AdjustSaturation(1, -250); }, {200, 40, 90}, {120, 120, 120}},
+      {"Saturation keeps gray", [](IVideoTransform* o) { return o->AdjustSaturation(1, 80); }, {90, 90, 90}, {90, 90, 90}},
+  };
+  for (const auto& c : cases) {
+    const Picture out = vorlane::test::Run(Pixels({c.in}), c.call);
+    EXPECT_EQ(RgbAt(out, 0), c.out) << c.what;
+  }
+}
+
+// p = 0 is the identity for gray, colorize and hue; saturation at p = 0 or
+// level 0 still passes every pixel through the conversion and the final
+// truncation, which can lower a channel by one step but never more.
+TEST(ColourSpace, IdentityAtZero) {
+  const Picture input = RandomPicture(19, 13, 4);
+  const std::vector<Call> identities = {
+      [](IVideoTransform* o) { return o->AdjustGrayscale(0, VARIANT_FALSE); },
+      [](IVideoTransform* o) { return o->AdjustGrayscale(-1, VARIANT_TRUE); },
+      [](IVideoTransform* o) { return o->AdjustColorize(0, 255, 9, 1000); },
+      [](IVideoTransform* o) { return o->AdjustHue(0, 200); },
+      [](IVideoTransform* o) { return o->AdjustHue(-3, -50); },
+  };
+  for (size_t i = 0; i < identities.size(); ++i) EXPECT_PICTURE_EQ(vorlane::test::Run(input, identities[i]), input) << i;
+  for (const Call& call : {Call([](IVideoTransform* o) { return o->AdjustSaturation(0, 70); }),
+                           Call([](IVideoTransform* o) { return o->AdjustSaturation(1, 0); })}) {
+    const Picture out = vorlane::test::Run(input, call);
+    for (size_t i = 0; i < input.bytes.size(); ++i) {
+      const int drop = input.bytes[i] - out.bytes[i];
+      EXPECT_TRUE(i % 4 == 3 ? drop == 0 : (drop == 0 || drop == 1)) << i << ": " << drop;
+    }
+  }
+}
+
+TEST(ColourSpace, NaNCompletenessZeroesTheBlends) {
+  const Picture input = RandomPicture(5, 3, 9);
+  for (const Call& call : {Call([](IVideoTransform* o) { return o->AdjustGrayscale(kNaN, VARIANT_TRUE); }),
+                           Call([](IVideoTransform* o) { return o->AdjustColorize(kNaN, 1, 2, 3); }),
+                           Call([](IVideoTransform* o) { return o->AdjustHue(kNaN, 30); })}) {
+    const Picture out = vorlane::test::Run(input, call);
+    for (size_t i = 0; i < out.bytes.size(); ++i) EXPECT_EQ(out.bytes[i], i % 4 == 3 ? input.bytes[i] : 0) << i;
+  }
+}
+
+TEST(ColourSpace, MaskProtectsAndMaskByteIsNeverWritten) {
+  Picture input = RandomPicture(7, 3, 12);
+  for (size_t i = 3; i < input.bytes.size(); i += 4) input.bytes[i] = (i / 4) % 3 == 0 ? 0 : ((i / 4) % 3 == 1 ? 1 : 255);
+  const std::vector<Call> calls = {
+      [](IVideoTransform* o) { return o->AdjustGrayscale(1, VARIANT_FALSE); },
+      [](IVideoTransform* o) { return o->AdjustGrayscale(1, VARIANT_TRUE); },
+      [](IVideoTransform* o) { return o->AdjustColorize(1, 30, 200, 90); },
+      [](IVideoTransform* o) { return o->AdjustHue(1, 100); },
+      [](IVideoTransform* o) { return o->AdjustSaturation(1, -100); },
+  };
+  for (size_t c = 0; c < calls.size(); ++c) {
+    for (bool useMask : {false, true}) {
+      const Picture out = vorlane::test::Run(input, calls[c], S_OK, useMask);
+      for (size_t i = 0; i < input.bytes.size(); i += 4) {
+        EXPECT_EQ(out.bytes[i + 3], input.bytes[i + 3]) << "call " << c;
+        if (useMask && input.bytes[i + 3] != 0) {
+          EXPECT_TRUE(std::equal(&out.bytes[i], &out.bytes[i + 3], &input.bytes[i])) << "call " << c;
+        }
+      }
+    }
+  }
+}
+
+TEST(ColourSpace, MatchReferenceOnRandomPictures) {
+  for (double c : CompletenessValues()) {
+    for (int16_t desaturate : {int16_t{0}, int16_t{-1}, int16_t{1}}) {
+      ExpectMatchesReference(Describe("Grayscale", {c, double(desaturate)}),
+                             [&](IVideoTransform* o) { return o->AdjustGrayscale(c, desaturate); },
+                             [&](Picture& p, bool m) { ref::Grayscale(p, m, c, desaturate); }, true);
+    }
+    for (const auto& [r, g, b] : {std::tuple{200, 100, 0}, std::tuple{255, 255, 255}, std::tuple{256, -1, 1000},
+                                  std::tuple{kIntMax, kIntMin, 77}}) {
+      ExpectMatchesReference(Describe("Colorize", {c, double(r), double(g), double(b)}),
+                             [&](IVideoTransform* o) { return o->AdjustColorize(c, r, g, b); },
+                             [&](Picture& p, bool m) { ref::Colorize(p, m, c, r, g, b); }, true);
+    }
+    for (double angle : {0.0, -0.0, 120.0, -120.0, 45.5, 359.99, 360.0, -360.0, 500.0, -500.0, 1e-7, 1e300, kNaN}) {
+      ExpectMatchesReference(Describe("Hue", {c, angle}), [&](IVideoTransform* o) { return o->AdjustHue(c, angle); },
+                             [&](Picture& p, bool m) { ref::Hue(p, m, c, angle); });
+    }
+    for (double level : {0.0, 0.001, 50.0, -50.0, 100.0, -100.0, 250.0, -250.0, 99.999, kNaN}) {
+      ExpectMatchesReference(Describe("Saturation", {c, level}),
+                             [&](IVideoTransform* o) { return o->AdjustSaturation(c, level); },
+                             [&](Picture& p, bool m) { ref::Saturation(p, m, c, level); });
+    }
+  }
+  ExpectMatchesReference("Hue(0.61, 77.7)", [&](IVideoTransform* o) { return o->AdjustHue(0.61, 77.7); },
+                         [&](Picture& p, bool m) { ref::Hue(p, m, 0.61, 77.7); }, true);
+  ExpectMatchesReference("Saturation(0.83, 61)", [&](IVideoTransform* o) { return o->AdjustSaturation(0.83, 61); },
+                         [&](Picture& p, bool m) { ref::Saturation(p, m, 0.83, 61); }, true);
+}
+
+// Every colour once, MaskByte 0: a 4096 x 4096 picture.
+const Picture& AllColours() {
+  static const Picture all = [] {
+    Picture p(4096, 4096);
+    for (uint32_t n = 0; n < (1u << 24); ++n) {
+      p.bytes[n * 4] = static_cast<uint8_t>(n);
+      p.bytes[n * 4 + 1] = static_cast<uint8_t>(n >> 8);
+      p.bytes[n * 4 + 2] = static_cast<uint8_t>(n >> 16);
+    }
+    return p;
+  }();
+  return all;
+}
+
+using Kernel = std::function<void(const ImageView&)>;
+
+// The vector kernel against the plain one on every colour, and on a random
+// masked picture whose width leaves a remainder after the vector steps.
+void ExpectSameOnEveryColour(const char* what, const Kernel& plain, const Kernel& vector) {
+  if (!adjust::HasVectorKernels()) GTEST_SKIP() << "no vector unit on this processor";
+  Picture a = AllColours(), b = AllColours();
+  plain(ImageView{a.bytes.data(), a.width, a.height, false});
+  vector(ImageView{b.bytes.data(), b.width, b.height, false});
+  EXPECT_PICTURE_EQ(b, a) << what;
+  Picture c = RandomPictureWithMask(37, 29, 99, 0.4), d = c;
+  plain(ImageView{c.bytes.data(), c.width, c.height, true});
+  vector(ImageView{d.bytes.data(), d.width, d.height, true});
+  EXPECT_PICTURE_EQ(d, c) << what << " with mask";
+}
+
+TEST(ColourSpaceVector, HueOnEveryColour) {
+  for (const auto& [p, angle] : {std::pair{1.0, 120.0}, std::pair{0.37, -200.5}}) {
+    ExpectSameOnEveryColour(
+        "hue", [&](const ImageView& v) { adjust::HuePixelsPlain(v, p, angle); },
+        [&](const ImageView& v) { adjust::HuePixelsVector(v, p, angle); });
+  }
+}
+
+TEST(ColourSpaceVector, SaturationOnEveryColour) {
+  for (const auto& k : {0.5, -0.7}) {
+    ExpectSameOnEveryColour(
+        "saturation", [&](const ImageView& v) { adjust::SaturationPixelsPlain(v, k); },
+        [&](const ImageView& v) { adjust::SaturationPixelsVector(v, k); });
+  }
+}
+
+TEST(ColourSpaceVector, GrayAndColorizeOnEveryColour) {
+  adjust::ColorizeTables tables;
+  for (int i = 0; i < 256; ++i) {
+    tables.red[i] = static_cast<uint8_t>(i * 7);
+    tables.green[i] = static_cast<uint8_t>(255 - i);
+    tables.blue[i] = static_cast<uint8_t>(i / 3);
+  }
+  for (bool desaturate : {false, true}) {
+    ExpectSameOnEveryColour(
+        "grayscale", [&](const ImageView& v) { adjust::GrayscalePixelsPlain(v, 0.41, desaturate); },
+        [&](const ImageView& v) { adjust::GrayscalePixelsVector(v, 0.41, desaturate); });
+  }
+  ExpectSameOnEveryColour(
+      "colorize", [&](const ImageView& v) { adjust::ColorizePixelsPlain(v, 0.73, tables); },
+      [&](const ImageView& v) { adjust::ColorizePixelsVector(v, 0.73, tables); });
+}
+
+}  // namespace
+}  // namespace vorlane::test

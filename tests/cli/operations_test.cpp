@@ -1,0 +1,311 @@
+// Operations through the command line, compared byte for byte with the
+// object's own results for the same calls through the interface table.  A
+// case is skipped while its operation, or late binding with string
+// arguments, is not built into the component yet.
+#include <functional>
+#include <sstream>
+
+#include "tool.h"
+
+#if __has_include("vorlane/font.h")
+#include "vorlane/font.h"
+#define VORLANE_TEST_FONT 1
+#endif
+
+namespace vorlane::test {
+namespace {
+
+using Call = std::function<HRESULT(IVideoTransform*)>;
+
+std::vector<std::string> Words(const std::string& text) {
+  std::vector<std::string> words;
+  std::istringstream in(text);
+  for (std::string w; in >> w;) words.push_back(w);
+  return words;
+}
+
+// True when the component answers `name` called by name with string
+// arguments (as the tool hands them over) on a small picture.
+bool LateBound(const std::string& name, const std::vector<std::string>& args) {
+  ComPtr<IVideoTransform> object = NewTransform();
+  Load(object.get(), Picture(2, 2));
+  std::u16string wide(name.begin(), name.end());
+  LPOLESTR names[1] = {wide.data()};
+  DISPID dispid = 0;
+  if (object->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &dispid) != S_OK) return false;
+  std::vector<VARIANT> variants(args.size());
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::u16string text(args[i].begin(), args[i].end());
+    VARIANT& v = variants[args.size() - 1 - i];
+    VariantInit(&v);
+    v.vt = VT_BSTR;
+    v.bstrVal = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
+  }
+  DISPPARAMS params{variants.data(), nullptr, static_cast<UINT>(variants.size()), 0};
+  UINT argErr = 0;
+  const HRESULT hr = object->Invoke(dispid, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params,
+                                    nullptr, nullptr, &argErr);
+  for (VARIANT& v : variants) VariantClear(&v);
+  return hr == S_OK;
+}
+
+#define SKIP_UNLESS_LATE_BOUND(name, ...)                                   \
+  if (!LateBound(name, __VA_ARGS__)) GTEST_SKIP() << name << " is not callable by name yet"
+
+struct ApplyCase {
+  std::vector<std::string> operations;
+  Call call;  // the same operations through the interface table
+};
+
+TEST(CliOperations, ApplyGivesTheObjectsBytes) {
+  // Each case shows one rule on the way: the displayed top row (drawing
+  // coordinates, shifts), channel order (colours), hex and boolean tokens.
+  const ApplyCase cases[] = {
+      {{"AdjustInvert 0.75"}, [](IVideoTransform* t) { return t->AdjustInvert(0.75); }},
+      {{"AdjustBrightnessEx 1 -40 10 90"},
+       [](IVideoTransform* t) { return t->AdjustBrightnessEx(1, -40, 10, 90); }},
+      {{"AdjustColorize 0.5 255 0 40"}, [](IVideoTransform* t) { return t->AdjustColorize(0.5, 255, 0, 40); }},
+      {{"TransformShift 1 3 -2"}, [](IVideoTransform* t) { return t->TransformShift(1, 3, -2); }},
+      {{"TransformFlip 1 true"}, [](IVideoTransform* t) { return t->TransformFlip(1, VARIANT_TRUE); }},
+      {{"DrawRectangle 1 1 2 9 5 0x0000FF 255 true"},
+       [](IVideoTransform* t) { return t->DrawRectangle(1, 1, 2, 9, 5, 0x0000FF, 255, VARIANT_TRUE); }},
+      {{"DrawRectangle 1 2 1 12 6 0xFFFFFFFF 128 false"},
+       [](IVideoTransform* t) { return t->DrawRectangle(1, 2, 1, 12, 6, -1, 128, VARIANT_FALSE); }},
+      {{"EffectBlur 0.5 50", "AdjustGrayscale 1 false"}, [](IVideoTransform* t) {
+         const HRESULT hr = t->EffectBlur(0.5, 50);
+         return hr != S_OK ? hr : t->AdjustGrayscale(1, VARIANT_FALSE);
+       }},
+  };
+  TempDir dir;
+  const Picture input = RandomPicture(23, 17, 5);
+  WritePng(dir / "in.png", input);
+  const Picture seen = ColoursOnly(input);
+  int ran = 0;
+  for (const ApplyCase& c : cases) {
+    SCOPED_TRACE(c.operations[0]);
+    ComPtr<IVideoTransform> probe = NewTransform();
+    Load(probe.get(), seen);
+    if (c.call(probe.get()) == E_NOTIMPL) continue;
+    const std::vector<std::string> words = Words(c.operations[0]);
+    if (!LateBound(words[0], {words.begin() + 1, words.end()})) continue;
+    ++ran;
+    std::vector<std::string> args{"apply", dir / "in.png", dir / "out.png", "--mask-out", dir / "m.png"};
+    args.insert(args.end(), c.operations.begin(), c.operations.end());
+    const ToolResult r = RunTool(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Picture want = vorlane::test::Run(seen, c.call);
+    EXPECT_PICTURE_EQ(ReadPng(dir / "out.png"), ColoursOnly(want));
+    int32_t w = 0, h = 0;
+    const std::vector<uint8_t> mask = ReadMaskPng(dir / "m.png", w, h);
+    for (size_t i = 0; i < mask.size(); ++i) ASSERT_EQ(mask[i], want.bytes[i * 4 + 3]) << i;
+  }
+  if (ran == 0) GTEST_SKIP() << "no operation is callable by name yet";
+}
+
+TEST(CliOperations, UseMaskProtectsMaskedPixels) {
+  SKIP_UNLESS_LATE_BOUND("EffectBlur", {"1", "100"});
+  TempDir dir;
+  const Picture input = RandomPictureWithMask(19, 11, 3, 0.4);
+  WritePng(dir / "in.png", input);
+  WriteMaskPng(dir / "mask.png", input);
+  const Picture seen = input;  // colours from the PNG, MaskBytes from the mask
+  for (const bool useMask : {false, true}) {
+    std::vector<std::string> args{"apply", dir / "in.png", dir / "out.png", "--mask", dir / "mask.png"};
+    if (useMask) args.push_back("--use-mask");
+    args.push_back("EffectBlur 1 100");
+    const ToolResult r = RunTool(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Picture want = vorlane::test::Run(seen, [](IVideoTransform* t) { return t->EffectBlur(1, 100); }, S_OK, useMask);
+    EXPECT_PICTURE_EQ(ReadPng(dir / "out.png"), ColoursOnly(want)) << "UseMask " << useMask;
+  }
+}
+
+TEST(CliOperations, AnimateGivesTheFramesOfApply) {
+  SKIP_UNLESS_LATE_BOUND("EffectBlur", {"0.25", "100"});
+  SKIP_UNLESS_LATE_BOUND("TransformShift", {"0.25", "8", "4"});
+  TempDir dir;
+  const ToolResult r = RunTool({"animate", "testcard:40x30", dir / "f_%02d.png", "--frames", "5",
+                                "EffectBlur @ 100", "TransformShift @ 8 4"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const char* progress[] = {"0", "0.25", "0.5", "0.75", "1"};
+  for (int i = 0; i < 5; ++i) {
+    SCOPED_TRACE(i);
+    const std::string p = progress[i];
+    ASSERT_EQ(RunTool({"apply", "testcard:40x30", dir / "a.png", "EffectBlur " + p + " 100",
+                       "TransformShift " + p + " 8 4"}).status, 0);
+    char name[16];
+    std::snprintf(name, sizeof name, "f_%02d.png", i);
+    EXPECT_PICTURE_EQ(ReadPng(dir / name), ReadPng(dir / "a.png"));
+  }
+  EXPECT_FALSE(Exists(dir / "f_05.png"));
+}
+
+TEST(CliOperations, StreamGivesTheSameBytesForOneAndFourJobs) {
+  SKIP_UNLESS_LATE_BOUND("EffectSharpen", {"0.5", "60"});
+  SKIP_UNLESS_LATE_BOUND("DrawRectangle", {"1", "1", "1", "5", "5", "255", "255", "-1"});
+  constexpr int kFrames = 9;
+  std::string input;
+  std::vector<Picture> frames;
+  for (int i = 0; i < kFrames; ++i) {
+    frames.push_back(RandomPicture(20, 12, 60 + i));
+    input += ToRaw(frames.back());
+  }
+  const std::vector<std::string> operations{"EffectSharpen @ 60", "DrawRectangle 1 2 1 9 4 0x00FF00 200 true"};
+  std::string outputs[2];
+  int k = 0;
+  for (const char* jobs : {"1", "4"}) {
+    std::vector<std::string> args{"stream", "--size", "20x12", "--frames", "9", "--jobs", jobs};
+    args.insert(args.end(), operations.begin(), operations.end());
+    const ToolResult r = RunTool(args, input);
+    ASSERT_EQ(r.status, 0) << r.err;
+    outputs[k++] = r.out;
+  }
+  EXPECT_EQ(outputs[0], outputs[1]);
+  ASSERT_EQ(outputs[0].size(), input.size());
+  for (int i = 0; i < kFrames; ++i) {
+    SCOPED_TRACE(i);
+    const double p = i / 8.0;
+    const Picture want = vorlane::test::Run(frames[i], [p](IVideoTransform* t) {
+      const HRESULT hr = t->EffectSharpen(p, 60);
+      return hr != S_OK ? hr : t->DrawRectangle(1, 2, 1, 9, 4, 0x00FF00, 200, VARIANT_TRUE);
+    });
+    EXPECT_PICTURE_EQ(FromRaw(outputs[0], static_cast<size_t>(i) * 20 * 12 * 4, 20, 12), want);
+  }
+}
+
+TEST(CliOperations, OperationErrorsNameTheProblem) {
+  SKIP_UNLESS_LATE_BOUND("TransformShift", {"1", "2", "3"});
+  struct Case {
+    std::string operation;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"TransformShfit 1 2 3", "did you mean TransformShift?"},
+      {"TransformShift 1 2", "TransformShift takes 3 arguments, not 2: TransformShift Completeness X Y"},
+      {"TransformShift 1 2 3 4", "takes 3 arguments, not 4"},
+      {"TransformShift 1 2 far", "argument 3 (Y) 'far' cannot be converted to long"},
+      {"TransformShift @ 2 3", "@ stands for the frame's progress"},
+      {"SetSafeArray x", "not an image operation"},
+      {"DrawImage 1 0 0 image 0 255", "needs --image"},
+      {"TransformShift '1 2 3", "unclosed quote"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.operation);
+    TempDir dir;
+    const ToolResult r = RunTool({"apply", "testcard:8x8", dir / "out.png", c.operation});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_TRUE(dir.Names().empty());
+  }
+}
+
+TEST(CliOperations, ListNamesEveryMember) {
+  const ToolResult r = RunTool({"list"});
+  if (r.status != 0) GTEST_SKIP() << "no type information yet: " << r.err;
+  const char* members[] = {
+      "UseMask", "SetSafeArray", "SetSafeArrayPtr", "GetSafeArray", "AdjustBrightness",
+      "AdjustBrightnessEx", "AdjustContrast", "AdjustGamma", "AdjustEqualize", "AdjustGrayscale",
+      "AdjustInvert", "AdjustAutocontrast", "AdjustAutolevels", "AdjustHue", "AdjustSaturation",
+      "AdjustPosterize", "AdjustTemperature", "AdjustColorize", "AdjustThreshold", "EffectBlur",
+      "EffectSharpen", "EffectMosaic", "EffectGaussianBlur", "EffectNoise", "EffectDiffuse",
+      "EffectMotionBlur", "EffectEmboss", "EffectMinimal", "EffectMaximal", "TransformFlip",
+      "TransformPerspective", "TransformSkew", "TransformShift", "TransformRotate",
+      "TransformResample", "TransformZoom", "TransformMirror", "DrawLine", "DrawRectangle",
+      "DrawEllipse", "DrawInvRectangle", "DrawInvEllipse", "DrawImage", "DrawImagePtr", "DrawTextA",
+      "DrawCredits", "DrawBorder", "DrawMovObject"};
+  static_assert(std::size(members) == 48);
+  for (const char* m : members) EXPECT_NE(r.out.find(std::string(" ") + m + "("), std::string::npos) << m;
+  EXPECT_NE(r.out.find("1201  DrawMovObject(double Completeness, long Type, long Divisions, long Color, long Alpha)"),
+            std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Apply brightness adjustment."), std::string::npos);
+
+  const ToolResult one = RunTool({"list", "drawtexta"});
+  ASSERT_EQ(one.status, 0);
+  EXPECT_NE(one.out.find("1109  DrawTextA(double Completeness, long Left, long Top, BSTR Text,"), std::string::npos)
+      << one.out;
+  EXPECT_EQ(std::count(one.out.begin(), one.out.end(), '\n'), 2) << one.out;
+  EXPECT_EQ(RunTool({"list", "DrawTxt"}).status, 2);
+}
+
+TEST(CliOperations, ImageOptionFeedsDrawImage) {
+  SKIP_UNLESS_LATE_BOUND("TransformShift", {"1", "2", "3"});
+  ComPtr<IVideoTransform> probe = NewTransform();
+  if (probe->DrawImage(1, 0, 0, nullptr, 0, 0) == E_NOTIMPL) GTEST_SKIP() << "no overlay yet";
+  TempDir dir;
+  const Picture base = ColoursOnly(RandomPicture(21, 15, 8));
+  const Picture overlay = ColoursOnly(RandomPicture(7, 5, 9));
+  WritePng(dir / "in.png", base);
+  WritePng(dir / "logo.png", overlay);
+  for (const char* name : {"DrawImage", "DrawImagePtr"}) {
+    SCOPED_TRACE(name);
+    const std::string operation = std::string(name) + " 0.8 3 4 image 0xFFFFFFFF 200";
+    const ToolResult r = RunTool({"apply", dir / "in.png", dir / "out.png", "--image", dir / "logo.png", operation});
+    ArrayPtr array = MakeImageArray(overlay);
+    SAFEARRAY* pointer = array.get();
+    const Picture want = vorlane::test::Run(base, [&](IVideoTransform* t) {
+      return std::string(name) == "DrawImage" ? t->DrawImage(0.8, 3, 4, &pointer, -1, 200)
+                                              : t->DrawImagePtr(0.8, 3, 4, reinterpret_cast<unsigned char*>(pointer), -1, 200);
+    }, S_OK);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_PICTURE_EQ(ReadPng(dir / "out.png"), ColoursOnly(want));
+  }
+}
+
+#ifdef VORLANE_TEST_FONT
+TEST(CliOperations, FontOptionMakesTheFontObject) {
+  SKIP_UNLESS_LATE_BOUND("TransformShift", {"1", "2", "3"});
+  ComPtr<IVideoTransform> probe = NewTransform();
+  Load(probe.get(), Picture(4, 4));
+  if (probe->DrawTextA(1, 0, 0, nullptr, nullptr, 0, 255) == E_NOTIMPL) GTEST_SKIP() << "no text yet";
+
+  TempDir dir;
+  const Picture base = ColoursOnly(RandomPicture(120, 40, 4));
+  WritePng(dir / "in.png", base);
+  const ToolResult r = RunTool({"apply", dir / "in.png", dir / "out.png", "--font", "DejaVu Serif 14 bold italic",
+                                "DrawTextA 1 3 5 'Hi there' font 0x00FFFF 255"});
+  ASSERT_EQ(r.status, 0) << r.err;
+
+  std::u16string face = u"DejaVu Serif";
+  FONTDESC description{sizeof(FONTDESC), face.data(), {}, static_cast<SHORT>(FW_BOLD), 0, 1, 0, 0};
+  description.cySize.int64 = 140000;
+  IDispatch* font = nullptr;
+  ASSERT_EQ(OleCreateFontIndirect(&description, IID_IFontDisp, reinterpret_cast<void**>(&font)), S_OK);
+  BSTR text = SysAllocString(u"Hi there");
+  const Picture want = vorlane::test::Run(base, [&](IVideoTransform* t) {
+    return t->DrawTextA(1, 3, 5, text, static_cast<IFontDisp*>(font), 0x00FFFF, 255);
+  });
+  SysFreeString(text);
+  font->Release();
+  EXPECT_PICTURE_EQ(ReadPng(dir / "out.png"), ColoursOnly(want));
+  EXPECT_NE(want, base);  // the text was drawn
+
+  // `-` is no font: the component's default.
+  ASSERT_EQ(RunTool({"apply", dir / "in.png", dir / "null.png", "DrawTextA 1 3 5 'Hi there' - 0x00FFFF 255"}).status, 0);
+  text = SysAllocString(u"Hi there");
+  const Picture plain = vorlane::test::Run(base, [&](IVideoTransform* t) { return t->DrawTextA(1, 3, 5, text, nullptr, 0x00FFFF, 255); });
+  SysFreeString(text);
+  EXPECT_PICTURE_EQ(ReadPng(dir / "null.png"), ColoursOnly(plain));
+}
+#endif
+
+}  // namespace
+}  // namespace vorlane::test
+
+namespace vorlane::test {
+namespace {
+
+TEST(CliGallery, OneSheetWithATilePerOperation) {
+  SKIP_UNLESS_LATE_BOUND("TransformShift", {"1", "2", "3"});
+  TempDir dir;
+  const ToolResult r = RunTool({"gallery", dir / "sheet.png"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("45 tiles of 320x180"), std::string::npos) << r.out;  // the card and 44 operations
+  const Picture sheet = ReadPng(dir / "sheet.png");
+  EXPECT_EQ(sheet.width, 6 * 320);
+  EXPECT_EQ(sheet.height, 8 * 180);
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"sheet.png"});
+}
+
+}  // namespace
+}  // namespace vorlane::test
