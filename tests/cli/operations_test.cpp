@@ -7,10 +7,7 @@
 
 #include "tool.h"
 
-#if __has_include("vorlane/font.h")
 #include "vorlane/font.h"
-#define VORLANE_TEST_FONT 1
-#endif
 
 namespace vorlane::test {
 namespace {
@@ -252,7 +249,6 @@ TEST(CliOperations, ImageOptionFeedsDrawImage) {
   }
 }
 
-#ifdef VORLANE_TEST_FONT
 TEST(CliOperations, FontOptionMakesTheFontObject) {
   SKIP_UNLESS_LATE_BOUND("TransformShift", {"1", "2", "3"});
   ComPtr<IVideoTransform> probe = NewTransform();
@@ -287,7 +283,6 @@ TEST(CliOperations, FontOptionMakesTheFontObject) {
   SysFreeString(text);
   EXPECT_PICTURE_EQ(ReadPng(dir / "null.png"), ColoursOnly(plain));
 }
-#endif
 
 }  // namespace
 }  // namespace vorlane::test

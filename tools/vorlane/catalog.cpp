@@ -5,10 +5,7 @@
 
 #include "client.h"
 
-#if __has_include("vorlane/typelib.h")
 #include "vorlane/typelib.h"
-#define VORLANE_HAVE_TYPELIB 1
-#endif
 
 namespace vorlane::cli {
 namespace {
@@ -68,8 +65,6 @@ std::string Catalog::Nearest(const std::string& name) const {
   }
   return best;
 }
-
-#ifdef VORLANE_HAVE_TYPELIB
 
 namespace {
 
@@ -179,14 +174,5 @@ bool Catalog::Load(IDispatch* object) {
   return true;
 }
 
-#else
-
-bool Catalog::Load(IDispatch*) {
-  members_.clear();
-  error_ = "this build has no type-library support";
-  return false;
-}
-
-#endif
 
 }  // namespace vorlane::cli
