@@ -30,6 +30,7 @@ using effects::BoundedDivider;
 using effects::ClampReal;
 using effects::CountInRange;
 using effects::EdgeClamp;
+using effects::Transpose;
 
 constexpr double kMaxMotionDistance = 255.0;
 constexpr int32_t kMaxMotionSamples = 255;
@@ -165,17 +166,6 @@ class RowSummer {
   std::vector<uint16_t> acc_;
   std::vector<uint32_t> prefix_;
 };
-
-// to(row x, column y) = from(row y, column x) for 4-byte pixels, in tiles.
-void Transpose(const uint8_t* from, int64_t width, int64_t height, uint8_t* to) {
-  constexpr int64_t kTile = 32;
-  for (int64_t y0 = 0; y0 < height; y0 += kTile)
-    for (int64_t x0 = 0; x0 < width; x0 += kTile)
-      for (int64_t y = y0; y < std::min(y0 + kTile, height); ++y)
-        for (int64_t x = x0; x < std::min(x0 + kTile, width); ++x)
-          std::memcpy(to + (x * height + y) * kBytesPerPixel, from + (y * width + x) * kBytesPerPixel,
-                      kBytesPerPixel);
-}
 
 void MotionBlur(const ImageView& image, const uint8_t* source, int32_t samples, double radians) {
   const double c = std::cos(radians);
