@@ -87,8 +87,9 @@ class BoundedDivider {
 };
 
 // out[i] = divide(sums[i]) for a row; the two never overlap.
+template <class Sum>
 __attribute__((target_clones("avx2", "default")))
-inline void DivideRow(const uint32_t* __restrict sums, uint8_t* __restrict out, size_t count,
+inline void DivideRow(const Sum* __restrict sums, uint8_t* __restrict out, size_t count,
                       BoundedDivider divide) {
   for (size_t i = 0; i < count; ++i) out[i] = static_cast<uint8_t>(divide(sums[i]));
 }

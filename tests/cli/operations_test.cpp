@@ -178,6 +178,7 @@ TEST(CliOperations, OperationErrorsNameTheProblem) {
   };
   const Case cases[] = {
       {"TransformShfit 1 2 3", "did you mean TransformShift?"},
+      {"blur 1 2", "did you mean EffectBlur, EffectGaussianBlur or EffectMotionBlur?"},
       {"TransformShift 1 2", "TransformShift takes 3 arguments, not 2: TransformShift Completeness X Y"},
       {"TransformShift 1 2 3 4", "takes 3 arguments, not 4"},
       {"TransformShift 1 2 far", "argument 3 (Y) 'far' cannot be converted to long"},
