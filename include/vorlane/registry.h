@@ -112,10 +112,11 @@ VORLANE_API LSTATUS RegEnumValue(HKEY hKey, DWORD dwIndex, char* lpValueName, DW
                                  DWORD* lpReserved, DWORD* lpType, BYTE* lpData, DWORD* lpcbData);
 VORLANE_API LSTATUS RegCloseKey(HKEY hKey);
 
-// Not a platform call: checks the registry file and writes a one-line
-// description of its state into buffer (the file's path and, for a file that
-// cannot be used, what is wrong and on which line).  Returns what a registry
-// call would return for the file: ERROR_SUCCESS, ERROR_CANTREAD or ERROR_BADDB.
+// Not a platform call: checks the registry file and writes one line into
+// buffer: the file's path, followed for a file that cannot be used by what is
+// wrong and on which line ("<path>:<line>: <problem>").  Returns what a
+// registry call would return for the file: ERROR_SUCCESS, ERROR_CANTREAD or
+// ERROR_BADDB.
 VORLANE_API LSTATUS RegistryDescribeProblem(char* buffer, DWORD size);
 
 // Registers the library as stored in szFullPath; szHelpDir null means the

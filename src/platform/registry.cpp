@@ -851,7 +851,7 @@ LSTATUS RegistryDescribeProblem(char* buffer, DWORD size) {
     } else {
       Key root;
       status = Load(location.file, root, &message);
-      if (status == ERROR_SUCCESS) message = location.file + ": in order";
+      if (status == ERROR_SUCCESS) message = location.file;
     }
     if (buffer != nullptr && size > 0) {
       const size_t n = std::min<size_t>(message.size(), size - 1);

@@ -114,7 +114,7 @@ HRESULT RegisterCopyAt(const std::filesystem::path& path) {
   return RegisterModuleAt(path);
 }
 
-TEST_F(RegistryTest, ModulePathIsTheResolvedFullPathOfFewerThan260Characters) {
+TEST_F(RegistryTest, ModulePathIsTheFullPathOfFewerThan260Characters) {
   const std::filesystem::path root = std::filesystem::canonical(folder_);
   const std::string file = "libvorlane.so";
   // root / <folder> / file with exactly `length` characters.
@@ -127,14 +127,15 @@ TEST_F(RegistryTest, ModulePathIsTheResolvedFullPathOfFewerThan260Characters) {
   ASSERT_EQ(RegisterCopyAt(longest), S_OK);
   EXPECT_EQ(DefaultValue(kClassKey + "\\InprocServer32"), longest.string());
 
-  // Loaded through a symbolic link, the module registers the file itself.
+  // Loaded through a symbolic link (as libvorlane.so.1 is), the module
+  // registers that path, made absolute and normal.
   const std::filesystem::path real = root / "real" / file;
-  const std::filesystem::path link = root / "link.so";
+  const std::filesystem::path link = root / "libvorlane.so.1";
   std::filesystem::create_directories(real.parent_path());
   std::filesystem::copy_file(VORLANE_MODULE_FILE, real);
   std::filesystem::create_symlink(real, link);
-  ASSERT_EQ(RegisterCopyAt(link), S_OK);
-  EXPECT_EQ(DefaultValue(kClassKey + "\\InprocServer32"), real.string());
+  ASSERT_EQ(RegisterModuleAt(root / "real" / ".." / "libvorlane.so.1"), S_OK);
+  EXPECT_EQ(DefaultValue(kClassKey + "\\InprocServer32"), link.string());
 }
 
 TEST_F(RegistryTest, TypeLibIsTakenFromTheModuleOrElseFromVorlaneTlbBesideIt) {

@@ -222,6 +222,7 @@ TEST_F(RegistryTest, ReadsWhatPeopleWriteByHand) {
   EXPECT_EQ(ReadRegistry(), (Snapshot{{"One", {{"", "first"}, {"More", "y"}}}, {"Two", {}}, {"Two\\Deep", {{"Name", "x"}}}}));
   char message[512];
   EXPECT_EQ(RegistryDescribeProblem(message, sizeof message), ERROR_SUCCESS);
+  EXPECT_EQ(std::string(message), file_.string());
 
   for (const char* empty : {"", "\n\n  \n", "Windows Registry Editor Version 5.00\n"}) {
     WriteText(empty);
@@ -323,8 +324,8 @@ TEST_F(RegistryTest, ConcurrentRegistrationsLoseNothing) {
     }
   }
   EXPECT_EQ(DefaultValue("Vorlane.VideoTransform\\CLSID"), "{857BF8AF-401B-4DE6-A096-E14F82131A1F}");
-  EXPECT_EQ(DefaultValue("CLSID\\{857BF8AF-401B-4DE6-A096-E14F82131A1F}\\InprocServer32"),
-            std::filesystem::canonical(VORLANE_MODULE_FILE).string());
+  EXPECT_EQ(std::filesystem::canonical(DefaultValue("CLSID\\{857BF8AF-401B-4DE6-A096-E14F82131A1F}\\InprocServer32")),
+            std::filesystem::canonical(VORLANE_MODULE_FILE));
 }
 
 }  // namespace
