@@ -1,9 +1,8 @@
 // Neighbourhood filters: EffectBlur, EffectSharpen, EffectGaussianBlur and
 // EffectEmboss (EffectMotionBlur has its own file).
 //
-// Blur, sharpen and emboss read every neighbour from the
-// ScratchCopy, so the result never depends on the order of the writes; they
-// skip protected pixels (MaskByte in the copy non-zero) yet still read them as
+// Blur, sharpen and emboss read every neighbour from the ScratchCopy, so the
+// result never depends on the order of the writes; they skip protected pixels (MaskByte in the copy non-zero) yet still read them as
 // neighbours.  The Gaussian blur works in place on Pixels through an
 // intermediate plane and, with UseMask on, keeps the blur only on the pixels
 // whose MaskByte is non-zero.  None of them writes MaskByte.
@@ -45,11 +44,6 @@ void FilterRow(const uint8_t* __restrict value, const int32_t* __restrict neighb
   }
 }
 
-// S = centre × value ± (sum of the eight neighbours under the edge rule),
-// f = ClampToByte(S × normaliser), then the Completeness blend of f stored in
-// every unprotected pixel.  neighbourSign is +1 (blur) or −1 (sharpen); the
-// product of an integer sum by ±1 is exact, so the value is centre × v + N or
-// centre × v − N.
 // N, the integer sum of the eight neighbours of every byte of one row under
 // the edge rule, from the rows below, at and above.  Columns x − 1 and x + 1
 // of the first and last pixel repeat their own column sums outwards.
@@ -68,21 +62,52 @@ void NeighbourSums(const uint8_t* __restrict below, const uint8_t* __restrict ce
     neighbours[i] = columnSums[i - kBytesPerPixel] + columnSums[i] + columnSums[i + kBytesPerPixel] - centre[i];
 }
 
+// S = centre × value ± (sum of the eight neighbours under the edge rule),
+// f = ClampToByte(S × normaliser), then the Completeness blend of f stored in
+// every unprotected pixel.  neighbourSign is +1 (blur) or −1 (sharpen); the
+// product of an integer sum by ±1 is exact, so the value is centre × v + N or
+// centre × v − N.
+//
+// The result depends only on the byte v and on N (0 to 8 × 255), so on a large
+// picture the whole function is evaluated once per call into a table, by the
+// same row routines, and every byte of the picture is one lookup.
+constexpr int32_t kNeighbourSums = 8 * 255 + 1;
+constexpr size_t kTableAbove = 256 * kNeighbourSums;  // bytes of the picture from which the table pays
+
 void ThreeByThree(const ImageView& image, const uint8_t* source, double centre,
                   double neighbourSign, double normaliser, double p) {
   const BlendTable blend(p);
   const int64_t height = image.height;
   const size_t rowBytes = static_cast<size_t>(image.width) * kBytesPerPixel;
   std::vector<int32_t> columnSums(rowBytes);
-  std::vector<int32_t> neighbours(rowBytes);
-  std::vector<uint8_t> filtered(rowBytes);
+  std::vector<int32_t> neighbours(std::max<size_t>(rowBytes, kNeighbourSums));
+  std::vector<uint8_t> filtered(std::max<size_t>(rowBytes, kNeighbourSums));
+  std::vector<uint8_t> table;
+  if (image.ByteSize() >= kTableAbove) {
+    table.resize(kTableAbove);
+    std::vector<uint8_t> value(kNeighbourSums);
+    for (int32_t n = 0; n < kNeighbourSums; ++n) neighbours[static_cast<size_t>(n)] = n;
+    for (int v = 0; v < 256; ++v) {
+      std::fill(value.begin(), value.end(), static_cast<uint8_t>(v));
+      uint8_t* entries = table.data() + static_cast<size_t>(v) * kNeighbourSums;
+      FilterRow(value.data(), neighbours.data(), kNeighbourSums, centre, neighbourSign, normaliser, entries);
+      blend.ApplyRow(value.data(), entries, kNeighbourSums);
+    }
+  }
   for (int64_t y = 0; y < height; ++y) {
     const uint8_t* below = source + static_cast<size_t>(EdgeClamp(y - 1, height)) * rowBytes;
     const uint8_t* own = source + static_cast<size_t>(y) * rowBytes;
     const uint8_t* above = source + static_cast<size_t>(EdgeClamp(y + 1, height)) * rowBytes;
     NeighbourSums(below, own, above, rowBytes, columnSums.data(), neighbours.data());
-    FilterRow(own, neighbours.data(), rowBytes, centre, neighbourSign, normaliser, filtered.data());
-    blend.ApplyRow(own, filtered.data(), rowBytes);
+    if (table.empty()) {
+      FilterRow(own, neighbours.data(), rowBytes, centre, neighbourSign, normaliser, filtered.data());
+      blend.ApplyRow(own, filtered.data(), rowBytes);
+    } else {
+      const uint8_t* __restrict entries = table.data();
+      const int32_t* __restrict sums = neighbours.data();
+      uint8_t* __restrict out = filtered.data();
+      for (size_t i = 0; i < rowBytes; ++i) out[i] = entries[own[i] * kNeighbourSums + sums[i]];
+    }
     effects::StoreColours(filtered.data(), image.Row(y), static_cast<size_t>(image.width), image.useMask);
   }
 }

@@ -8,7 +8,9 @@
 //
 // Version numbers and locales are written in hex without leading zeros, as
 // the platform writes them.
+#include <algorithm>
 #include <cstdio>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +25,7 @@ namespace vorlane::platform {
 namespace {
 
 constexpr LCID kNeutralLocale = 0;
+constexpr LSTATUS kNotFound = ERROR_FILE_NOT_FOUND;
 constexpr LCID kPrimaryLanguageMask = 0x3FF;
 
 std::string Hex(uint32_t value) {
@@ -138,6 +141,19 @@ HRESULT Register(ITypeLib* library, LPCOLESTR fullPath, LPCOLESTR helpDir) {
   return FromStatus(ApplyRegistryEdits(edits));
 }
 
+// Deletes the key at `path` with everything below it unless it has a subkey
+// other than the `ignored` ones; a key that is not there is no error.
+LSTATUS DeleteIfUnused(const std::string& path, std::initializer_list<std::string_view> ignored) {
+  std::vector<std::string> names;
+  LSTATUS status = ReadRegistrySubkeys(path, &names);
+  if (status == kNotFound) return ERROR_SUCCESS;
+  if (status != ERROR_SUCCESS) return status;
+  for (const std::string& name : names)
+    if (std::find(ignored.begin(), ignored.end(), name) == ignored.end()) return ERROR_SUCCESS;
+  status = RegDeleteTree(HKEY_CLASSES_ROOT, path.c_str());
+  return status == kNotFound ? ERROR_SUCCESS : status;
+}
+
 HRESULT Unregister(REFGUID libId, WORD major, WORD minor, LCID lcid, SYSKIND syskind) {
   const char* kind = SysKindName(syskind);
   if (kind == nullptr) return E_INVALIDARG;
@@ -145,21 +161,13 @@ HRESULT Unregister(REFGUID libId, WORD major, WORD minor, LCID lcid, SYSKIND sys
   const std::string version = library + "\\" + VersionName(major, minor);
   const std::string locale = version + "\\" + Hex(lcid);
   LSTATUS status = RegDeleteTree(HKEY_CLASSES_ROOT, (locale + "\\" + kind).c_str());
-  if (status != ERROR_SUCCESS && status != static_cast<LSTATUS>(ERROR_FILE_NOT_FOUND)) return FromStatus(status);
-  // Then whatever no other registration needs any more: the locale key
-  // without system kinds, the version without locales, the library without
-  // versions.
-  std::vector<std::string> names;
-  if (Subkeys(locale, &names) && names.empty()) RegDeleteKey(HKEY_CLASSES_ROOT, locale.c_str());
-  names.clear();
-  if (Subkeys(version, &names)) {
-    bool localeLeft = false;
-    for (const std::string& name : names) localeLeft = localeLeft || (name != "FLAGS" && name != "HELPDIR");
-    if (!localeLeft) RegDeleteTree(HKEY_CLASSES_ROOT, version.c_str());
-  }
-  names.clear();
-  if (Subkeys(library, &names) && names.empty()) RegDeleteKey(HKEY_CLASSES_ROOT, library.c_str());
-  return S_OK;
+  if (status == kNotFound) status = ERROR_SUCCESS;
+  // Then whatever no other registration needs any more: the locale without
+  // system kinds, the version without locales, the library without versions.
+  if (status == ERROR_SUCCESS) status = DeleteIfUnused(locale, {});
+  if (status == ERROR_SUCCESS) status = DeleteIfUnused(version, {"FLAGS", "HELPDIR"});
+  if (status == ERROR_SUCCESS) status = DeleteIfUnused(library, {});
+  return FromStatus(status);
 }
 
 HRESULT LoadRegistered(REFGUID libId, WORD major, WORD minor, LCID lcid, ITypeLib** library) {
