@@ -113,6 +113,9 @@ TEST(CliFiles, ErrorsGiveOneLineAStatusAndNoFile) {
       {"missing OUT", {"apply", "testcard"}, 2, "needs IN and OUT"},
       {"output format", {"apply", "testcard", "DIR/out.gif"}, 2, ".png, .jpg or .jpeg"},
       {"bad test card size", {"apply", "testcard:10x1", "DIR/out.png"}, 2, "bad size"},
+      {"mask written as JPEG", {"apply", "testcard", "DIR/out.png", "--mask-out", "DIR/m.jpg"}, 2,
+       "a mask is written as PNG"},
+      {"font without a value", {"apply", "testcard", "DIR/out.png", "--font"}, 2, "--font needs a value"},
       {"animate without frames", {"animate", "testcard", "DIR/f%d.png"}, 2, "--frames"},
       {"frame pattern", {"animate", "testcard", "DIR/f.png", "--frames", "2"}, 2, "frame number"},
       {"bad frame count", {"animate", "testcard", "DIR/f%d.png", "--frames", "0"}, 2, "--frames"},
@@ -154,6 +157,14 @@ TEST(CliFiles, HelpForEveryCommand) {
     EXPECT_NE(r.out.find(std::string("vorlane ") + command), std::string::npos) << r.out;
   }
   EXPECT_EQ(RunTool({"--help"}).status, 0);
+  EXPECT_EQ(RunTool({"--version"}).out.rfind("vorlane 1.", 0), 0u);
+  // The operations come from the component's own description of itself.
+  const ToolResult apply = RunTool({"apply", "--help"});
+  if (apply.out.find("Operations:") != std::string::npos) {
+    EXPECT_NE(apply.out.find("  AdjustBrightness Completeness Level "), std::string::npos) << apply.out;
+    EXPECT_NE(apply.out.find("Draw movable objects."), std::string::npos) << apply.out;
+    EXPECT_EQ(apply.out.find("SetSafeArray"), std::string::npos) << "not an operation";
+  }
 }
 
 }  // namespace

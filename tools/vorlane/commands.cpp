@@ -8,10 +8,7 @@
 #include "progress.h"
 #include "testcard.h"
 
-#if __has_include("vorlane/registry.h")
 #include "vorlane/registry.h"
-#define VORLANE_HAVE_REGISTRY 1
-#endif
 
 namespace vorlane::cli {
 namespace {
@@ -110,8 +107,7 @@ int Apply(const CommandLine& line) {
   const std::string& in = line.positional[0];
   const std::string& out = line.positional[1];
   OutputFormat(out);
-  if (!line.maskOut.empty() && OutputFormat(line.maskOut) != FileFormat::kPng)
-    UsageError(line.maskOut + ": a mask is written as PNG");
+  if (!line.maskOut.empty()) CheckMaskOutput(line.maskOut);
 
   Job job;
   Transform transform(job.resources);
@@ -134,8 +130,7 @@ int Animate(const CommandLine& line) {
   std::unique_ptr<FramePattern> maskPattern;
   if (!line.maskOut.empty()) {
     maskPattern = std::make_unique<FramePattern>(line.maskOut);
-    if (OutputFormat(maskPattern->Name(0)) != FileFormat::kPng)
-      UsageError(line.maskOut + ": a mask is written as PNG");
+    CheckMaskOutput(maskPattern->Name(0));
   }
 
   Job job;
@@ -182,7 +177,6 @@ int List(const CommandLine& line) {
 
 int Register(const CommandLine& line) {
   if (!line.positional.empty()) UsageError("register takes no arguments");
-#ifdef VORLANE_HAVE_REGISTRY
   const HRESULT hr = line.unregister ? DllUnregisterServer() : DllRegisterServer();
   char where[1024] = "";
   RegistryDescribeProblem(where, sizeof where);
@@ -194,10 +188,6 @@ int Register(const CommandLine& line) {
                               : "registered Vorlane.VideoTransform",
               where);
   return 0;
-#else
-  (void)line;
-  Failure("this build of the component cannot register itself yet");
-#endif
 }
 
 }  // namespace vorlane::cli

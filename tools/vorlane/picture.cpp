@@ -204,21 +204,6 @@ Image::~Image() {
   if (array_ != nullptr) SafeArrayDestroy(array_);
 }
 
-Image Image::Adopt(SAFEARRAY* array) {
-  Image image;
-  image.array_ = array;
-  LONG lower = 0, upper = 0;
-  if (array == nullptr || SafeArrayGetDim(array) != 3 || array->pvData == nullptr)
-    Failure("the component handed back no picture");
-  SafeArrayGetLBound(array, 2, &lower);
-  SafeArrayGetUBound(array, 2, &upper);
-  image.width_ = upper - lower + 1;
-  SafeArrayGetLBound(array, 3, &lower);
-  SafeArrayGetUBound(array, 3, &upper);
-  image.height_ = upper - lower + 1;
-  return image;
-}
-
 void CheckSize(int64_t width, int64_t height, const std::string& what) {
   if (width < 2 || height < 2 || width > kMaxSide || height > kMaxSide)
     Failure(what + ": a picture must be 2 to " + std::to_string(kMaxSide) +
@@ -274,8 +259,12 @@ void WritePicture(const std::string& path, const Image& image) {
   WritePng(path, image.width(), image.height(), PNG_FORMAT_BGR, rows);
 }
 
-void WriteMask(const std::string& path, const Image& image) {
+void CheckMaskOutput(const std::string& path) {
   if (OutputFormat(path) != FileFormat::kPng) UsageError(path + ": a mask is written as PNG");
+}
+
+void WriteMask(const std::string& path, const Image& image) {
+  CheckMaskOutput(path);
   std::vector<uint8_t> plane(static_cast<size_t>(image.width()) * image.height());
   const uint8_t* pixels = image.bytes();
   for (size_t i = 0; i < plane.size(); ++i) plane[i] = pixels[i * 4 + 3];

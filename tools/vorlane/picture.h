@@ -54,9 +54,6 @@ class Image {
   SAFEARRAY** arrayRef() { return &array_; }
   bool empty() const { return array_ == nullptr; }
 
-  // Takes over an ImageArray made by the component (GetSafeArray).
-  static Image Adopt(SAFEARRAY* array);
-
  private:
   SAFEARRAY* array_ = nullptr;
   int32_t width_ = 0;
@@ -84,6 +81,8 @@ FileFormat OutputFormat(const std::string& path);
 // output) through a temporary file that is renamed into place, so that a
 // failure never leaves a partial file.
 void WritePicture(const std::string& path, const Image& image);
+// A mask is written as PNG; anything else is a usage error.
+void CheckMaskOutput(const std::string& path);
 // Writes the MaskByte plane as an 8-bit gray PNG the same way.
 void WriteMask(const std::string& path, const Image& image);
 
