@@ -182,14 +182,18 @@ int32_t RankRadius(LONG Size) { return std::clamp<int32_t>(Size, 1, kMaxRankRadi
 
 HRESULT VideoTransform::EffectMinimal(double Completeness, LONG Size) {
   return Operate([&](const ImageView& image) -> HRESULT {
-    RankFilter<Minimum>(image, RankRadius(Size), ClampCompleteness(Completeness));
+    const double p = ClampCompleteness(Completeness);
+    if (effects::BlendKeepsSource(p)) return S_OK;
+    RankFilter<Minimum>(image, RankRadius(Size), p);
     return S_OK;
   });
 }
 
 HRESULT VideoTransform::EffectMaximal(double Completeness, LONG Size) {
   return Operate([&](const ImageView& image) -> HRESULT {
-    RankFilter<Maximum>(image, RankRadius(Size), ClampCompleteness(Completeness));
+    const double p = ClampCompleteness(Completeness);
+    if (effects::BlendKeepsSource(p)) return S_OK;
+    RankFilter<Maximum>(image, RankRadius(Size), p);
     return S_OK;
   });
 }
@@ -197,7 +201,9 @@ HRESULT VideoTransform::EffectMaximal(double Completeness, LONG Size) {
 HRESULT VideoTransform::EffectMosaic(double Completeness, LONG Size, VARIANT_BOOL Simple) {
   return Operate([&](const ImageView& image) -> HRESULT {
     const double p = ClampCompleteness(Completeness);
-    Mosaic(image, CountInRange(p * Size, 1, kMaxMosaicCell), IsTrue(Simple));
+    const int32_t cell = CountInRange(p * Size, 1, kMaxMosaicCell);
+    if (cell == 1) return S_OK;  // every cell is its own pixel
+    Mosaic(image, cell, IsTrue(Simple));
     return S_OK;
   });
 }
