@@ -90,45 +90,40 @@ void SlidingRank(int64_t count, size_t lane, int32_t s, Element&& element, Emit&
   }
 }
 
-// The rows pass runs on the transposed picture, so that both passes slide
-// whole rows of bytes at a time.
+// The columns pass slides whole rows of bytes at a time.
 template <class Rank>
 void RankFilter(const ImageView& image, int32_t s, double p) {
   const BlendTable blend(p);
   const int64_t width = image.width;
   const int64_t height = image.height;
   const size_t rowBytes = static_cast<size_t>(width) * kBytesPerPixel;
-  const size_t columnBytes = static_cast<size_t>(height) * kBytesPerPixel;
   // A radius that reaches past the whole line gives the same clipped windows
   // as one that just reaches it, so each pass takes at most length − 1; that
   // keeps the block buffers within twice the picture.
   const int32_t sRows = static_cast<int32_t>(std::min<int64_t>(s, width - 1));
   const int32_t sColumns = static_cast<int32_t>(std::min<int64_t>(s, height - 1));
-  const size_t block = std::max(static_cast<size_t>(2 * sRows + 1) * columnBytes,
+  const size_t block = std::max(static_cast<size_t>(2 * sRows + 1) * kBytesPerPixel,
                                 static_cast<size_t>(2 * sColumns + 1) * rowBytes);
-  // Every buffer is had before the first write.  The windows read only these
-  // private planes; Pixels is read only for row y's own old colours, just
-  // before row y is written.
-  std::unique_ptr<uint8_t[]> columns(new uint8_t[image.ByteSize()]);
-  std::unique_ptr<uint8_t[]> ranked(new uint8_t[image.ByteSize()]);
+  // Every buffer is had before the first write.  The rows pass reads the
+  // untouched picture; the columns pass reads its windows from `rows` and
+  // Pixels only for row y's own old colours, just before row y is written.
+  std::unique_ptr<uint8_t[]> rows(new uint8_t[image.ByteSize()]);
   std::unique_ptr<uint8_t[]> backward(new uint8_t[block]);
   std::unique_ptr<uint8_t[]> forward(new uint8_t[block]);
-  std::vector<uint8_t> identity(std::max(rowBytes, columnBytes), Rank::kIdentity);
+  std::vector<uint8_t> identity(rowBytes, Rank::kIdentity);
 
-  // Rows pass: row x of `columns` is column x of the picture.
-  effects::Transpose(image.pixels, width, height, columns.get());
-  SlidingRank<Rank>(
-      width, columnBytes, sRows,
-      [&](int64_t x) { return columns.get() + static_cast<size_t>(x) * columnBytes; },
-      [&](int64_t x, const uint8_t* m) {
-        std::memcpy(ranked.get() + static_cast<size_t>(x) * columnBytes, m, columnBytes);
-      },
-      backward.get(), forward.get(), identity.data());
-  uint8_t* rows = columns.get();  // the transposed copy is done with
-  effects::Transpose(ranked.get(), height, width, rows);
+  // Rows pass, pixel by pixel, into `rows`.
+  for (int64_t y = 0; y < height; ++y) {
+    const uint8_t* src = image.Row(y);
+    uint8_t* dst = rows.get() + static_cast<size_t>(y) * rowBytes;
+    SlidingRank<Rank>(
+        width, kBytesPerPixel, sRows, [&](int64_t x) { return src + x * kBytesPerPixel; },
+        [&](int64_t x, const uint8_t* m) { std::memcpy(dst + x * kBytesPerPixel, m, kBytesPerPixel); },
+        backward.get(), forward.get(), identity.data());
+  }
   // Columns pass, straight into the unprotected pixels.
   SlidingRank<Rank>(
-      height, rowBytes, sColumns, [&](int64_t y) { return rows + static_cast<size_t>(y) * rowBytes; },
+      height, rowBytes, sColumns, [&](int64_t y) { return rows.get() + static_cast<size_t>(y) * rowBytes; },
       [&](int64_t y, uint8_t* m) {
         uint8_t* out = image.Row(y);
         blend.ApplyRow(out, m, rowBytes);
