@@ -54,10 +54,6 @@ std::string VersionName(WORD major, WORD minor) { return Hex(major) + "." + Hex(
 
 HRESULT FromStatus(LSTATUS status) { return HRESULT_FROM_WIN32(static_cast<uint32_t>(status)); }
 
-bool Subkeys(const std::string& path, std::vector<std::string>* names) {
-  return ReadRegistrySubkeys(path, names) == ERROR_SUCCESS;
-}
-
 // Reads hex digits, 1 to 4 of them.
 bool ParseHexWord(std::string_view text, unsigned* value) {
   if (text.empty() || text.size() > 4) return false;
@@ -77,10 +73,12 @@ bool ParseVersion(std::string_view name, unsigned* major, unsigned* minor) {
 }
 
 // The registered version key of the library with the wanted major version
-// and the highest minor version not below the wanted one.
-bool FindVersion(const std::string& library, WORD major, WORD minor, std::string* version) {
+// and the highest minor version not below the wanted one;
+// ERROR_FILE_NOT_FOUND when there is none.
+LSTATUS FindVersion(const std::string& library, WORD major, WORD minor, std::string* version) {
   std::vector<std::string> names;
-  if (!Subkeys(library, &names)) return false;
+  const LSTATUS status = ReadRegistrySubkeys(library, &names);
+  if (status != ERROR_SUCCESS) return status;
   bool found = false;
   unsigned best = 0;
   for (const std::string& name : names) {
@@ -90,20 +88,21 @@ bool FindVersion(const std::string& library, WORD major, WORD minor, std::string
     best = n;
     *version = name;
   }
-  return found;
+  return found ? ERROR_SUCCESS : kNotFound;
 }
 
 // The file registered for the library under the locale (or its primary
-// language, or the neutral locale) and this process's system kind.
-bool FindFile(const std::string& version, LCID lcid, std::string* file) {
+// language, or the neutral locale) and this process's system kind;
+// ERROR_FILE_NOT_FOUND when there is none.
+LSTATUS FindFile(const std::string& version, LCID lcid, std::string* file) {
   for (const LCID locale : {lcid, lcid & kPrimaryLanguageMask, kNeutralLocale}) {
     for (const SYSKIND kind : kNativeKinds) {
-      if (ReadRegistryValue(version + "\\" + Hex(locale) + "\\" + SysKindName(kind), "", file) == ERROR_SUCCESS &&
-          !file->empty())
-        return true;
+      const LSTATUS status = ReadRegistryValue(version + "\\" + Hex(locale) + "\\" + SysKindName(kind), "", file);
+      if (status == ERROR_SUCCESS && !file->empty()) return ERROR_SUCCESS;
+      if (status != ERROR_SUCCESS && status != kNotFound) return status;
     }
   }
-  return false;
+  return kNotFound;
 }
 
 std::string FolderOf(const std::string& path) {
@@ -171,11 +170,15 @@ HRESULT Unregister(REFGUID libId, WORD major, WORD minor, LCID lcid, SYSKIND sys
 }
 
 HRESULT LoadRegistered(REFGUID libId, WORD major, WORD minor, LCID lcid, ITypeLib** library) {
+  const std::string key = LibraryKey(libId);
   std::string version;
   std::string file;
-  if (!FindVersion(LibraryKey(libId), major, minor, &version) ||
-      !FindFile(LibraryKey(libId) + "\\" + version, lcid, &file))
-    return TYPE_E_LIBNOTREGISTERED;
+  LSTATUS status = FindVersion(key, major, minor, &version);
+  if (status == ERROR_SUCCESS) status = FindFile(key + "\\" + version, lcid, &file);
+  // A registry that cannot be read says so; a library that is not in it is
+  // not registered.
+  if (status == kNotFound) return TYPE_E_LIBNOTREGISTERED;
+  if (status != ERROR_SUCCESS) return FromStatus(status);
   return LoadTypeLib(automation::PathToWide(file).c_str(), library);
 }
 
