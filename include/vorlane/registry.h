@@ -140,7 +140,9 @@ VORLANE_API int StringFromGUID2(REFGUID rguid, LPOLESTR lpsz, int cchMax);
 VORLANE_API HRESULT CLSIDFromString(LPCOLESTR lpsz, CLSID* pclsid);
 
 // The class identifier registered for a ProgID ("<ProgID>\CLSID");
-// CO_E_CLASSSTRING when the ProgID is not registered.
+// CO_E_CLASSSTRING when the ProgID is not registered.  Here and in
+// CoCreateInstance and LoadRegTypeLib, a registry file that cannot be used
+// gives HRESULT_FROM_WIN32 of the registry's error (ERROR_CANTREAD, ERROR_BADDB).
 VORLANE_API HRESULT CLSIDFromProgID(LPCOLESTR lpszProgID, CLSID* lpclsid);
 // Creates an object of a registered in-process class (CLSCTX_INPROC_SERVER).
 // REGDB_E_CLASSNOTREG when the class has no InprocServer32 entry,

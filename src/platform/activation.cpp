@@ -11,13 +11,23 @@
 namespace vorlane::platform {
 namespace {
 
+constexpr LSTATUS kNotFound = ERROR_FILE_NOT_FOUND;
+
+// The result of a registry read that did not succeed: `missing` when the key
+// or value is not there; a registry that cannot be read says so.
+HRESULT ReadFailure(LSTATUS status, HRESULT missing) {
+  if (status == kNotFound) return missing;
+  if (status == ERROR_NOT_ENOUGH_MEMORY) return E_OUTOFMEMORY;
+  return HRESULT_FROM_WIN32(static_cast<uint32_t>(status));
+}
+
 using GetClassObjectFunction = HRESULT (*)(REFCLSID, REFIID, void**);
 
 HRESULT CreateInProcess(REFCLSID rclsid, IUnknown* outer, REFIID riid, void** ppv) {
   std::string module;
-  if (ReadRegistryValue("CLSID\\" + GuidToString(rclsid) + "\\InprocServer32", "", &module) != ERROR_SUCCESS ||
-      module.empty())
-    return REGDB_E_CLASSNOTREG;
+  const LSTATUS status = ReadRegistryValue("CLSID\\" + GuidToString(rclsid) + "\\InprocServer32", "", &module);
+  if (status != ERROR_SUCCESS) return ReadFailure(status, REGDB_E_CLASSNOTREG);
+  if (module.empty()) return REGDB_E_CLASSNOTREG;
   // The module stays loaded for the life of the process: objects and class
   // objects handed out from it may outlive this call by any time.
   void* handle = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -45,8 +55,8 @@ HRESULT CLSIDFromProgID(LPCOLESTR lpszProgID, CLSID* lpclsid) {
     // A ProgID is one key name: a path would reach another key.
     if (progId.empty() || progId.find('\\') != std::string::npos) return CO_E_CLASSSTRING;
     std::string text;
-    if (vorlane::platform::ReadRegistryValue(progId + "\\CLSID", "", &text) != ERROR_SUCCESS)
-      return CO_E_CLASSSTRING;
+    const LSTATUS status = vorlane::platform::ReadRegistryValue(progId + "\\CLSID", "", &text);
+    if (status != ERROR_SUCCESS) return vorlane::platform::ReadFailure(status, CO_E_CLASSSTRING);
     return vorlane::platform::ParseGuid(text, lpclsid) ? S_OK : CO_E_CLASSSTRING;
   } catch (...) {
     return E_OUTOFMEMORY;

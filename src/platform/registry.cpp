@@ -648,6 +648,7 @@ extern "C" {
 LSTATUS RegCreateKeyEx(HKEY hKey, const char* lpSubKey, DWORD, char*, DWORD, REGSAM, void*,
                        PHKEY phkResult, DWORD* lpdwDisposition) {
   if (phkResult == nullptr) return ERROR_INVALID_PARAMETER;
+  *phkResult = nullptr;
   return Guard([&]() -> LSTATUS {
     std::vector<std::string> base;
     LSTATUS status = HandlePath(hKey, &base);
@@ -672,6 +673,7 @@ LSTATUS RegCreateKeyEx(HKEY hKey, const char* lpSubKey, DWORD, char*, DWORD, REG
 
 LSTATUS RegOpenKeyEx(HKEY hKey, const char* lpSubKey, DWORD, REGSAM, PHKEY phkResult) {
   if (phkResult == nullptr) return ERROR_INVALID_PARAMETER;
+  *phkResult = nullptr;
   return Guard([&]() -> LSTATUS {
     std::vector<std::string> base;
     LSTATUS status = HandlePath(hKey, &base);

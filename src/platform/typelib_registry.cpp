@@ -8,7 +8,9 @@
 //
 // Version numbers and locales are written in hex without leading zeros, as
 // the platform writes them.
+#include <algorithm>
 #include <cstdio>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +25,7 @@ namespace vorlane::platform {
 namespace {
 
 constexpr LCID kNeutralLocale = 0;
+constexpr LSTATUS kNotFound = ERROR_FILE_NOT_FOUND;
 constexpr LCID kPrimaryLanguageMask = 0x3FF;
 
 std::string Hex(uint32_t value) {
@@ -51,10 +54,6 @@ std::string VersionName(WORD major, WORD minor) { return Hex(major) + "." + Hex(
 
 HRESULT FromStatus(LSTATUS status) { return HRESULT_FROM_WIN32(static_cast<uint32_t>(status)); }
 
-bool Subkeys(const std::string& path, std::vector<std::string>* names) {
-  return ReadRegistrySubkeys(path, names) == ERROR_SUCCESS;
-}
-
 // Reads hex digits, 1 to 4 of them.
 bool ParseHexWord(std::string_view text, unsigned* value) {
   if (text.empty() || text.size() > 4) return false;
@@ -74,10 +73,12 @@ bool ParseVersion(std::string_view name, unsigned* major, unsigned* minor) {
 }
 
 // The registered version key of the library with the wanted major version
-// and the highest minor version not below the wanted one.
-bool FindVersion(const std::string& library, WORD major, WORD minor, std::string* version) {
+// and the highest minor version not below the wanted one;
+// ERROR_FILE_NOT_FOUND when there is none.
+LSTATUS FindVersion(const std::string& library, WORD major, WORD minor, std::string* version) {
   std::vector<std::string> names;
-  if (!Subkeys(library, &names)) return false;
+  const LSTATUS status = ReadRegistrySubkeys(library, &names);
+  if (status != ERROR_SUCCESS) return status;
   bool found = false;
   unsigned best = 0;
   for (const std::string& name : names) {
@@ -87,20 +88,21 @@ bool FindVersion(const std::string& library, WORD major, WORD minor, std::string
     best = n;
     *version = name;
   }
-  return found;
+  return found ? ERROR_SUCCESS : kNotFound;
 }
 
 // The file registered for the library under the locale (or its primary
-// language, or the neutral locale) and this process's system kind.
-bool FindFile(const std::string& version, LCID lcid, std::string* file) {
+// language, or the neutral locale) and this process's system kind;
+// ERROR_FILE_NOT_FOUND when there is none.
+LSTATUS FindFile(const std::string& version, LCID lcid, std::string* file) {
   for (const LCID locale : {lcid, lcid & kPrimaryLanguageMask, kNeutralLocale}) {
     for (const SYSKIND kind : kNativeKinds) {
-      if (ReadRegistryValue(version + "\\" + Hex(locale) + "\\" + SysKindName(kind), "", file) == ERROR_SUCCESS &&
-          !file->empty())
-        return true;
+      const LSTATUS status = ReadRegistryValue(version + "\\" + Hex(locale) + "\\" + SysKindName(kind), "", file);
+      if (status == ERROR_SUCCESS && !file->empty()) return ERROR_SUCCESS;
+      if (status != ERROR_SUCCESS && status != kNotFound) return status;
     }
   }
-  return false;
+  return kNotFound;
 }
 
 std::string FolderOf(const std::string& path) {
@@ -138,6 +140,19 @@ HRESULT Register(ITypeLib* library, LPCOLESTR fullPath, LPCOLESTR helpDir) {
   return FromStatus(ApplyRegistryEdits(edits));
 }
 
+// Deletes the key at `path` with everything below it unless it has a subkey
+// other than the `ignored` ones; a key that is not there is no error.
+LSTATUS DeleteIfUnused(const std::string& path, std::initializer_list<std::string_view> ignored) {
+  std::vector<std::string> names;
+  LSTATUS status = ReadRegistrySubkeys(path, &names);
+  if (status == kNotFound) return ERROR_SUCCESS;
+  if (status != ERROR_SUCCESS) return status;
+  for (const std::string& name : names)
+    if (std::find(ignored.begin(), ignored.end(), name) == ignored.end()) return ERROR_SUCCESS;
+  status = RegDeleteTree(HKEY_CLASSES_ROOT, path.c_str());
+  return status == kNotFound ? ERROR_SUCCESS : status;
+}
+
 HRESULT Unregister(REFGUID libId, WORD major, WORD minor, LCID lcid, SYSKIND syskind) {
   const char* kind = SysKindName(syskind);
   if (kind == nullptr) return E_INVALIDARG;
@@ -145,29 +160,25 @@ HRESULT Unregister(REFGUID libId, WORD major, WORD minor, LCID lcid, SYSKIND sys
   const std::string version = library + "\\" + VersionName(major, minor);
   const std::string locale = version + "\\" + Hex(lcid);
   LSTATUS status = RegDeleteTree(HKEY_CLASSES_ROOT, (locale + "\\" + kind).c_str());
-  if (status != ERROR_SUCCESS && status != static_cast<LSTATUS>(ERROR_FILE_NOT_FOUND)) return FromStatus(status);
-  // Then whatever no other registration needs any more: the locale key
-  // without system kinds, the version without locales, the library without
-  // versions.
-  std::vector<std::string> names;
-  if (Subkeys(locale, &names) && names.empty()) RegDeleteKey(HKEY_CLASSES_ROOT, locale.c_str());
-  names.clear();
-  if (Subkeys(version, &names)) {
-    bool localeLeft = false;
-    for (const std::string& name : names) localeLeft = localeLeft || (name != "FLAGS" && name != "HELPDIR");
-    if (!localeLeft) RegDeleteTree(HKEY_CLASSES_ROOT, version.c_str());
-  }
-  names.clear();
-  if (Subkeys(library, &names) && names.empty()) RegDeleteKey(HKEY_CLASSES_ROOT, library.c_str());
-  return S_OK;
+  if (status == kNotFound) status = ERROR_SUCCESS;
+  // Then whatever no other registration needs any more: the locale without
+  // system kinds, the version without locales, the library without versions.
+  if (status == ERROR_SUCCESS) status = DeleteIfUnused(locale, {});
+  if (status == ERROR_SUCCESS) status = DeleteIfUnused(version, {"FLAGS", "HELPDIR"});
+  if (status == ERROR_SUCCESS) status = DeleteIfUnused(library, {});
+  return FromStatus(status);
 }
 
 HRESULT LoadRegistered(REFGUID libId, WORD major, WORD minor, LCID lcid, ITypeLib** library) {
+  const std::string key = LibraryKey(libId);
   std::string version;
   std::string file;
-  if (!FindVersion(LibraryKey(libId), major, minor, &version) ||
-      !FindFile(LibraryKey(libId) + "\\" + version, lcid, &file))
-    return TYPE_E_LIBNOTREGISTERED;
+  LSTATUS status = FindVersion(key, major, minor, &version);
+  if (status == ERROR_SUCCESS) status = FindFile(key + "\\" + version, lcid, &file);
+  // A registry that cannot be read says so; a library that is not in it is
+  // not registered.
+  if (status == kNotFound) return TYPE_E_LIBNOTREGISTERED;
+  if (status != ERROR_SUCCESS) return FromStatus(status);
   return LoadTypeLib(automation::PathToWide(file).c_str(), library);
 }
 

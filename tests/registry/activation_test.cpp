@@ -36,6 +36,12 @@ TEST_F(RegistryTest, ProgIdsLeadToTheClass) {
   for (const char16_t* progId : {u"Broken", u"", u"Vorlane.VideoTransform\\CLSID", u"CLSID", u"Nothing"})
     EXPECT_EQ(CLSIDFromProgID(progId, &clsid), CO_E_CLASSSTRING);
   EXPECT_EQ(CLSIDFromProgID(nullptr, &clsid), E_INVALIDARG);
+  // A registry that cannot be read is not taken for one without the ProgID.
+  WriteText("not a registry\n");
+  EXPECT_EQ(CLSIDFromProgID(u"Vorlane.VideoTransform", &clsid), HRESULT_FROM_WIN32(ERROR_BADDB));
+  void* object = nullptr;
+  EXPECT_EQ(CoCreateInstance(CLSID_VideoTransform, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, &object),
+            HRESULT_FROM_WIN32(ERROR_BADDB));
   EXPECT_EQ(CLSIDFromProgID(u"Vorlane.VideoTransform", nullptr), E_INVALIDARG);
 }
 

@@ -102,6 +102,9 @@ TEST_F(RegistryTest, LoadRegTypeLibFindsTheBestRegisteredVersion) {
   // The exact locale, then its primary language, come before the neutral one.
   SetDefaultValue(kLibraryKey + "\\1.0\\9\\win64", missing);
   EXPECT_EQ(LoadRegTypeLib(LIBID_Vorlane, 1, 0, 0x409, library.put()), TYPE_E_CANTLOADLIBRARY);
+  // A registry that cannot be read is not taken for one without the library.
+  WriteText("not a registry\n");
+  EXPECT_EQ(LoadRegTypeLib(LIBID_Vorlane, 1, 0, 0, library.put()), HRESULT_FROM_WIN32(ERROR_BADDB));
 }
 
 TEST_F(RegistryTest, ClassInfoComesFromTheRegisteredLibraryAndIsKept) {
