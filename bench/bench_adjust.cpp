@@ -30,3 +30,29 @@ VORLANE_ADJUST_BENCH(AdjustSaturation, AdjustSaturation(0.7, 50));
 
 }  // namespace
 }  // namespace vorlane::bench
+
+// The plain one-pixel-at-a-time kernels behind AdjustHue and AdjustSaturation,
+// for comparison with the vector forms the methods use.
+#include "adjust/colour_space.h"
+
+namespace vorlane::bench {
+namespace {
+
+void BM_HuePlainKernel(benchmark::State& state) {
+  RunOnFrame(state, [](FrameObject& f) {
+    adjust::HuePixelsPlain(ImageView{f.Pixels(), kFrameWidth, kFrameHeight, false}, 0.7, 120);
+    return 0;
+  });
+}
+BENCHMARK(BM_HuePlainKernel)->Unit(benchmark::kMillisecond);
+
+void BM_SaturationPlainKernel(benchmark::State& state) {
+  RunOnFrame(state, [](FrameObject& f) {
+    adjust::SaturationPixelsPlain(ImageView{f.Pixels(), kFrameWidth, kFrameHeight, false}, 0.35);
+    return 0;
+  });
+}
+BENCHMARK(BM_SaturationPlainKernel)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace vorlane::bench

@@ -17,6 +17,10 @@
 // Key names are compared without regard to ASCII case and keep the case they
 // were created with; "\" separates the parts of a path.  Strings are UTF-8.
 //
+// Type libraries are registered in the usual layout,
+// TypeLib\{LIBID}\<major>.<minor>\<lcid>\<win32|win64> naming the file
+// (version and locale in hex), with FLAGS and HELPDIR beside the locales.
+//
 // Activation: CLSIDFromProgID reads "<ProgID>\CLSID"; CoCreateInstance reads
 // "CLSID\{class}\InprocServer32", loads that module with dlopen (it stays
 // loaded for the life of the process), asks its DllGetClassObject for the class
@@ -24,6 +28,7 @@
 #pragma once
 
 #include "vorlane/automation.h"
+#include "vorlane/typelib.h"
 
 struct HKEY__;
 using HKEY = HKEY__*;
@@ -107,11 +112,26 @@ VORLANE_API LSTATUS RegEnumValue(HKEY hKey, DWORD dwIndex, char* lpValueName, DW
                                  DWORD* lpReserved, DWORD* lpType, BYTE* lpData, DWORD* lpcbData);
 VORLANE_API LSTATUS RegCloseKey(HKEY hKey);
 
-// Not a platform call: checks the registry file and writes a one-line
-// description of its state into buffer (the file's path and, for a file that
-// cannot be used, what is wrong and on which line).  Returns what a registry
-// call would return for the file: ERROR_SUCCESS, ERROR_CANTREAD or ERROR_BADDB.
+// Not a platform call: checks the registry file and writes one line into
+// buffer: the file's path, followed for a file that cannot be used by what is
+// wrong and on which line ("<path>:<line>: <problem>").  Returns what a
+// registry call would return for the file: ERROR_SUCCESS, ERROR_CANTREAD or
+// ERROR_BADDB.
 VORLANE_API LSTATUS RegistryDescribeProblem(char* buffer, DWORD size);
+
+// Registers the library as stored in szFullPath; szHelpDir null means the
+// file's own folder.
+VORLANE_API HRESULT RegisterTypeLib(ITypeLib* ptlib, LPCOLESTR szFullPath, LPCOLESTR szHelpDir);
+// Removes that registration, and the version and library keys once nothing
+// else is registered under them.  Removing what is not registered is no error.
+VORLANE_API HRESULT UnRegisterTypeLib(REFGUID libID, WORD wVerMajor, WORD wVerMinor, LCID lcid,
+                                      SYSKIND syskind);
+// Loads a registered library: the wanted major version with the highest minor
+// version not below the wanted one; the locale, its primary language or the
+// neutral locale; this process's system kind first.  TYPE_E_LIBNOTREGISTERED
+// when there is none; otherwise the result of LoadTypeLib on the file.
+VORLANE_API HRESULT LoadRegTypeLib(REFGUID rguid, WORD wVerMajor, WORD wVerMinor, LCID lcid,
+                                   ITypeLib** pptlib);
 
 // GUIDs in the braced string form "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}".
 // StringFromGUID2 returns the characters written including the null, or 0
@@ -120,7 +140,9 @@ VORLANE_API int StringFromGUID2(REFGUID rguid, LPOLESTR lpsz, int cchMax);
 VORLANE_API HRESULT CLSIDFromString(LPCOLESTR lpsz, CLSID* pclsid);
 
 // The class identifier registered for a ProgID ("<ProgID>\CLSID");
-// CO_E_CLASSSTRING when the ProgID is not registered.
+// CO_E_CLASSSTRING when the ProgID is not registered.  Here and in
+// CoCreateInstance and LoadRegTypeLib, a registry file that cannot be used
+// gives HRESULT_FROM_WIN32 of the registry's error (ERROR_CANTREAD, ERROR_BADDB).
 VORLANE_API HRESULT CLSIDFromProgID(LPCOLESTR lpszProgID, CLSID* lpclsid);
 // Creates an object of a registered in-process class (CLSCTX_INPROC_SERVER).
 // REGDB_E_CLASSNOTREG when the class has no InprocServer32 entry,

@@ -30,6 +30,10 @@ struct IVideoTransform : IDispatch {
   virtual HRESULT get_UseMask(VARIANT_BOOL* Mask) = 0;          // 0
   virtual HRESULT put_UseMask(VARIANT_BOOL Mask) = 0;           // 0
   virtual HRESULT SetSafeArray(SAFEARRAY** Array) = 0;          // 1
+  // SetSafeArrayPtr and DrawImagePtr take the address of the host's SAFEARRAY
+  // descriptor as a byte pointer and trust it: that is their contract, and by
+  // late binding any by-reference scalar passes its pointer on unchanged.  A
+  // null address is refused (S_FALSE); any other must point to a descriptor.
   virtual HRESULT SetSafeArrayPtr(unsigned char* SafeArray) = 0;  // 2
   virtual HRESULT GetSafeArray(SAFEARRAY** Array) = 0;          // 3
 

@@ -1,12 +1,354 @@
-// Vector forms of the colour-space kernels (placeholder: plain forms).
+// Vector forms of the colour-space kernels: four pixels per step in AVX2, each
+// lane doing the same IEEE double operations in the same order as the plain
+// forms in colour_space.cpp and hsl.h.  A value the plain form stores in
+// single precision is rounded to float here too (Single below) and carried on
+// in a double, so every lane sees exactly the numbers the plain form sees.
+// Branches become selections: both sides are computed and each lane keeps the
+// side its own comparison picks; a side a lane does not pick cannot affect it.
+// The tests compare these kernels with the plain ones on every colour.
 #include "adjust/colour_space.h"
 
+#include <cstring>
+
+#include "adjust/hsl.h"
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define VORLANE_ADJUST_AVX2 1
+#include <immintrin.h>
+#endif
+
 namespace vorlane::adjust {
+
+#if VORLANE_ADJUST_AVX2
+
+bool HasVectorKernels() { return __builtin_cpu_supports("avx2"); }
+
+namespace {
+
+#define VORLANE_AVX2 __attribute__((target("avx2")))
+// The lane helpers must melt into their callers: called, they would pass
+// their vectors through memory.
+#define VORLANE_AVX2_INLINE __attribute__((target("avx2"), always_inline))
+
+// One step handles eight pixels: eight float lanes (F) or two groups of four
+// double lanes (D), lane n for pixel n of the step.
+constexpr int kStepPixels = 8;
+
+// Eight lanes of single precision.  A single operation on two floats rounded
+// to float is what the plain form gets by computing it in double and storing
+// the result in a float (a double holds the exact result of +, -, * and / of
+// floats well enough that rounding it again to float changes nothing), so
+// steps that are one operation between two stores run in F.
+struct F {
+  __m256 v;
+};
+// Eight lanes of double precision, for the steps that chain operations
+// between two stores.
+struct D {
+  __m256d lo, hi;
+};
+
+template <class Op>
+VORLANE_AVX2_INLINE inline D Each(Op op) {
+  return D{op(0), op(1)};
+}
+VORLANE_AVX2_INLINE inline __m256d Half(const D& a, int i) { return i == 0 ? a.lo : a.hi; }
+
+VORLANE_AVX2_INLINE inline D Splat(double x) { return D{_mm256_set1_pd(x), _mm256_set1_pd(x)}; }
+VORLANE_AVX2_INLINE inline F SplatF(float x) { return F{_mm256_set1_ps(x)}; }
+
+#define VORLANE_LANE_OP(op, pd, ps)                                                                          \
+  VORLANE_AVX2_INLINE inline D op(D a, D b) { return D{pd(a.lo, b.lo), pd(a.hi, b.hi)}; }                    \
+  VORLANE_AVX2_INLINE inline F op(F a, F b) { return F{ps(a.v, b.v)}; }
+VORLANE_LANE_OP(operator+, _mm256_add_pd, _mm256_add_ps)
+VORLANE_LANE_OP(operator-, _mm256_sub_pd, _mm256_sub_ps)
+VORLANE_LANE_OP(operator*, _mm256_mul_pd, _mm256_mul_ps)
+VORLANE_LANE_OP(operator/, _mm256_div_pd, _mm256_div_ps)
+VORLANE_LANE_OP(Max, _mm256_max_pd, _mm256_max_ps)
+VORLANE_LANE_OP(Min, _mm256_min_pd, _mm256_min_ps)
+#undef VORLANE_LANE_OP
+
+// Comparisons give all-ones lanes where true.  Masks are only used to
+// select: a mask changes domain (Wide, Narrow) keeping its sign bit, which is
+// all that selection reads.
+template <int Predicate>
+VORLANE_AVX2_INLINE inline D Compare(D a, D b) {
+  return D{_mm256_cmp_pd(a.lo, b.lo, Predicate), _mm256_cmp_pd(a.hi, b.hi, Predicate)};
+}
+template <int Predicate>
+VORLANE_AVX2_INLINE inline F Compare(F a, F b) {
+  return F{_mm256_cmp_ps(a.v, b.v, Predicate)};
+}
+template <class V>
+VORLANE_AVX2_INLINE inline V operator<(V a, V b) { return Compare<_CMP_LT_OQ>(a, b); }
+template <class V>
+VORLANE_AVX2_INLINE inline V operator>(V a, V b) { return Compare<_CMP_GT_OQ>(a, b); }
+// True where a < b fails, NaN included.
+template <class V>
+VORLANE_AVX2_INLINE inline V NotLess(V a, V b) { return Compare<_CMP_NLT_UQ>(a, b); }
+
+// ifTrue where the mask's sign bit is set, ifFalse elsewhere.
+VORLANE_AVX2_INLINE inline D Select(D mask, D ifTrue, D ifFalse) {
+  return D{_mm256_blendv_pd(ifFalse.lo, ifTrue.lo, mask.lo), _mm256_blendv_pd(ifFalse.hi, ifTrue.hi, mask.hi)};
+}
+VORLANE_AVX2_INLINE inline F Select(F mask, F ifTrue, F ifFalse) {
+  return F{_mm256_blendv_ps(ifFalse.v, ifTrue.v, mask.v)};
+}
+VORLANE_AVX2_INLINE inline D And(D a, D b) { return D{_mm256_and_pd(a.lo, b.lo), _mm256_and_pd(a.hi, b.hi)}; }
+// The lanes of a whose b is clear.
+VORLANE_AVX2_INLINE inline D AndNot(D a, D b) { return D{_mm256_andnot_pd(b.lo, a.lo), _mm256_andnot_pd(b.hi, a.hi)}; }
+VORLANE_AVX2_INLINE inline D Abs(D a) {
+  const __m256d sign = _mm256_set1_pd(-0.0);
+  return D{_mm256_andnot_pd(sign, a.lo), _mm256_andnot_pd(sign, a.hi)};
+}
+
+// Float lanes as doubles (exact) and doubles rounded to float.
+VORLANE_AVX2_INLINE inline D Wide(F a) {
+  return D{_mm256_cvtps_pd(_mm256_castps256_ps128(a.v)), _mm256_cvtps_pd(_mm256_extractf128_ps(a.v, 1))};
+}
+VORLANE_AVX2_INLINE inline F Narrow(D a) { return F{_mm256_set_m128(_mm256_cvtpd_ps(a.hi), _mm256_cvtpd_ps(a.lo))}; }
+// The value rounded to single precision, kept as a double (a store into a float).
+VORLANE_AVX2_INLINE inline D Single(D a) {
+  return D{_mm256_cvtps_pd(_mm256_cvtpd_ps(a.lo)), _mm256_cvtps_pd(_mm256_cvtpd_ps(a.hi))};
+}
+VORLANE_AVX2_INLINE inline D TruncTowardZero(D a) {
+  constexpr int kMode = _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC;
+  return D{_mm256_round_pd(a.lo, kMode), _mm256_round_pd(a.hi, kMode)};
+}
+
+// Eight pixels: their bytes and each colour channel as a whole number.
+struct Pixels {
+  __m256i bytes;
+  F blue, green, red;
+};
+
+VORLANE_AVX2_INLINE inline F ChannelOf(__m256i bytes, int shift) {
+  return F{_mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(bytes, shift), _mm256_set1_epi32(0xFF)))};
+}
+
+VORLANE_AVX2_INLINE inline Pixels Load(const uint8_t* px) {
+  Pixels q;
+  q.bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(px));
+  q.blue = ChannelOf(q.bytes, 8 * kBlue);
+  q.green = ChannelOf(q.bytes, 8 * kGreen);
+  q.red = ChannelOf(q.bytes, 8 * kRed);
+  return q;
+}
+
+// Truncates each lane toward zero and keeps its low eight bits.  Every value
+// reaching here lies in [0, 256) or is NaN; the conversion gives 0x80000000
+// for NaN, whose low byte is 0, as trunc's NaN rule gives.
+VORLANE_AVX2_INLINE inline __m256i TruncLowBytes(D v) {
+  const __m256i whole = _mm256_set_m128i(_mm256_cvttpd_epi32(v.hi), _mm256_cvttpd_epi32(v.lo));
+  return _mm256_and_si256(whole, _mm256_set1_epi32(0xFF));
+}
+
+// Writes the new blue, green and red, keeping each MaskByte, and keeps the
+// old colour of protected pixels.
+VORLANE_AVX2_INLINE inline void Store(uint8_t* px, const Pixels& q, D blue, D green, D red, bool useMask) {
+  const __m256i maskBytes = _mm256_and_si256(q.bytes, _mm256_set1_epi32(static_cast<int>(0xFF000000u)));
+  __m256i out = _mm256_or_si256(TruncLowBytes(blue), _mm256_slli_epi32(TruncLowBytes(green), 8));
+  out = _mm256_or_si256(out, _mm256_slli_epi32(TruncLowBytes(red), 16));
+  out = _mm256_or_si256(out, maskBytes);
+  if (useMask) {
+    const __m256i open = _mm256_cmpeq_epi32(maskBytes, _mm256_setzero_si256());
+    out = _mm256_blendv_epi8(q.bytes, out, open);
+  }
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(px), out);
+}
+
+// Runs `step(px)` on every run of kStepPixels pixels; the last few pixels go
+// through a buffer of one step (its extra lanes are ignored).
+template <class Step>
+VORLANE_AVX2_INLINE inline void ForEachStep(const ImageView& image, Step&& step) {
+  uint8_t* px = image.pixels;
+  const size_t count = image.PixelCount();
+  size_t i = 0;
+  for (; i + kStepPixels <= count; i += kStepPixels, px += kStepPixels * kBytesPerPixel) step(px);
+  if (i < count) {
+    const size_t rest = (count - i) * kBytesPerPixel;
+    uint8_t buffer[kStepPixels * kBytesPerPixel] = {};
+    std::memcpy(buffer, px, rest);
+    step(buffer);
+    std::memcpy(px, buffer, rest);
+  }
+}
+
+// Lane form of Luminance: trunc((G * 0.59 + R * 0.3) + B * 0.11), as a double.
+VORLANE_AVX2_INLINE inline D LuminanceLanes(D red, D green, D blue) {
+  return TruncTowardZero((green * Splat(0.59) + red * Splat(0.3)) + blue * Splat(0.11));
+}
+
+// Lane form of Lightness: trunc((max + min) * 0.5).  The channels are whole
+// numbers, so max and min of the lanes are those of the bytes.
+VORLANE_AVX2_INLINE inline D LightnessLanes(D red, D green, D blue) {
+  return TruncTowardZero((Max(Max(red, green), blue) + Min(Min(red, green), blue)) * Splat(0.5));
+}
+
+struct HslLanes {
+  F h, l;
+  D s;
+};
+
+VORLANE_AVX2_INLINE inline HslLanes RgbToHslLanes(F r, F g, F b) {
+  const F rg = r > g, rb = r > b, gb = g > b;
+  const F max = Select(rg, Select(rb, r, b), Select(gb, g, b));
+  const F min = Select(rg, Select(g < b, g, b), Select(r < b, r, b));
+
+  HslLanes out;
+  const F divisor = max + min;
+  out.l = divisor * SplatF(0.5f);
+  const F d = max - min;
+
+  const D maxD = Wide(max), minD = Wide(min), dD = Wide(d);
+  const D gray = Abs(maxD - minD) < Splat(kHslEpsilon);
+  const D half = (maxD + minD) * Splat(0.5);
+  const D s = Single(dD / Select(half < Splat(0.5), Wide(divisor), (Splat(2.0) - maxD) - minD));
+  out.s = Select(gray, Splat(0.0), s);
+
+  // Which channel is the largest, as double masks (comparing the doubles
+  // costs less than widening the float masks).
+  const D rD = Wide(r), gD = Wide(g), bD = Wide(b);
+  const D rgD = rD > gD;
+  const D red = And(rgD, rD > bD), green = AndNot(gD > bD, rgD);
+  const D ratio = Select(red, gD - bD, Select(green, bD - rD, rD - gD)) / dD;
+  // Gray lanes: H = 0 (their divisions by d = 0 are discarded here).
+  F h = Narrow(Select(gray, Splat(0.0), Select(red, ratio, ratio + Select(green, Splat(2.0), Splat(4.0)))));
+  h = h * SplatF(60.0f);
+  h = Select(h < SplatF(0.0f), h + SplatF(360.0f), h);
+  out.h = Select(h > SplatF(360.0f), h - SplatF(360.0f), h);
+  return out;
+}
+
+VORLANE_AVX2_INLINE inline D HueToChannelLanes(D m1, D m2, D spread, F h) {
+  h = Select(h > SplatF(360.0f), h - SplatF(360.0f), Select(h < SplatF(0.0f), h + SplatF(360.0f), h));
+  const D hD = Wide(h);
+  const D c = Splat(static_cast<double>(kSixtieth));
+  const D rising = m1 + spread * (hD * c);
+  const D falling = m1 + (spread * (Splat(240.0) - hD)) * c;
+  // m1 and m2 are single values already, so rounding them again keeps them.
+  return Single(Select(hD < Splat(60.0), rising,
+                       Select(hD < Splat(180.0), m2, Select(hD < Splat(240.0), falling, m1))));
+}
+
+struct RgbLanes {
+  D r, g, b;
+};
+
+VORLANE_AVX2_INLINE inline RgbLanes HslToRgbLanes(F h, F l, D s) {
+  const D lD = Wide(l);
+  const D gray = Abs(s) < Splat(kHslEpsilon);
+  const D m2Colour = Single(Select(lD < Splat(0.5), (s + Splat(1.0)) * lD, (lD + s) - lD * s));
+  const D m1Colour = Single(Splat(2.0) * lD - m2Colour);
+  // Gray lanes (r = g = b = L): with m1 = m2 = L every branch of
+  // HueToChannelLanes gives L exactly (L + 0 * x = L for finite x).
+  const D m2 = Select(gray, lD, m2Colour), m1 = Select(gray, lD, m1Colour);
+  const D spread = m2 - m1;
+  RgbLanes out;
+  out.r = HueToChannelLanes(m1, m2, spread, h + SplatF(120.0f));
+  out.g = HueToChannelLanes(m1, m2, spread, h);
+  out.b = HueToChannelLanes(m1, m2, spread, h - SplatF(120.0f));
+  return out;
+}
+
+VORLANE_AVX2_INLINE inline F ByteToUnitLanes(F v) { return v * SplatF(kByteToUnit); }
+
+VORLANE_AVX2 void GrayscaleAvx2(const ImageView& image, double p, bool desaturate) {
+  const D keep = Splat(1.0 - p), share = Splat(p);
+  const bool useMask = image.useMask;
+  ForEachStep(image, [&](uint8_t* px) VORLANE_AVX2_INLINE {
+    const Pixels q = Load(px);
+    const D blue = Wide(q.blue), green = Wide(q.green), red = Wide(q.red);
+    const D y = (desaturate ? LightnessLanes(red, green, blue) : LuminanceLanes(red, green, blue)) * share;
+    Store(px, q, blue * keep + y, green * keep + y, red * keep + y, useMask);
+  });
+}
+
+// table[index] in each lane.
+VORLANE_AVX2_INLINE inline D Gather(const double* table, D index) {
+  const __m256d all = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
+  return Each([&](int i) VORLANE_AVX2_INLINE {
+    return _mm256_mask_i32gather_pd(_mm256_setzero_pd(), table, _mm256_cvttpd_epi32(Half(index, i)), all, 8);
+  });
+}
+
+VORLANE_AVX2 void ColorizeAvx2(const ImageView& image, double p, const ColorizeTables& tables) {
+  // T[Y] * p for every Y, the same products the plain form forms per pixel.
+  double tintRed[256], tintGreen[256], tintBlue[256];
+  for (int i = 0; i < 256; ++i) {
+    tintRed[i] = tables.red[i] * p;
+    tintGreen[i] = tables.green[i] * p;
+    tintBlue[i] = tables.blue[i] * p;
+  }
+  const D keep = Splat(1.0 - p);
+  const bool useMask = image.useMask;
+  ForEachStep(image, [&](uint8_t* px) VORLANE_AVX2_INLINE {
+    const Pixels q = Load(px);
+    const D blue = Wide(q.blue), green = Wide(q.green), red = Wide(q.red);
+    // Luminance lies in 0..255 for any bytes, so it indexes the tables.
+    const D y = LuminanceLanes(red, green, blue);
+    Store(px, q, Gather(tintBlue, y) + blue * keep, Gather(tintGreen, y) + green * keep, Gather(tintRed, y) + red * keep,
+          useMask);
+  });
+}
+
+VORLANE_AVX2 void HueAvx2(const ImageView& image, double p, double angle) {
+  const D keep = Splat(1.0 - p), share = Splat(p), a = Splat(angle), scale = Splat(255.0);
+  const F full = SplatF(360.0f), zero = SplatF(0.0f);
+  const bool useMask = image.useMask;
+  ForEachStep(image, [&](uint8_t* px) VORLANE_AVX2_INLINE {
+    const Pixels q = Load(px);
+    const HslLanes hsl = RgbToHslLanes(ByteToUnitLanes(q.red), ByteToUnitLanes(q.green), ByteToUnitLanes(q.blue));
+    F h = Narrow(a + Wide(hsl.h));
+    h = Select(h < zero, h + full, h);
+    h = Select(h > full, h - full, h);
+    h = Select(h < zero, zero, Select(NotLess(h, full), full, h));
+    const RgbLanes out = HslToRgbLanes(h, hsl.l, hsl.s);
+    Store(px, q, Wide(q.blue) * keep + (out.b * share) * scale, Wide(q.green) * keep + (out.g * share) * scale,
+          Wide(q.red) * keep + (out.r * share) * scale, useMask);
+  });
+}
+
+VORLANE_AVX2 void SaturationAvx2(const ImageView& image, double k) {
+  const D factor = Splat(k + 1.0), zero = Splat(0.0), one = Splat(1.0), scale = Splat(255.0);
+  const bool useMask = image.useMask;
+  ForEachStep(image, [&](uint8_t* px) VORLANE_AVX2_INLINE {
+    const Pixels q = Load(px);
+    const HslLanes hsl = RgbToHslLanes(ByteToUnitLanes(q.red), ByteToUnitLanes(q.green), ByteToUnitLanes(q.blue));
+    D s = Single(factor * hsl.s);
+    s = Select(s < zero, zero, Select(NotLess(s, one), one, s));
+    const RgbLanes out = HslToRgbLanes(hsl.h, hsl.l, s);
+    Store(px, q, out.b * scale, out.g * scale, out.r * scale, useMask);
+  });
+}
+
+}  // namespace
+
+void GrayscalePixelsVector(const ImageView& image, double p, bool desaturate) {
+  if (HasVectorKernels()) GrayscaleAvx2(image, p, desaturate);
+  else GrayscalePixelsPlain(image, p, desaturate);
+}
+void ColorizePixelsVector(const ImageView& image, double p, const ColorizeTables& tables) {
+  if (HasVectorKernels()) ColorizeAvx2(image, p, tables);
+  else ColorizePixelsPlain(image, p, tables);
+}
+void HuePixelsVector(const ImageView& image, double p, double angle) {
+  if (HasVectorKernels()) HueAvx2(image, p, angle);
+  else HuePixelsPlain(image, p, angle);
+}
+void SaturationPixelsVector(const ImageView& image, double k) {
+  if (HasVectorKernels()) SaturationAvx2(image, k);
+  else SaturationPixelsPlain(image, k);
+}
+
+#else  // no vector unit known here: the plain forms serve
 
 bool HasVectorKernels() { return false; }
 void GrayscalePixelsVector(const ImageView& image, double p, bool desaturate) { GrayscalePixelsPlain(image, p, desaturate); }
 void ColorizePixelsVector(const ImageView& image, double p, const ColorizeTables& tables) { ColorizePixelsPlain(image, p, tables); }
 void HuePixelsVector(const ImageView& image, double p, double angle) { HuePixelsPlain(image, p, angle); }
 void SaturationPixelsVector(const ImageView& image, double k) { SaturationPixelsPlain(image, k); }
+
+#endif
 
 }  // namespace vorlane::adjust

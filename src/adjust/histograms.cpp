@@ -3,11 +3,13 @@
 // is counted, protected ones included; the mask only decides which change.
 #include <array>
 
+#include "adjust/lut.h"
 #include "adjust/tables.h"
 #include "core/video_transform.h"
 
 namespace vorlane {
 
+using adjust::ApplyTable;
 using adjust::BlendWithIdentity;
 using adjust::LutStatus;
 
@@ -98,7 +100,7 @@ HRESULT VideoTransform::AdjustAutocontrast(double Completeness) {
     const int32_t cut = MulDiv(state_.ByteSize, kCutPercent, 100);
     Lut table;
     BuildStretch(all, cut, p, table);
-    return LutStatus(ApplyLut(image, table));
+    return LutStatus(ApplyTable(image, table));
   });
 }
 

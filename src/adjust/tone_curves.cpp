@@ -3,11 +3,13 @@
 // one table per channel (ApplyLut3).  The curves depend only on the arguments.
 #include <cmath>
 
+#include "adjust/lut.h"
 #include "adjust/tables.h"
 #include "core/video_transform.h"
 
 namespace vorlane {
 
+using adjust::ApplyTable;
 using adjust::BlendWithIdentity;
 using adjust::BuildOffsetTable;
 using adjust::ClampInteger;
@@ -37,7 +39,7 @@ HRESULT VideoTransform::AdjustBrightness(double Completeness, LONG Level) {
     const double d = p * ClampInteger(Level, -kMaxLevel, kMaxLevel);
     Lut table;
     BuildOffsetTable(d, table);
-    return LutStatus(ApplyLut(image, table));
+    return LutStatus(ApplyTable(image, table));
   });
 }
 
@@ -65,7 +67,7 @@ HRESULT VideoTransform::AdjustContrast(double Completeness, double Level) {
     const double f = level <= 0.0 ? s + 1.0 : std::pow(255.0, s);
     Lut table;
     for (int i = 0; i < 256; ++i) table[i] = ClampToByte((static_cast<double>(i) - kPivot) * f + kPivot);
-    return LutStatus(ApplyLut(image, table));
+    return LutStatus(ApplyTable(image, table));
   });
 }
 
@@ -87,7 +89,7 @@ HRESULT VideoTransform::AdjustGamma(double Completeness, double Level) {
     const double k = 255.0 / std::pow(255.0, g);
     Lut table;
     for (int i = 0; i < 256; ++i) table[i] = ClampToByte(std::pow(static_cast<double>(i), g) * k);
-    return LutStatus(ApplyLut(image, table));
+    return LutStatus(ApplyTable(image, table));
   });
 }
 
@@ -99,7 +101,7 @@ HRESULT VideoTransform::AdjustEqualize(double Completeness) {
       const double x = static_cast<double>(i);
       table[i] = BlendWithIdentity(ClampToByte(x * x * kTwoOver255), i, p);
     }
-    return LutStatus(ApplyLut(image, table));
+    return LutStatus(ApplyTable(image, table));
   });
 }
 
@@ -108,7 +110,7 @@ HRESULT VideoTransform::AdjustInvert(double Completeness) {
     const double p = ClampCompleteness(Completeness);
     Lut table;
     for (int i = 0; i < 256; ++i) table[i] = BlendWithIdentity(255 - i, i, p);
-    return LutStatus(ApplyLut(image, table));
+    return LutStatus(ApplyTable(image, table));
   });
 }
 
@@ -123,7 +125,7 @@ HRESULT VideoTransform::AdjustPosterize(double Completeness, LONG Levels) {
       const int32_t q = ClampInteger(Trunc(static_cast<double>(i) * w + 0.5), 0, steps);
       table[i] = BlendWithIdentity(MulDiv(255, q, steps), i, p);
     }
-    return LutStatus(ApplyLut(image, table));
+    return LutStatus(ApplyTable(image, table));
   });
 }
 
@@ -150,7 +152,7 @@ HRESULT VideoTransform::AdjustThreshold(double Completeness, LONG Level, VARIANT
     }
     Lut table;
     for (int i = 0; i < 256; ++i) table[i] = BlendWithIdentity(i < Level ? 0 : 255, i, p);
-    return LutStatus(ApplyLut(image, table));
+    return LutStatus(ApplyTable(image, table));
   });
 }
 

@@ -1,9 +1,13 @@
 // The class object of VideoTransform and the module export that hands it out.
 #include "automation/module.h"
 #include "core/video_transform.h"
+#include "vorlane/registry.h"
+#include "vorlane/typelib.h"
 
 namespace vorlane {
 namespace {
+
+constexpr LCID kNeutralLocale = 0;
 
 class VideoTransformFactory final : public IClassFactory {
  public:
@@ -66,10 +70,24 @@ extern "C" HRESULT DllGetClassObject(REFCLSID rclsid, REFIID riid, void** ppv) {
 
 namespace vorlane {
 
+// The class's type information from the registered type library, loaded on
+// the first call and kept by the object until its teardown.
 HRESULT VideoTransform::GetClassInfo(ITypeInfo** ppTI) {
   if (ppTI == nullptr) return E_POINTER;
   *ppTI = nullptr;
-  return E_NOTIMPL;
+  if (classInfo_ == nullptr) {
+    ITypeLib* library = nullptr;
+    HRESULT hr = LoadRegTypeLib(LIBID_Vorlane, 1, 0, kNeutralLocale, &library);
+    if (FAILED(hr)) return hr;
+    ITypeInfo* info = nullptr;
+    hr = library->GetTypeInfoOfGuid(CLSID_VideoTransform, &info);
+    library->Release();
+    if (FAILED(hr)) return hr;
+    classInfo_ = info;
+  }
+  classInfo_->AddRef();
+  *ppTI = classInfo_;
+  return S_OK;
 }
 
 }  // namespace vorlane

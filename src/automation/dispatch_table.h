@@ -247,6 +247,8 @@ inline constexpr std::array kMembers = {
     Entry<&I::get_UseMask>("UseMask", 0, kGet, {{"Mask", uint8_t{kOut | kRetval}}}, kMaskHelp),
     Entry<&I::put_UseMask>("UseMask", 0, kPut, {{""}}, kMaskHelp),
     Entry<&I::SetSafeArray>("SetSafeArray", 1, kMethod, {{"Array"}}, "Sets image to modify."),
+    // The byte pointers of SetSafeArrayPtr and DrawImagePtr are the address of
+    // the host's array descriptor, which the methods trust.
     Entry<&I::SetSafeArrayPtr>("SetSafeArrayPtr", 2, kMethod, {{"SafeArray"}},
                                "Sets image to modify."),
     Entry<&I::GetSafeArray>("GetSafeArray", 3, kMethod, {{"Array", uint8_t{kOut}}},

@@ -3,10 +3,11 @@
 #include "automation/module.h"
 
 #include <dlfcn.h>
+#include <link.h>
 
 #include <atomic>
-#include <climits>
-#include <cstdlib>
+#include <filesystem>
+#include <system_error>
 
 #include "vorlane/vorlane.h"
 
@@ -21,18 +22,22 @@ long ModuleLockCount() { return g_lockCount.load(); }
 
 HRESULT ModuleFilePath(std::string* path) {
   Dl_info info{};
-  if (dladdr(reinterpret_cast<void*>(&ModuleFilePath), &info) == 0 || info.dli_fname == nullptr ||
-      info.dli_fname[0] == 0)
+  link_map* map = nullptr;
+  if (dladdr1(reinterpret_cast<void*>(&ModuleFilePath), &info, reinterpret_cast<void**>(&map),
+              RTLD_DL_LINKMAP) == 0 ||
+      map == nullptr)
     return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
-  char* resolved = realpath(info.dli_fname, nullptr);
-  if (resolved == nullptr) return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
   try {
-    *path = resolved;
+    std::error_code error;
+    std::filesystem::path file;
+    // The loader lists the program itself without a name.
+    if (map->l_name == nullptr || map->l_name[0] == 0) file = std::filesystem::read_symlink("/proc/self/exe", error);
+    else file = std::filesystem::absolute(map->l_name, error);
+    if (error || file.empty()) return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+    *path = file.lexically_normal().string();
   } catch (...) {
-    std::free(resolved);
     return E_OUTOFMEMORY;
   }
-  std::free(resolved);
   return S_OK;
 }
 

@@ -10,7 +10,8 @@
 #include <vector>
 
 #include "automation/module.h"
-#include "platform/registry_edits.h"
+#include "automation/wide_path.h"
+#include "platform/registry_store.h"
 #include "platform/strings.h"
 #include "vorlane/registry.h"
 #include "vorlane/vorlane.h"
@@ -55,6 +56,7 @@ constexpr const char* kClassRemovals[] = {"Vorlane.VideoTransform.1", "Vorlane.V
 
 // A module path this long or longer does not fit the platform's path buffer.
 constexpr size_t kMaxModulePath = 260;
+constexpr const char* kTypeLibFile = "Vorlane.tlb";
 
 class Replacements {
  public:
@@ -124,13 +126,43 @@ HRESULT Apply(const std::vector<RegistryEdit>& edits) {
 HRESULT RegisteredModulePath(std::string* path) {
   HRESULT hr = ModuleFilePath(path);
   if (FAILED(hr)) return hr;
-  if (platform::Utf8ToUtf16(*path).size() >= kMaxModulePath) return HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER);
+  if (automation::PathToWide(*path).size() >= kMaxModulePath) return HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER);
   return S_OK;
 }
 
-// The type library's registration comes with the type library itself.
-HRESULT RegisterModuleTypeLib(const std::string&) { return S_OK; }
-HRESULT UnregisterModuleTypeLib(const std::string&) { return S_OK; }
+// The module's type library: stored in the module file itself, or else in
+// Vorlane.tlb beside it (the build writes it there).
+HRESULT LoadModuleTypeLib(const std::string& module, ITypeLib** library) {
+  HRESULT hr = LoadTypeLib(automation::PathToWide(module).c_str(), library);
+  if (SUCCEEDED(hr)) return hr;
+  const size_t slash = module.rfind('/');
+  const std::string beside = (slash == std::string::npos ? std::string() : module.substr(0, slash + 1)) + kTypeLibFile;
+  return LoadTypeLib(automation::PathToWide(beside).c_str(), library);
+}
+
+// Registered under the module's path, from where LoadRegTypeLib loads it.
+HRESULT RegisterModuleTypeLib(const std::string& module) {
+  ITypeLib* library = nullptr;
+  HRESULT hr = LoadModuleTypeLib(module, &library);
+  if (FAILED(hr)) return hr;
+  hr = RegisterTypeLib(library, automation::PathToWide(module).c_str(), nullptr);
+  library->Release();
+  return hr;
+}
+
+HRESULT UnregisterModuleTypeLib(const std::string& module) {
+  ITypeLib* library = nullptr;
+  HRESULT hr = LoadModuleTypeLib(module, &library);
+  if (FAILED(hr)) return hr;
+  TLIBATTR* attr = nullptr;
+  hr = library->GetLibAttr(&attr);
+  if (SUCCEEDED(hr)) {
+    hr = UnRegisterTypeLib(attr->guid, attr->wMajorVerNum, attr->wMinorVerNum, attr->lcid, attr->syskind);
+    library->ReleaseTLibAttr(attr);
+  }
+  library->Release();
+  return hr;
+}
 
 HRESULT RegisterServer() {
   std::string module;

@@ -372,6 +372,24 @@ bool GiveString(BSTR* out, const std::u16string& s) {
   return *out != nullptr;
 }
 
+// The answer of GetDocumentation: name and doc string where asked for, no
+// help context or help file.  On failure nothing is left allocated.
+HRESULT Document(const std::u16string& name, const std::u16string& doc, BSTR* pBstrName,
+                 BSTR* pBstrDocString, DWORD* pdwHelpContext, BSTR* pBstrHelpFile) {
+  if (pBstrName != nullptr) *pBstrName = nullptr;
+  if (pBstrDocString != nullptr) *pBstrDocString = nullptr;
+  if (!GiveString(pBstrName, name) || !GiveString(pBstrDocString, doc)) {
+    if (pBstrName != nullptr) {
+      SysFreeString(*pBstrName);
+      *pBstrName = nullptr;
+    }
+    return E_OUTOFMEMORY;
+  }
+  if (pdwHelpContext != nullptr) *pdwHelpContext = 0;
+  if (pBstrHelpFile != nullptr) *pBstrHelpFile = nullptr;
+  return S_OK;
+}
+
 OLECHAR Fold(OLECHAR c) { return (c >= u'a' && c <= u'z') ? static_cast<OLECHAR>(c - 32) : c; }
 
 bool SameName(const OLECHAR* given, const std::u16string& name) {
@@ -380,6 +398,19 @@ bool SameName(const OLECHAR* given, const std::u16string& name) {
   for (; i < name.size(); ++i)
     if (given[i] == 0 || Fold(given[i]) != Fold(name[i])) return false;
   return given[i] == 0;
+}
+
+// QueryInterface of an object with one interface besides IUnknown.
+template <class Interface>
+HRESULT Answer(Interface* self, REFIID own, REFIID riid, void** ppv) {
+  if (ppv == nullptr) return E_POINTER;
+  if (riid == IID_IUnknown || riid == own) {
+    *ppv = self;
+    self->AddRef();
+    return S_OK;
+  }
+  *ppv = nullptr;
+  return E_NOINTERFACE;
 }
 
 struct Function {
@@ -401,14 +432,7 @@ class TypeInfo final : public ITypeInfo {
   bool dispatchable = false;
 
   HRESULT QueryInterface(REFIID riid, void** ppv) override {
-    if (ppv == nullptr) return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_ITypeInfo) {
-      *ppv = static_cast<ITypeInfo*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
+    return Answer(static_cast<ITypeInfo*>(this), IID_ITypeInfo, riid, ppv);
   }
   ULONG AddRef() override;
   ULONG Release() override;
@@ -518,18 +542,7 @@ class TypeInfo final : public ITypeInfo {
       n = &f->name;
       d = &f->help;
     }
-    if (pBstrName != nullptr) *pBstrName = nullptr;
-    if (pBstrDocString != nullptr) *pBstrDocString = nullptr;
-    if (!GiveString(pBstrName, *n) || !GiveString(pBstrDocString, *d)) {
-      if (pBstrName != nullptr) {
-        SysFreeString(*pBstrName);
-        *pBstrName = nullptr;
-      }
-      return E_OUTOFMEMORY;
-    }
-    if (pdwHelpContext != nullptr) *pdwHelpContext = 0;
-    if (pBstrHelpFile != nullptr) *pBstrHelpFile = nullptr;
-    return S_OK;
+    return Document(*n, *d, pBstrName, pBstrDocString, pdwHelpContext, pBstrHelpFile);
   }
   HRESULT GetDllEntry(MEMBERID, INVOKEKIND, BSTR*, BSTR*, WORD*) override {
     return TYPE_E_ELEMENTNOTFOUND;
@@ -576,14 +589,7 @@ class TypeLibrary final : public ITypeLib {
   std::deque<TYPEDESC> typeDescs;  // stable addresses for lptdesc chains
 
   HRESULT QueryInterface(REFIID riid, void** ppv) override {
-    if (ppv == nullptr) return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_ITypeLib) {
-      *ppv = static_cast<ITypeLib*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
+    return Answer(static_cast<ITypeLib*>(this), IID_ITypeLib, riid, ppv);
   }
   ULONG AddRef() override { return ++references_; }
   ULONG Release() override {
@@ -623,19 +629,8 @@ class TypeLibrary final : public ITypeLib {
   }
   HRESULT GetDocumentation(INT index, BSTR* pBstrName, BSTR* pBstrDocString,
                            DWORD* pdwHelpContext, BSTR* pBstrHelpFile) override {
-    if (index == -1) {
-      if (pBstrName != nullptr) *pBstrName = nullptr;
-      if (!GiveString(pBstrName, name) || !GiveString(pBstrDocString, help)) {
-        if (pBstrName != nullptr) {
-          SysFreeString(*pBstrName);
-          *pBstrName = nullptr;
-        }
-        return E_OUTOFMEMORY;
-      }
-      if (pdwHelpContext != nullptr) *pdwHelpContext = 0;
-      if (pBstrHelpFile != nullptr) *pBstrHelpFile = nullptr;
-      return S_OK;
-    }
+    if (index == -1)
+      return Document(name, help, pBstrName, pBstrDocString, pdwHelpContext, pBstrHelpFile);
     if (index < 0 || static_cast<size_t>(index) >= indexed) return TYPE_E_ELEMENTNOTFOUND;
     return views[static_cast<size_t>(index)]->GetDocumentation(MEMBERID_NIL, pBstrName,
                                                               pBstrDocString, pdwHelpContext,

@@ -7,6 +7,7 @@
 #include "automation/module.h"
 #include "core/numeric.h"
 #include "draw/graphics.h"
+#include "vorlane/typelib.h"
 
 namespace vorlane {
 
@@ -60,6 +61,7 @@ VideoTransform::~VideoTransform() {
   std::free(state_.OwnedBuffer);
   state_.OwnedBuffer = nullptr;
   if (started_) GraphicsShutdown(state_.GraphicsToken);
+  if (classInfo_ != nullptr) classInfo_->Release();
 }
 
 HRESULT VideoTransform::QueryInterface(REFIID riid, void** ppvObject) {

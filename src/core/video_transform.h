@@ -160,6 +160,7 @@ class VideoTransform final : public IVideoTransform, public IProvideClassInfo {
   OwnUnknown own_{this};
   IUnknown* controlling_ = &own_;  // the outer object when aggregated
   std::atomic<ULONG> references_{0};
+  ITypeInfo* classInfo_ = nullptr;  // kept from the first GetClassInfo
   ImageState state_;
   bool started_ = false;  // took its module lock and started the drawing library
   TickSource tickSource_ = nullptr;

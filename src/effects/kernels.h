@@ -7,7 +7,9 @@
 // and window clipping (positions outside are ignored) for the rank filters.
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "core/image.h"
@@ -52,24 +54,89 @@ class BlendTable {
   // The row of all blends whose source value is src, indexed by f.
   const uint8_t* Row(uint8_t src) const { return table_.data() + src * 256; }
   uint8_t operator()(uint8_t src, uint8_t f) const { return table_[src * 256 + f]; }
+  // f[i] becomes the blend of src[i] and f[i], for a row of bytes.
+  void ApplyRow(const uint8_t* __restrict src, uint8_t* __restrict f, size_t count) const {
+    const uint8_t* __restrict table = table_.data();
+    for (size_t i = 0; i < count; ++i) f[i] = table[src[i] * 256 + f[i]];
+  }
 
  private:
   std::vector<uint8_t> table_;
 };
 
 // Integer division of a sum below 2^17 by a divisor from 1 to 511, as one
-// multiplication and shift: with m = floor(2^32 / d) + 1 the error of m × d
-// over 2^32 is below d, so for every s < 2^17 the product s × m lies below the
-// next multiple of 2^32 and floor(s × m / 2^32) = floor(s / d) exactly.
+// 32 × 32-bit multiplication and shift, which vector units do directly.  For
+// d ≥ 2, m = floor(2^32 / d) + 1 fits 32 bits and exceeds 2^32 / d by e / d with
+// e < d, so for every s < 2^17 the error s × e / 2^32 stays below 1 / d and
+// floor(s × m / 2^32) = floor(s / d) exactly.  For d = 1, m is 0 and s itself
+// is added back, without a branch.
 class BoundedDivider {
  public:
   static constexpr uint32_t kMaxDividend = (1u << 17) - 1;
   static constexpr uint32_t kMaxDivisor = 511;
-  explicit BoundedDivider(uint32_t d) : multiplier_((uint64_t{1} << 32) / d + 1) {}
-  uint32_t operator()(uint32_t s) const { return static_cast<uint32_t>((s * multiplier_) >> 32); }
+  explicit BoundedDivider(uint32_t d)
+      : multiplier_(d == 1 ? 0 : static_cast<uint32_t>((uint64_t{1} << 32) / d + 1)),
+        keep_(d == 1 ? ~0u : 0u) {}
+  uint32_t operator()(uint32_t s) const {
+    return static_cast<uint32_t>((uint64_t{s} * multiplier_) >> 32) + (s & keep_);
+  }
 
  private:
-  uint64_t multiplier_;
+  uint32_t multiplier_;
+  uint32_t keep_;
 };
+
+// out[i] = divide(sums[i]) for a row; the two never overlap.
+template <class Sum>
+__attribute__((target_clones("avx2", "default")))
+inline void DivideRow(const Sum* __restrict sums, uint8_t* __restrict out, size_t count,
+                      BoundedDivider divide) {
+  for (size_t i = 0; i < count; ++i) out[i] = static_cast<uint8_t>(divide(sums[i]));
+}
+
+// The four bytes of one pixel as four 32-bit lanes, so that running sums
+// along a row add whole pixels at a time.
+using PixelLanes = uint32_t __attribute__((vector_size(16)));
+inline PixelLanes Lanes(const uint8_t* px) { return PixelLanes{px[0], px[1], px[2], px[3]}; }
+
+// Blue, green and red of every pixel from `colours` into `out`; the MaskByte
+// of `out` stays, and with useMask a pixel whose MaskByte is non-zero keeps its
+// colour too.  Whole pixels as 32-bit words (MaskByte the high byte).
+static_assert(std::endian::native == std::endian::little, "pixels are read as little-endian words");
+constexpr uint32_t kColourBits = 0x00FFFFFFu;
+__attribute__((target_clones("avx2", "default")))
+inline void StoreColours(const uint8_t* __restrict colours, uint8_t* __restrict out, size_t pixels,
+                         bool useMask) {
+  const uint32_t protectedBits = useMask ? ~kColourBits : 0u;
+  for (size_t i = 0; i < pixels; ++i) {
+    uint32_t c, o;
+    std::memcpy(&c, colours + i * 4, 4);
+    std::memcpy(&o, out + i * 4, 4);
+    const uint32_t stored = (o & protectedBits) != 0 ? o : (o & ~kColourBits) | (c & kColourBits);
+    std::memcpy(out + i * 4, &stored, 4);
+  }
+}
+
+// to(row x, column y) = from(row y, column x) for 4-byte pixels: a picture of
+// `width` × `height` becomes one of `height` × `width`.  In tiles, so that
+// both sides stay in cache.
+inline void Transpose(const uint8_t* __restrict from, int64_t width, int64_t height,
+                      uint8_t* __restrict to) {
+  constexpr int64_t kTile = 16;
+  const size_t pixel = 4;
+  for (int64_t y0 = 0; y0 < height; y0 += kTile) {
+    const int64_t y1 = y0 + kTile < height ? y0 + kTile : height;
+    for (int64_t x0 = 0; x0 < width; x0 += kTile) {
+      const int64_t x1 = x0 + kTile < width ? x0 + kTile : width;
+      for (int64_t x = x0; x < x1; ++x) {
+        uint8_t* column = to + static_cast<size_t>(x) * static_cast<size_t>(height) * pixel;
+        const uint8_t* source = from + static_cast<size_t>(x) * pixel;
+        for (int64_t y = y0; y < y1; ++y)
+          std::memcpy(column + static_cast<size_t>(y) * pixel,
+                      source + static_cast<size_t>(y) * static_cast<size_t>(width) * pixel, pixel);
+      }
+    }
+  }
+}
 
 }  // namespace vorlane::effects

@@ -30,6 +30,7 @@ using effects::BoundedDivider;
 using effects::ClampReal;
 using effects::CountInRange;
 using effects::EdgeClamp;
+using effects::Transpose;
 
 constexpr double kMaxMotionDistance = 255.0;
 constexpr int32_t kMaxMotionSamples = 255;
@@ -73,36 +74,83 @@ int64_t Cost(const std::vector<Run>& runs) {
   return cost;
 }
 
-// acc[x] += weight × row[EdgeClamp(x + shift)] for every column x and byte.
-void AddShiftedRow(const uint8_t* row, int64_t width, int64_t shift, uint16_t weight, uint16_t* acc) {
-  const int64_t begin = std::clamp<int64_t>(-shift, 0, width);          // first column reading inside
-  const int64_t end = std::clamp<int64_t>(width - shift, begin, width);  // one past the last
-  const uint8_t* firstPixel = row;
-  const uint8_t* lastPixel = row + (width - 1) * kBytesPerPixel;
-  for (int64_t x = 0; x < begin; ++x)
+// One shifted source row: acc[x] += weight × row[EdgeClamp(x + shift)].
+struct Term {
+  const uint8_t* row;
+  int64_t shift;
+  uint16_t weight;
+};
+
+// The columns [begin, end) where column x + shift lies inside the row.
+std::pair<int64_t, int64_t> Inside(int64_t width, int64_t shift) {
+  const int64_t begin = std::clamp<int64_t>(-shift, 0, width);
+  return {begin, std::clamp<int64_t>(width - shift, begin, width)};
+}
+
+// The term for the columns [x0, x1) only: the columns left of the row repeat
+// its first pixel, those right of it its last pixel, the rest is a shifted run.
+__attribute__((target_clones("avx2", "default")))
+void AddTermRange(const Term& term, int64_t width, int64_t x0, int64_t x1, uint16_t* __restrict acc) {
+  const auto [begin, end] = Inside(width, term.shift);
+  const uint16_t weight = term.weight;
+  const uint8_t* firstPixel = term.row;
+  const uint8_t* lastPixel = term.row + (width - 1) * kBytesPerPixel;
+  for (int64_t x = x0; x < std::min(x1, begin); ++x)
     for (int c = 0; c < kBytesPerPixel; ++c) acc[x * kBytesPerPixel + c] += weight * firstPixel[c];
-  const uint8_t* shifted = row + (begin + shift) * kBytesPerPixel;
-  uint16_t* runAcc = acc + begin * kBytesPerPixel;
-  const int64_t bytes = (end - begin) * kBytesPerPixel;
-  if (weight == 1) {
-    for (int64_t i = 0; i < bytes; ++i) runAcc[i] = static_cast<uint16_t>(runAcc[i] + shifted[i]);
-  } else {
-    for (int64_t i = 0; i < bytes; ++i) runAcc[i] = static_cast<uint16_t>(runAcc[i] + weight * shifted[i]);
-  }
-  for (int64_t x = end; x < width; ++x)
+  const int64_t from = std::max(x0, begin) * kBytesPerPixel;
+  const int64_t to = std::min(x1, end) * kBytesPerPixel;
+  const uint8_t* __restrict shifted = term.row + term.shift * kBytesPerPixel;
+  for (int64_t i = from; i < to; ++i) acc[i] = static_cast<uint16_t>(acc[i] + weight * shifted[i]);
+  for (int64_t x = std::max(x0, end); x < x1; ++x)
     for (int c = 0; c < kBytesPerPixel; ++c) acc[x * kBytesPerPixel + c] += weight * lastPixel[c];
 }
 
-// Sums the samples of every pixel of the planes' rows: a plane of `width` ×
+// kGroup terms at once: on the columns where all of them read inside their
+// rows the accumulator is loaded and stored once for the group; elsewhere
+// each term is added on its own.
+constexpr int kGroup = 4;
+__attribute__((target_clones("avx2", "default")))
+void AddTermGroup(const Term* terms, int64_t width, uint16_t* __restrict acc) {
+  int64_t begin = 0, end = width;
+  for (int t = 0; t < kGroup; ++t) {
+    const auto [b, e] = Inside(width, terms[t].shift);
+    begin = std::max(begin, b);
+    end = std::min(end, e);
+  }
+  if (begin >= end) {
+    for (int t = 0; t < kGroup; ++t) AddTermRange(terms[t], width, 0, width, acc);
+    return;
+  }
+  for (int t = 0; t < kGroup; ++t) {
+    AddTermRange(terms[t], width, 0, begin, acc);
+    AddTermRange(terms[t], width, end, width, acc);
+  }
+  static_assert(kGroup == 4, "the loop below adds four rows");
+  const uint8_t* __restrict r0 = terms[0].row + terms[0].shift * kBytesPerPixel;
+  const uint8_t* __restrict r1 = terms[1].row + terms[1].shift * kBytesPerPixel;
+  const uint8_t* __restrict r2 = terms[2].row + terms[2].shift * kBytesPerPixel;
+  const uint8_t* __restrict r3 = terms[3].row + terms[3].shift * kBytesPerPixel;
+  const uint16_t w0 = terms[0].weight, w1 = terms[1].weight, w2 = terms[2].weight, w3 = terms[3].weight;
+  for (int64_t i = begin * kBytesPerPixel; i < end * kBytesPerPixel; ++i)
+    acc[i] = static_cast<uint16_t>(acc[i] + w0 * r0[i] + w1 * r1[i] + w2 * r2[i] + w3 * r3[i]);
+}
+
+// Sums the samples of every pixel of the plane's rows: a plane of `width` ×
 // `height` pixels, rows contiguous.  `emit(y, acc)` receives the sums of row y.
 class RowSummer {
  public:
   RowSummer(const uint8_t* plane, int64_t width, int64_t height, std::vector<Run> runs)
       : plane_(plane), width_(width), height_(height), runs_(std::move(runs)) {
+    size_t terms = 0;
     for (const Run& run : runs_) {
       margin_ = std::max<int64_t>(margin_, std::max(std::abs(int64_t{run.first}), std::abs(int64_t{run.last})) + 1);
-      if (run.Length() >= kLongRun) needPrefix_ = true;
+      if (run.Length() >= kLongRun) {
+        needPrefix_ = true;
+      } else {
+        terms += static_cast<size_t>(run.Length());
+      }
     }
+    terms_.reserve(terms);
     acc_.assign(static_cast<size_t>(width_) * kBytesPerPixel, 0);
     if (needPrefix_) prefix_.assign(static_cast<size_t>(width_ + 2 * margin_ + 1) * kBytesPerPixel, 0);
   }
@@ -112,13 +160,13 @@ class RowSummer {
     const size_t rowBytes = static_cast<size_t>(width_) * kBytesPerPixel;
     for (int64_t y = 0; y < height_; ++y) {
       std::fill(acc_.begin(), acc_.end(), uint16_t{0});
+      terms_.clear();
       int64_t prefixRow = -1;
       for (const Run& run : runs_) {
         const int64_t sourceRow = EdgeClamp(y + run.across, height_);
         const uint8_t* row = plane_ + static_cast<size_t>(sourceRow) * rowBytes;
         if (run.Length() < kLongRun) {
-          for (int64_t shift = run.first; shift <= run.last; ++shift)
-            AddShiftedRow(row, width_, shift, run.weight, acc_.data());
+          for (int64_t shift = run.first; shift <= run.last; ++shift) terms_.push_back({row, shift, run.weight});
           continue;
         }
         if (prefixRow != sourceRow) {
@@ -127,29 +175,32 @@ class RowSummer {
         }
         AddPrefixRun(run);
       }
+      size_t t = 0;
+      for (; t + kGroup <= terms_.size(); t += kGroup) AddTermGroup(terms_.data() + t, width_, acc_.data());
+      for (; t < terms_.size(); ++t) AddTermRange(terms_[t], width_, 0, width_, acc_.data());
       emit(y, acc_.data());
     }
   }
 
  private:
-  // prefix[j] is the sum of the row's bytes at columns −margin … j − 1 − margin,
-  // each column under the edge rule (4 bytes per entry).
+  // prefix[j] is the sum of the row's pixels at columns −margin … j − 1 − margin,
+  // each column under the edge rule, byte by byte (4 entries per pixel).
   void BuildPrefix(const uint8_t* row) {
     uint32_t* pre = prefix_.data();
     const int64_t columns = width_ + 2 * margin_;
-    for (int c = 0; c < kBytesPerPixel; ++c) pre[c] = 0;
+    effects::PixelLanes sum = {0, 0, 0, 0};
+    std::memcpy(pre, &sum, sizeof sum);
     for (int64_t j = 0; j < columns; ++j) {
-      const uint8_t* px = row + EdgeClamp(j - margin_, width_) * kBytesPerPixel;
-      for (int c = 0; c < kBytesPerPixel; ++c)
-        pre[(j + 1) * kBytesPerPixel + c] = pre[j * kBytesPerPixel + c] + px[c];
+      sum += effects::Lanes(row + EdgeClamp(j - margin_, width_) * kBytesPerPixel);
+      std::memcpy(pre + (j + 1) * kBytesPerPixel, &sum, sizeof sum);
     }
   }
 
   // acc[x] += weight × (sum of the row at columns x + first … x + last).
   void AddPrefixRun(const Run& run) {
-    const uint32_t* high = prefix_.data() + (run.last + 1 + margin_) * kBytesPerPixel;
-    const uint32_t* low = prefix_.data() + (run.first + margin_) * kBytesPerPixel;
-    uint16_t* acc = acc_.data();
+    const uint32_t* __restrict high = prefix_.data() + (run.last + 1 + margin_) * kBytesPerPixel;
+    const uint32_t* __restrict low = prefix_.data() + (run.first + margin_) * kBytesPerPixel;
+    uint16_t* __restrict acc = acc_.data();
     const int64_t bytes = width_ * kBytesPerPixel;
     const uint16_t weight = run.weight;
     for (int64_t i = 0; i < bytes; ++i)
@@ -160,22 +211,12 @@ class RowSummer {
   int64_t width_;
   int64_t height_;
   std::vector<Run> runs_;
+  std::vector<Term> terms_;
   int64_t margin_ = 1;
   bool needPrefix_ = false;
   std::vector<uint16_t> acc_;
   std::vector<uint32_t> prefix_;
 };
-
-// to(row x, column y) = from(row y, column x) for 4-byte pixels, in tiles.
-void Transpose(const uint8_t* from, int64_t width, int64_t height, uint8_t* to) {
-  constexpr int64_t kTile = 32;
-  for (int64_t y0 = 0; y0 < height; y0 += kTile)
-    for (int64_t x0 = 0; x0 < width; x0 += kTile)
-      for (int64_t y = y0; y < std::min(y0 + kTile, height); ++y)
-        for (int64_t x = x0; x < std::min(x0 + kTile, width); ++x)
-          std::memcpy(to + (x * height + y) * kBytesPerPixel, from + (y * width + x) * kBytesPerPixel,
-                      kBytesPerPixel);
-}
 
 void MotionBlur(const ImageView& image, const uint8_t* source, int32_t samples, double radians) {
   const double c = std::cos(radians);
@@ -197,13 +238,10 @@ void MotionBlur(const ImageView& image, const uint8_t* source, int32_t samples, 
 
   if (Cost(alongRows) <= Cost(alongColumns) + kTransposeCost) {
     RowSummer summer(source, width, height, std::move(alongRows));
+    std::vector<uint8_t> means(rowBytes);
     summer.SumAll([&](int64_t y, const uint16_t* acc) {
-      const uint8_t* own = source + static_cast<size_t>(y) * rowBytes;
-      uint8_t* out = image.Row(y);
-      for (size_t o = 0; o < rowBytes; o += kBytesPerPixel) {
-        if (image.useMask && own[o + kMaskByte] != 0) continue;
-        for (int k = 0; k < 3; ++k) out[o + k] = static_cast<uint8_t>(divide(acc[o + k]));
-      }
+      effects::DivideRow(acc, means.data(), rowBytes, divide);
+      effects::StoreColours(means.data(), image.Row(y), static_cast<size_t>(width), image.useMask);
     });
     return;
   }
@@ -214,22 +252,15 @@ void MotionBlur(const ImageView& image, const uint8_t* source, int32_t samples, 
   const size_t columnBytes = static_cast<size_t>(height) * kBytesPerPixel;
   RowSummer summer(transposed.get(), height, width, std::move(alongColumns));
   summer.SumAll([&](int64_t x, const uint16_t* acc) {
-    uint8_t* mean = means.get() + static_cast<size_t>(x) * columnBytes;
-    for (size_t o = 0; o < columnBytes; ++o) mean[o] = static_cast<uint8_t>(divide(acc[o]));
+    effects::DivideRow(acc, means.get() + static_cast<size_t>(x) * columnBytes, columnBytes, divide);
   });
   // Back to picture order (the transposed source is no longer needed), then
   // into the unprotected pixels.
   uint8_t* back = transposed.get();
   Transpose(means.get(), height, width, back);
-  for (int64_t y = 0; y < height; ++y) {
-    const uint8_t* own = source + static_cast<size_t>(y) * rowBytes;
-    const uint8_t* mean = back + static_cast<size_t>(y) * rowBytes;
-    uint8_t* out = image.Row(y);
-    for (size_t o = 0; o < rowBytes; o += kBytesPerPixel) {
-      if (image.useMask && own[o + kMaskByte] != 0) continue;
-      std::memcpy(out + o, mean + o, 3);
-    }
-  }
+  for (int64_t y = 0; y < height; ++y)
+    effects::StoreColours(back + static_cast<size_t>(y) * rowBytes, image.Row(y), static_cast<size_t>(width),
+                          image.useMask);
 }
 
 }  // namespace

@@ -1,15 +1,15 @@
 // Neighbourhood filters: EffectBlur, EffectSharpen, EffectGaussianBlur and
 // EffectEmboss (EffectMotionBlur has its own file).
 //
-// Blur, sharpen and emboss read every neighbour from the
-// ScratchCopy, so the result never depends on the order of the writes; they
-// skip protected pixels (MaskByte in the copy non-zero) yet still read them as
+// Blur, sharpen and emboss read every neighbour from the ScratchCopy, so the
+// result never depends on the order of the writes; they skip protected pixels (MaskByte in the copy non-zero) yet still read them as
 // neighbours.  The Gaussian blur works in place on Pixels through an
 // intermediate plane and, with UseMask on, keeps the blur only on the pixels
 // whose MaskByte is non-zero.  None of them writes MaskByte.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "core/numeric.h"
@@ -36,12 +36,30 @@ constexpr int32_t kMaxGaussianRadius = 255;
 // in exactly that order; the loop has no dependence between elements, so it is
 // compiled for wide vectors where the processor has them.
 __attribute__((target_clones("avx2", "default")))
-void FilterRow(const uint8_t* value, const int32_t* neighbours, size_t count, double centre,
-               double neighbourSign, double normaliser, uint8_t* filtered) {
+void FilterRow(const uint8_t* __restrict value, const int32_t* __restrict neighbours, size_t count,
+               double centre, double neighbourSign, double normaliser, uint8_t* __restrict filtered) {
   for (size_t i = 0; i < count; ++i) {
     const double s = centre * value[i] + neighbourSign * neighbours[i];
     filtered[i] = ClampToByte(s * normaliser);
   }
+}
+
+// N, the integer sum of the eight neighbours of every byte of one row under
+// the edge rule, from the rows below, at and above.  Columns x − 1 and x + 1
+// of the first and last pixel repeat their own column sums outwards.
+__attribute__((target_clones("avx2", "default")))
+void NeighbourSums(const uint8_t* __restrict below, const uint8_t* __restrict centre,
+                   const uint8_t* __restrict above, size_t channels, int32_t* __restrict columnSums,
+                   int32_t* __restrict neighbours) {
+  for (size_t i = 0; i < channels; ++i) columnSums[i] = below[i] + centre[i] + above[i];
+  for (int c = 0; c < kBytesPerPixel; ++c) {
+    const size_t first = static_cast<size_t>(c);
+    const size_t last = channels - kBytesPerPixel + c;
+    neighbours[first] = columnSums[first] + columnSums[first] + columnSums[first + kBytesPerPixel] - centre[first];
+    neighbours[last] = columnSums[last] + columnSums[last] + columnSums[last - kBytesPerPixel] - centre[last];
+  }
+  for (size_t i = kBytesPerPixel; i + kBytesPerPixel < channels; ++i)
+    neighbours[i] = columnSums[i - kBytesPerPixel] + columnSums[i] + columnSums[i + kBytesPerPixel] - centre[i];
 }
 
 // S = centre × value ± (sum of the eight neighbours under the edge rule),
@@ -49,42 +67,48 @@ void FilterRow(const uint8_t* value, const int32_t* neighbours, size_t count, do
 // every unprotected pixel.  neighbourSign is +1 (blur) or −1 (sharpen); the
 // product of an integer sum by ±1 is exact, so the value is centre × v + N or
 // centre × v − N.
+//
+// The result depends only on the byte v and on N (0 to 8 × 255), so on a large
+// picture the whole function is evaluated once per call into a table, by the
+// same row routines, and every byte of the picture is one lookup.
+constexpr int32_t kNeighbourSums = 8 * 255 + 1;
+constexpr size_t kTableAbove = 256 * kNeighbourSums;  // bytes of the picture from which the table pays
+
 void ThreeByThree(const ImageView& image, const uint8_t* source, double centre,
                   double neighbourSign, double normaliser, double p) {
   const BlendTable blend(p);
-  const int64_t width = image.width;
   const int64_t height = image.height;
-  const size_t channels = static_cast<size_t>(width) * kBytesPerPixel;
-  std::vector<int32_t> columnSums(channels);
-  std::vector<int32_t> neighbours(channels);
-  std::vector<uint8_t> filtered(channels);
-  const size_t rowBytes = channels;
+  const size_t rowBytes = static_cast<size_t>(image.width) * kBytesPerPixel;
+  std::vector<int32_t> columnSums(rowBytes);
+  std::vector<int32_t> neighbours(std::max<size_t>(rowBytes, kNeighbourSums));
+  std::vector<uint8_t> filtered(std::max<size_t>(rowBytes, kNeighbourSums));
+  std::vector<uint8_t> table;
+  if (image.ByteSize() >= kTableAbove) {
+    table.resize(kTableAbove);
+    std::vector<uint8_t> value(kNeighbourSums);
+    for (int32_t n = 0; n < kNeighbourSums; ++n) neighbours[static_cast<size_t>(n)] = n;
+    for (int v = 0; v < 256; ++v) {
+      std::fill(value.begin(), value.end(), static_cast<uint8_t>(v));
+      uint8_t* entries = table.data() + static_cast<size_t>(v) * kNeighbourSums;
+      FilterRow(value.data(), neighbours.data(), kNeighbourSums, centre, neighbourSign, normaliser, entries);
+      blend.ApplyRow(value.data(), entries, kNeighbourSums);
+    }
+  }
   for (int64_t y = 0; y < height; ++y) {
     const uint8_t* below = source + static_cast<size_t>(EdgeClamp(y - 1, height)) * rowBytes;
-    const uint8_t* centreRow = source + static_cast<size_t>(y) * rowBytes;
+    const uint8_t* own = source + static_cast<size_t>(y) * rowBytes;
     const uint8_t* above = source + static_cast<size_t>(EdgeClamp(y + 1, height)) * rowBytes;
-    for (size_t i = 0; i < channels; ++i) columnSums[i] = below[i] + centreRow[i] + above[i];
-    // Columns x − 1 and x + 1 under the edge rule: the first and last pixel
-    // repeat their own column sums outwards.
-    for (int c = 0; c < kBytesPerPixel; ++c) {
-      const size_t first = static_cast<size_t>(c);
-      const size_t last = channels - kBytesPerPixel + c;
-      neighbours[first] = columnSums[first] + columnSums[first] +
-                          columnSums[std::min(first + kBytesPerPixel, last)] - centreRow[first];
-      neighbours[last] = columnSums[last] + columnSums[last] +
-                         columnSums[std::max(last - kBytesPerPixel, first)] - centreRow[last];
+    NeighbourSums(below, own, above, rowBytes, columnSums.data(), neighbours.data());
+    if (table.empty()) {
+      FilterRow(own, neighbours.data(), rowBytes, centre, neighbourSign, normaliser, filtered.data());
+      blend.ApplyRow(own, filtered.data(), rowBytes);
+    } else {
+      const uint8_t* __restrict entries = table.data();
+      const int32_t* __restrict sums = neighbours.data();
+      uint8_t* __restrict out = filtered.data();
+      for (size_t i = 0; i < rowBytes; ++i) out[i] = entries[own[i] * kNeighbourSums + sums[i]];
     }
-    for (size_t i = kBytesPerPixel; i + kBytesPerPixel < channels; ++i)
-      neighbours[i] = columnSums[i - kBytesPerPixel] + columnSums[i] + columnSums[i + kBytesPerPixel] -
-                      centreRow[i];
-    FilterRow(centreRow, neighbours.data(), channels, centre, neighbourSign, normaliser,
-              filtered.data());
-    uint8_t* out = image.Row(y);
-    for (int64_t x = 0; x < width; ++x) {
-      const size_t o = static_cast<size_t>(x) * kBytesPerPixel;
-      if (image.useMask && centreRow[o + kMaskByte] != 0) continue;
-      for (int c = 0; c < 3; ++c) out[o + c] = blend(centreRow[o + c], filtered[o + c]);
-    }
+    effects::StoreColours(filtered.data(), image.Row(y), static_cast<size_t>(image.width), image.useMask);
   }
 }
 
@@ -94,44 +118,69 @@ void ThreeByThree(const ImageView& image, const uint8_t* source, double centre,
 // Vertical box of radius r under the edge rule: to[x, y] = (sum of from[x, y + k],
 // k = −r…r) / (2r + 1), for all four bytes of every pixel (to is a private
 // plane; its fourth byte is never used).
+__attribute__((target_clones("avx2", "default")))
 void BoxVertical(const uint8_t* from, uint8_t* to, int64_t width, int64_t height, int32_t r,
-                 const BoundedDivider& divide, std::vector<uint32_t>& sums) {
+                 const BoundedDivider& divide, uint32_t* __restrict sums) {
   const size_t rowBytes = static_cast<size_t>(width) * kBytesPerPixel;
-  auto row = [&](int64_t y) { return from + static_cast<size_t>(EdgeClamp(y, height)) * rowBytes; };
+  auto row = [&](int64_t y) -> const uint8_t* {
+    return from + static_cast<size_t>(EdgeClamp(y, height)) * rowBytes;
+  };
   for (size_t i = 0; i < rowBytes; ++i) sums[i] = 0;
   for (int64_t k = -r; k <= r; ++k) {
-    const uint8_t* src = row(k);
+    const uint8_t* __restrict src = row(k);
     for (size_t i = 0; i < rowBytes; ++i) sums[i] += src[i];
   }
   for (int64_t y = 0; y < height; ++y) {
-    uint8_t* dst = to + static_cast<size_t>(y) * rowBytes;
-    for (size_t i = 0; i < rowBytes; ++i) dst[i] = static_cast<uint8_t>(divide(sums[i]));
+    effects::DivideRow(sums, to + static_cast<size_t>(y) * rowBytes, rowBytes, divide);
     if (y + 1 == height) break;
-    const uint8_t* enter = row(y + 1 + r);
-    const uint8_t* leave = row(y - r);
+    const uint8_t* __restrict enter = row(y + 1 + r);
+    const uint8_t* __restrict leave = row(y - r);
     for (size_t i = 0; i < rowBytes; ++i) sums[i] = sums[i] + enter[i] - leave[i];
   }
 }
 
+// Working rows of the horizontal pass.
+struct HorizontalRows {
+  std::vector<uint8_t> extended;  // one row with r edge pixels repeated on either side, + 1
+  std::vector<uint32_t> sums;     // the window sums of one row, 4 per pixel
+  std::vector<uint8_t> means;     // their quotients
+  HorizontalRows(int64_t width, int32_t r)
+      : extended((static_cast<size_t>(width) + 2 * static_cast<size_t>(r) + 1) * kBytesPerPixel),
+        sums(static_cast<size_t>(width) * kBytesPerPixel),
+        means(static_cast<size_t>(width) * kBytesPerPixel) {}
+};
+
 // Horizontal box of radius r under the edge rule, from the private plane into
-// the blue, green and red of the picture (MaskByte untouched).
+// the blue, green and red of the picture (MaskByte untouched).  Each row is
+// first laid out with its edge pixels repeated r times on either side, so that
+// the running sums read without tests; the sums run on whole pixels.
+__attribute__((target_clones("avx2", "default")))
 void BoxHorizontal(const uint8_t* from, uint8_t* to, int64_t width, int64_t height, int32_t r,
-                   const BoundedDivider& divide) {
+                   const BoundedDivider& divide, HorizontalRows& rows) {
   const size_t rowBytes = static_cast<size_t>(width) * kBytesPerPixel;
+  const size_t marginBytes = static_cast<size_t>(r) * kBytesPerPixel;
+  const int64_t window = 2 * int64_t{r} + 1;
+  uint8_t* ext = rows.extended.data();
+  uint32_t* sums = rows.sums.data();
   for (int64_t y = 0; y < height; ++y) {
     const uint8_t* src = from + static_cast<size_t>(y) * rowBytes;
-    uint8_t* dst = to + static_cast<size_t>(y) * rowBytes;
-    auto at = [&](int64_t x, int c) { return src[static_cast<size_t>(EdgeClamp(x, width)) * kBytesPerPixel + c]; };
-    uint32_t sum[3] = {0, 0, 0};
-    for (int64_t k = -r; k <= r; ++k)
-      for (int c = 0; c < 3; ++c) sum[c] += at(k, c);
-    for (int64_t x = 0; x < width; ++x) {
-      uint8_t* px = dst + static_cast<size_t>(x) * kBytesPerPixel;
-      for (int c = 0; c < 3; ++c) {
-        px[c] = static_cast<uint8_t>(divide(sum[c]));
-        sum[c] = sum[c] + at(x + 1 + r, c) - at(x - r, c);
-      }
+    for (size_t o = 0; o < marginBytes; o += kBytesPerPixel) {
+      std::memcpy(ext + o, src, kBytesPerPixel);
+      std::memcpy(ext + marginBytes + rowBytes + o, src + rowBytes - kBytesPerPixel, kBytesPerPixel);
     }
+    std::memcpy(ext + marginBytes, src, rowBytes);
+    // ext pixel j is column j − r; the window of column x is ext[x … x + 2r].
+    effects::PixelLanes sum = {0, 0, 0, 0};
+    for (int64_t j = 0; j < window; ++j) sum += effects::Lanes(ext + j * kBytesPerPixel);
+    const uint8_t* leave = ext;
+    const uint8_t* enter = ext + window * kBytesPerPixel;
+    for (int64_t x = 0; x < width; ++x, leave += kBytesPerPixel, enter += kBytesPerPixel) {
+      std::memcpy(sums + x * kBytesPerPixel, &sum, sizeof sum);
+      sum += effects::Lanes(enter) - effects::Lanes(leave);
+    }
+    effects::DivideRow(sums, rows.means.data(), rowBytes, divide);
+    effects::StoreColours(rows.means.data(), to + static_cast<size_t>(y) * rowBytes,
+                          static_cast<size_t>(width), false);
   }
 }
 
@@ -213,15 +262,16 @@ HRESULT VideoTransform::EffectGaussianBlur(double Completeness, LONG Size) {
     const int32_t r = CountInRange(p * Size, 1, kMaxGaussianRadius);
     // Every working buffer is had before the first write, so a failure
     // leaves the picture as it was.
-    std::vector<uint8_t> plane(image.ByteSize());
+    std::unique_ptr<uint8_t[]> plane(new uint8_t[image.ByteSize()]);
     std::vector<uint32_t> sums(static_cast<size_t>(image.width) * kBytesPerPixel);
+    HorizontalRows rows(image.width, r);
     // The old colours are needed only to undo the blur on unmasked pixels.
     std::vector<uint8_t> old;
     if (image.useMask) old.assign(image.pixels, image.pixels + image.ByteSize());
     const BoundedDivider divide(static_cast<uint32_t>(2 * r + 1));
     for (int repeat = 0; repeat < 2; ++repeat) {
-      BoxVertical(image.pixels, plane.data(), image.width, image.height, r, divide, sums);
-      BoxHorizontal(plane.data(), image.pixels, image.width, image.height, r, divide);
+      BoxVertical(image.pixels, plane.get(), image.width, image.height, r, divide, sums.data());
+      BoxHorizontal(plane.get(), image.pixels, image.width, image.height, r, divide, rows);
     }
     if (image.useMask) {
       // The reverse of the usual mask rule: pixels with MaskByte 0 get their

@@ -40,16 +40,20 @@ struct Maximum {
 };
 
 // Elementwise order statistic of two runs of `lane` bytes.
+// `out` may be `a` itself: each byte is read before it is written and no byte
+// depends on another, which the vectoriser is told.
 template <class Rank>
 __attribute__((always_inline)) inline void Combine(const uint8_t* a, const uint8_t* b, uint8_t* out,
                                                    size_t lane) {
+#pragma GCC ivdep
   for (size_t i = 0; i < lane; ++i) out[i] = Rank::Of(a[i], b[i]);
 }
 
 // One sliding pass over a line of `count` elements of `lane` bytes each: for
 // every element i the order statistic, lane by lane, of the elements
 // i − s … i + s that exist.  element(i) gives element i (0 ≤ i < count);
-// emit(i, bytes) receives the result for i, in increasing i.  `backward` and
+// emit(i, bytes) receives the result for i, in increasing i, and may change
+// the bytes.  kFixedLane, when not 0, is `lane` known at compile time.  `backward` and
 // `forward` hold one block (2s + 1 elements) each; `identity` is one element
 // of the identity value.
 //
@@ -57,9 +61,10 @@ __attribute__((always_inline)) inline void Combine(const uint8_t* a, const uint8
 // k = 2s + 1.  It starts in block b = i / k; its part in block b is the
 // backward running value at i, and its part in block b + 1 the forward
 // running value at i + k − 1 (empty when i starts its block).
-template <class Rank, class Element, class Emit>
-void SlidingRank(int64_t count, size_t lane, int32_t s, Element&& element, Emit&& emit,
+template <class Rank, size_t kFixedLane, class Element, class Emit>
+void SlidingRank(int64_t count, size_t runtimeLane, int32_t s, Element&& element, Emit&& emit,
                  uint8_t* backward, uint8_t* forward, const uint8_t* identity) {
+  const size_t lane = kFixedLane != 0 ? kFixedLane : runtimeLane;
   const int64_t k = 2 * int64_t{s} + 1;
   auto padded = [&](int64_t t) -> const uint8_t* {
     const int64_t i = t - s;
@@ -87,44 +92,48 @@ void SlidingRank(int64_t count, size_t lane, int32_t s, Element&& element, Emit&
   }
 }
 
+// The rows pass runs on the transposed picture, so that both passes slide
+// whole rows of bytes at a time.
 template <class Rank>
 void RankFilter(const ImageView& image, int32_t s, double p) {
   const BlendTable blend(p);
   const int64_t width = image.width;
   const int64_t height = image.height;
   const size_t rowBytes = static_cast<size_t>(width) * kBytesPerPixel;
+  const size_t columnBytes = static_cast<size_t>(height) * kBytesPerPixel;
   // A radius that reaches past the whole line gives the same clipped windows
   // as one that just reaches it, so each pass takes at most length − 1; that
   // keeps the block buffers within twice the picture.
   const int32_t sRows = static_cast<int32_t>(std::min<int64_t>(s, width - 1));
   const int32_t sColumns = static_cast<int32_t>(std::min<int64_t>(s, height - 1));
-  const size_t block = std::max(static_cast<size_t>(2 * sRows + 1) * kBytesPerPixel,
+  const size_t block = std::max(static_cast<size_t>(2 * sRows + 1) * columnBytes,
                                 static_cast<size_t>(2 * sColumns + 1) * rowBytes);
-  // Every buffer is had before the first write.  The rows pass reads the
-  // untouched picture into `rows`; the columns pass writes row y only after
-  // every window that needs the row's old colours has been taken from `rows`,
-  // and the old colour of row y itself is still in Pixels then.
-  std::unique_ptr<uint8_t[]> rows(new uint8_t[image.ByteSize()]);
+  // Every buffer is had before the first write.  Both passes read the
+  // untouched picture's values from these planes; the columns pass writes row y
+  // only after the last window that needs it, and the old colour of row y
+  // itself is still in Pixels then.
+  std::unique_ptr<uint8_t[]> columns(new uint8_t[image.ByteSize()]);
+  std::unique_ptr<uint8_t[]> ranked(new uint8_t[image.ByteSize()]);
   std::unique_ptr<uint8_t[]> backward(new uint8_t[block]);
   std::unique_ptr<uint8_t[]> forward(new uint8_t[block]);
-  std::vector<uint8_t> identity(rowBytes, Rank::kIdentity);
+  std::vector<uint8_t> identity(std::max(rowBytes, columnBytes), Rank::kIdentity);
 
-  for (int64_t y = 0; y < height; ++y) {
-    const uint8_t* src = image.Row(y);
-    uint8_t* dst = rows.get() + static_cast<size_t>(y) * rowBytes;
-    SlidingRank<Rank>(
-        width, kBytesPerPixel, sRows, [&](int64_t x) { return src + x * kBytesPerPixel; },
-        [&](int64_t x, const uint8_t* m) { std::memcpy(dst + x * kBytesPerPixel, m, kBytesPerPixel); },
-        backward.get(), forward.get(), identity.data());
-  }
-  SlidingRank<Rank>(
-      height, rowBytes, sColumns, [&](int64_t y) { return rows.get() + static_cast<size_t>(y) * rowBytes; },
-      [&](int64_t y, const uint8_t* m) {
+  // Rows pass: row x of `columns` is column x of the picture.
+  effects::Transpose(image.pixels, width, height, columns.get());
+  SlidingRank<Rank, 0>(
+      width, columnBytes, sRows,
+      [&](int64_t x) { return columns.get() + static_cast<size_t>(x) * columnBytes; },
+      [&](int64_t x, const uint8_t* m) { std::memcpy(ranked.get() + static_cast<size_t>(x) * columnBytes, m, columnBytes); },
+      backward.get(), forward.get(), identity.data());
+  uint8_t* rows = columns.get();  // the transposed copy is done with
+  effects::Transpose(ranked.get(), height, width, rows);
+  // Columns pass, straight into the unprotected pixels.
+  SlidingRank<Rank, 0>(
+      height, rowBytes, sColumns, [&](int64_t y) { return rows + static_cast<size_t>(y) * rowBytes; },
+      [&](int64_t y, uint8_t* m) {
         uint8_t* out = image.Row(y);
-        for (size_t o = 0; o < rowBytes; o += kBytesPerPixel) {
-          if (image.useMask && out[o + kMaskByte] != 0) continue;
-          for (int c = 0; c < 3; ++c) out[o + c] = blend(out[o + c], m[o + c]);
-        }
+        blend.ApplyRow(out, m, rowBytes);
+        effects::StoreColours(m, out, static_cast<size_t>(width), image.useMask);
       },
       backward.get(), forward.get(), identity.data());
 }

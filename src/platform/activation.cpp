@@ -3,38 +3,31 @@
 #include <dlfcn.h>
 
 #include <string>
-#include <vector>
 
+#include "platform/registry_store.h"
 #include "platform/strings.h"
 #include "vorlane/registry.h"
 
 namespace vorlane::platform {
 namespace {
 
-// The default value of HKEY_CLASSES_ROOT\<path>.
-LSTATUS ReadDefaultValue(const std::string& path, std::string* value) {
-  HKEY key = nullptr;
-  LSTATUS status = RegOpenKeyEx(HKEY_CLASSES_ROOT, path.c_str(), 0, KEY_QUERY_VALUE, &key);
-  if (status != ERROR_SUCCESS) return status;
-  DWORD size = 0;
-  status = RegQueryValueEx(key, nullptr, nullptr, nullptr, nullptr, &size);
-  if (status == ERROR_SUCCESS) {
-    std::vector<char> buffer(size == 0 ? 1 : size);
-    status = RegQueryValueEx(key, nullptr, nullptr, nullptr, reinterpret_cast<BYTE*>(buffer.data()), &size);
-    // Another process may have changed the value between the two reads.
-    if (status == ERROR_SUCCESS) value->assign(buffer.data());
-  }
-  RegCloseKey(key);
-  return status;
+constexpr LSTATUS kNotFound = ERROR_FILE_NOT_FOUND;
+
+// The result of a registry read that did not succeed: `missing` when the key
+// or value is not there; a registry that cannot be read says so.
+HRESULT ReadFailure(LSTATUS status, HRESULT missing) {
+  if (status == kNotFound) return missing;
+  if (status == ERROR_NOT_ENOUGH_MEMORY) return E_OUTOFMEMORY;
+  return HRESULT_FROM_WIN32(static_cast<uint32_t>(status));
 }
 
 using GetClassObjectFunction = HRESULT (*)(REFCLSID, REFIID, void**);
 
 HRESULT CreateInProcess(REFCLSID rclsid, IUnknown* outer, REFIID riid, void** ppv) {
   std::string module;
-  if (ReadDefaultValue("CLSID\\" + GuidToString(rclsid) + "\\InprocServer32", &module) != ERROR_SUCCESS ||
-      module.empty())
-    return REGDB_E_CLASSNOTREG;
+  const LSTATUS status = ReadRegistryValue("CLSID\\" + GuidToString(rclsid) + "\\InprocServer32", "", &module);
+  if (status != ERROR_SUCCESS) return ReadFailure(status, REGDB_E_CLASSNOTREG);
+  if (module.empty()) return REGDB_E_CLASSNOTREG;
   // The module stays loaded for the life of the process: objects and class
   // objects handed out from it may outlive this call by any time.
   void* handle = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -62,8 +55,8 @@ HRESULT CLSIDFromProgID(LPCOLESTR lpszProgID, CLSID* lpclsid) {
     // A ProgID is one key name: a path would reach another key.
     if (progId.empty() || progId.find('\\') != std::string::npos) return CO_E_CLASSSTRING;
     std::string text;
-    if (vorlane::platform::ReadDefaultValue(progId + "\\CLSID", &text) != ERROR_SUCCESS)
-      return CO_E_CLASSSTRING;
+    const LSTATUS status = vorlane::platform::ReadRegistryValue(progId + "\\CLSID", "", &text);
+    if (status != ERROR_SUCCESS) return vorlane::platform::ReadFailure(status, CO_E_CLASSSTRING);
     return vorlane::platform::ParseGuid(text, lpclsid) ? S_OK : CO_E_CLASSSTRING;
   } catch (...) {
     return E_OUTOFMEMORY;

@@ -14,7 +14,7 @@
 // or the new one, never a half-written one.  Queries need no lock.
 #include "vorlane/registry.h"
 
-#include "platform/registry_edits.h"
+#include "platform/registry_store.h"
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -576,7 +576,43 @@ LSTATUS Guard(Call&& call) noexcept {
   }
 }
 
+// A key read for one of the calls below; ERROR_FILE_NOT_FOUND when missing.
+LSTATUS ReadKey(const std::string& path, Key& root, Key** key) {
+  std::vector<std::string> names;
+  LSTATUS status = AppendPath(path, &names);
+  if (status != ERROR_SUCCESS) return kNotFound;
+  status = Read(root);
+  if (status != ERROR_SUCCESS) return status;
+  *key = FindKey(root, names);
+  return *key != nullptr ? ERROR_SUCCESS : kNotFound;
+}
+
 }  // namespace
+
+LSTATUS ReadRegistryValue(const std::string& path, const std::string& name, std::string* value) {
+  return Guard([&]() -> LSTATUS {
+    Key root;
+    Key* key = nullptr;
+    const LSTATUS status = ReadKey(path, root, &key);
+    if (status != ERROR_SUCCESS) return status;
+    const Value* found = FindValue(*key, name);
+    if (found == nullptr) return kNotFound;
+    *value = found->data;
+    return ERROR_SUCCESS;
+  });
+}
+
+LSTATUS ReadRegistrySubkeys(const std::string& path, std::vector<std::string>* names) {
+  return Guard([&]() -> LSTATUS {
+    Key root;
+    Key* key = nullptr;
+    const LSTATUS status = ReadKey(path, root, &key);
+    if (status != ERROR_SUCCESS) return status;
+    names->clear();
+    for (const auto& subkey : key->subkeys) names->push_back(subkey->name);
+    return ERROR_SUCCESS;
+  });
+}
 
 LSTATUS ApplyRegistryEdits(const std::vector<RegistryEdit>& edits) {
   return Guard([&]() -> LSTATUS {
@@ -612,6 +648,7 @@ extern "C" {
 LSTATUS RegCreateKeyEx(HKEY hKey, const char* lpSubKey, DWORD, char*, DWORD, REGSAM, void*,
                        PHKEY phkResult, DWORD* lpdwDisposition) {
   if (phkResult == nullptr) return ERROR_INVALID_PARAMETER;
+  *phkResult = nullptr;
   return Guard([&]() -> LSTATUS {
     std::vector<std::string> base;
     LSTATUS status = HandlePath(hKey, &base);
@@ -636,6 +673,7 @@ LSTATUS RegCreateKeyEx(HKEY hKey, const char* lpSubKey, DWORD, char*, DWORD, REG
 
 LSTATUS RegOpenKeyEx(HKEY hKey, const char* lpSubKey, DWORD, REGSAM, PHKEY phkResult) {
   if (phkResult == nullptr) return ERROR_INVALID_PARAMETER;
+  *phkResult = nullptr;
   return Guard([&]() -> LSTATUS {
     std::vector<std::string> base;
     LSTATUS status = HandlePath(hKey, &base);
@@ -815,7 +853,7 @@ LSTATUS RegistryDescribeProblem(char* buffer, DWORD size) {
     } else {
       Key root;
       status = Load(location.file, root, &message);
-      if (status == ERROR_SUCCESS) message = location.file + ": in order";
+      if (status == ERROR_SUCCESS) message = location.file;
     }
     if (buffer != nullptr && size > 0) {
       const size_t n = std::min<size_t>(message.size(), size - 1);

@@ -1,6 +1,6 @@
 // Text conversions of the platform stand-in: the automation side speaks UTF-16
-// (OLECHAR), the registry file and file paths are UTF-8, and GUIDs travel in
-// their braced string form.
+// (OLECHAR), the registry file is UTF-8, and GUIDs travel in their braced
+// string form.  (File paths have their own conversion: automation/wide_path.h.)
 #pragma once
 
 #include <string>
@@ -12,8 +12,9 @@ namespace vorlane::platform {
 
 // Unpaired surrogates become U+FFFD.  A null pointer is the empty string.
 std::string Utf16ToUtf8(const char16_t* text);
-// Bytes that are not UTF-8 become U+FFFD.
-std::u16string Utf8ToUtf16(std::string_view text);
+
+// The value of a hex digit of either case, -1 for any other character.
+int HexDigitValue(char c);
 
 // "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}" in upper-case hex.
 std::string GuidToString(REFGUID guid);

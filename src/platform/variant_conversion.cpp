@@ -540,6 +540,23 @@ bool ExactDigits(const Source& s, ParsedNumber* p) {
   return true;
 }
 
+// The number a string spells, or the exact digits of any other number.
+HRESULT NumberOf(const Source& s, ParsedNumber* p) {
+  if (s.vt == VT_BSTR) return ParseNumber(View(s.v->bstrVal), p);
+  if (ExactDigits(s, p)) return S_OK;
+  return IsRealType(s.vt) ? DISP_E_OVERFLOW : DISP_E_TYPEMISMATCH;
+}
+
+// digits x 10^(exponent + shift) rounded half to even, signed; false when it
+// lies beyond the 64-bit ranges.
+bool RoundedValue(const ParsedNumber& p, int64_t shift, Int128* v) {
+  UInt128 magnitude;
+  if (!RoundDigits(p.digits, p.exponent + shift, &magnitude) || magnitude > (UInt128{1} << 64))
+    return false;
+  *v = p.negative ? -static_cast<Int128>(magnitude) : static_cast<Int128>(magnitude);
+  return true;
+}
+
 // ---------------------------------------------------------------------------
 // Targets
 
@@ -606,19 +623,12 @@ HRESULT ToInteger(const Source& s, VARTYPE target, Int128* out) {
     if (!RoundReal(RealValue(s.v), &v)) return DISP_E_OVERFLOW;
   } else if (s.vt == VT_CY || s.vt == VT_DECIMAL || s.vt == VT_BSTR) {
     ParsedNumber p;
-    if (s.vt == VT_BSTR) {
-      const HRESULT hr = ParseNumber(View(s.v->bstrVal), &p);
-      if (FAILED(hr)) return hr;
-    } else {
-      ExactDigits(s, &p);
-    }
+    const HRESULT hr = NumberOf(s, &p);
+    if (FAILED(hr)) return hr;
     if (p.radix) {
       v = RadixValue(p.radixValue, &range);
-    } else {
-      UInt128 magnitude;
-      if (!RoundDigits(p.digits, p.exponent, &magnitude) || magnitude > (UInt128{1} << 64))
-        return DISP_E_OVERFLOW;
-      v = p.negative ? -static_cast<Int128>(magnitude) : static_cast<Int128>(magnitude);
+    } else if (!RoundedValue(p, 0, &v)) {
+      return DISP_E_OVERFLOW;
     }
   } else {
     return DISP_E_TYPEMISMATCH;
@@ -678,12 +688,8 @@ HRESULT ToDouble(const Source& s, double* out) {
     *out = static_cast<double>(s.v->cyVal.int64) / static_cast<double>(kCurrencyScale);
   } else if (s.vt == VT_DECIMAL || s.vt == VT_BSTR) {
     ParsedNumber p;
-    if (s.vt == VT_BSTR) {
-      const HRESULT hr = ParseNumber(View(s.v->bstrVal), &p);
-      if (FAILED(hr)) return hr;
-    } else {
-      ExactDigits(s, &p);
-    }
+    const HRESULT hr = NumberOf(s, &p);
+    if (FAILED(hr)) return hr;
     return DoubleFromDigits(p, out);
   } else {
     return DISP_E_TYPEMISMATCH;
@@ -715,19 +721,12 @@ HRESULT ToCurrency(const Source& s, int64_t* out) {
     if (!RoundReal(RealValue(s.v) * static_cast<double>(kCurrencyScale), &v)) return DISP_E_OVERFLOW;
   } else if (s.vt == VT_DECIMAL || s.vt == VT_BSTR) {
     ParsedNumber p;
-    if (s.vt == VT_BSTR) {
-      const HRESULT hr = ParseNumber(View(s.v->bstrVal), &p);
-      if (FAILED(hr)) return hr;
-    } else {
-      ExactDigits(s, &p);
-    }
+    const HRESULT hr = NumberOf(s, &p);
+    if (FAILED(hr)) return hr;
     if (p.radix) {
       v = RadixValue(p.radixValue, nullptr) * kCurrencyScale;
-    } else {
-      UInt128 magnitude;
-      if (!RoundDigits(p.digits, p.exponent + 4, &magnitude) || magnitude > (UInt128{1} << 64))
-        return DISP_E_OVERFLOW;
-      v = p.negative ? -static_cast<Int128>(magnitude) : static_cast<Int128>(magnitude);
+    } else if (!RoundedValue(p, 4, &v)) {
+      return DISP_E_OVERFLOW;
     }
   } else {
     return DISP_E_TYPEMISMATCH;
@@ -772,12 +771,8 @@ HRESULT DecimalFromDigits(const ParsedNumber& p, DECIMAL* out) {
 
 HRESULT ToDecimal(const Source& s, DECIMAL* out) {
   ParsedNumber p;
-  if (s.vt == VT_BSTR) {
-    const HRESULT hr = ParseNumber(View(s.v->bstrVal), &p);
-    if (FAILED(hr)) return hr;
-  } else if (!ExactDigits(s, &p)) {
-    return IsRealType(s.vt) ? DISP_E_OVERFLOW : DISP_E_TYPEMISMATCH;
-  }
+  const HRESULT hr = NumberOf(s, &p);
+  if (FAILED(hr)) return hr;
   if (s.vt == VT_CY) {
     // Currency keeps its four places.
     const int64_t cy = s.v->cyVal.int64;
@@ -931,6 +926,19 @@ bool Dereference(const VARIANT* src, VARIANT* local, const VARIANT** out) {
 
 HRESULT Convert(const VARIANT* src, VARTYPE target, VARIANT* out, int depth);
 
+// Converts with `to` and, on success, stores the value with `set` and sets the
+// type (after the value: a decimal fills the type field too).
+template <class T, class To, class Set>
+HRESULT Store(const Source& s, VARTYPE vt, VARIANT* out, To to, Set set) {
+  T v;
+  const HRESULT hr = to(s, &v);
+  if (SUCCEEDED(hr)) {
+    set(out, v);
+    out->vt = vt;
+  }
+  return hr;
+}
+
 // An object's default value, converted.
 HRESULT ConvertObject(IDispatch* object, VARTYPE target, VARIANT* out, int depth) {
   if (object == nullptr || depth > 0) return DISP_E_TYPEMISMATCH;
@@ -963,69 +971,29 @@ HRESULT Convert(const VARIANT* original, VARTYPE target, VARIANT* out, int depth
   if (src->vt == VT_UNKNOWN) return DISP_E_TYPEMISMATCH;
 
   const Source s{src->vt, src};
-  HRESULT hr = S_OK;
   switch (target) {
     case VT_I1: case VT_UI1: case VT_I2: case VT_UI2: case VT_I4: case VT_UI4: case VT_INT:
     case VT_UINT: case VT_I8: case VT_UI8: {
       Int128 v;
-      hr = ToInteger(s, target, &v);
+      const HRESULT hr = ToInteger(s, target, &v);
       if (SUCCEEDED(hr)) StoreInteger(target, v, out);
       return hr;
     }
-    case VT_R8: {
-      double v;
-      hr = ToDouble(s, &v);
-      if (SUCCEEDED(hr)) {
-        out->vt = VT_R8;
-        out->dblVal = v;
-      }
-      return hr;
-    }
-    case VT_R4: {
-      float v;
-      hr = ToFloat(s, &v);
-      if (SUCCEEDED(hr)) {
-        out->vt = VT_R4;
-        out->fltVal = v;
-      }
-      return hr;
-    }
-    case VT_DATE: {
-      double v;
-      hr = ToDate(s, &v);
-      if (SUCCEEDED(hr)) {
-        out->vt = VT_DATE;
-        out->date = v;
-      }
-      return hr;
-    }
-    case VT_CY: {
-      int64_t v;
-      hr = ToCurrency(s, &v);
-      if (SUCCEEDED(hr)) {
-        out->vt = VT_CY;
-        out->cyVal.int64 = v;
-      }
-      return hr;
-    }
-    case VT_DECIMAL: {
-      DECIMAL v;
-      hr = ToDecimal(s, &v);
-      if (SUCCEEDED(hr)) {
-        out->decVal = v;
-        out->vt = VT_DECIMAL;
-      }
-      return hr;
-    }
-    case VT_BOOL: {
-      VARIANT_BOOL v;
-      hr = ToBool(s, &v);
-      if (SUCCEEDED(hr)) {
-        out->vt = VT_BOOL;
-        out->boolVal = v;
-      }
-      return hr;
-    }
+    case VT_R8:
+      return Store<double>(s, VT_R8, out, ToDouble, [](VARIANT* o, double v) { o->dblVal = v; });
+    case VT_R4:
+      return Store<float>(s, VT_R4, out, ToFloat, [](VARIANT* o, float v) { o->fltVal = v; });
+    case VT_DATE:
+      return Store<double>(s, VT_DATE, out, ToDate, [](VARIANT* o, double v) { o->date = v; });
+    case VT_CY:
+      return Store<int64_t>(s, VT_CY, out, ToCurrency,
+                            [](VARIANT* o, int64_t v) { o->cyVal.int64 = v; });
+    case VT_DECIMAL:
+      return Store<DECIMAL>(s, VT_DECIMAL, out, ToDecimal,
+                            [](VARIANT* o, DECIMAL v) { o->decVal = v; });
+    case VT_BOOL:
+      return Store<VARIANT_BOOL>(s, VT_BOOL, out, ToBool,
+                                 [](VARIANT* o, VARIANT_BOOL v) { o->boolVal = v; });
     case VT_BSTR:
       return ToString(s, out);
     default:

@@ -57,12 +57,12 @@ void FlipPicture(const ImageView& image, const uint8_t* scratch, double p, bool 
         }
         const uint8_t* in = scratch + static_cast<size_t>(from) * rowBytes;
         for (int32_t x = 0; x < width; ++x)
-          StorePixel(out + size_t(x) * 4, LoadPixel(in + size_t(x) * 4) & kColourBits);
+          StorePixel(out + size_t(x) * kBytesPerPixel, LoadPixel(in + size_t(x) * kBytesPerPixel) & kColourBits);
       } else {
         const uint8_t* in = scratch + static_cast<size_t>(y) * rowBytes;
         for (int32_t x = 0; x < width; ++x) {
           const int32_t from = lines.lastSource[static_cast<size_t>(x)];
-          StorePixel(out + size_t(x) * 4, from < 0 ? 0 : LoadPixel(in + size_t(from) * 4) & kColourBits);
+          StorePixel(out + size_t(x) * kBytesPerPixel, from < 0 ? 0 : LoadPixel(in + size_t(from) * kBytesPerPixel) & kColourBits);
         }
       }
     }
@@ -75,7 +75,7 @@ void FlipPicture(const ImageView& image, const uint8_t* scratch, double p, bool 
   for (int32_t y = 0; y < height; ++y) {
     const uint8_t* in = scratch + static_cast<size_t>(y) * rowBytes;
     for (int32_t x = 0; x < width; ++x) {
-      const uint8_t* source = in + size_t(x) * 4;
+      const uint8_t* source = in + size_t(x) * kBytesPerPixel;
       if (source[kMaskByte] != 0) continue;
       uint8_t* target = vertical ? image.At(x, lines.target[static_cast<size_t>(y)])
                                  : image.At(lines.target[static_cast<size_t>(x)], y);
@@ -107,28 +107,28 @@ namespace {
 void ShiftRow(uint8_t* out, const uint8_t* in, int32_t width, int32_t dx) {
   if (dx >= 0) {
     for (int32_t x = width - 1; x >= dx; --x) {
-      uint8_t* d = out + size_t(x) * 4;
-      StorePixel(d, (LoadPixel(d) & kMaskBits) | (LoadPixel(in + size_t(x - dx) * 4) & kColourBits));
+      uint8_t* d = out + size_t(x) * kBytesPerPixel;
+      StorePixel(d, (LoadPixel(d) & kMaskBits) | (LoadPixel(in + size_t(x - dx) * kBytesPerPixel) & kColourBits));
     }
     for (int32_t x = dx - 1; x >= 0; --x) {
-      uint8_t* d = out + size_t(x) * 4;
+      uint8_t* d = out + size_t(x) * kBytesPerPixel;
       StorePixel(d, LoadPixel(d) & kMaskBits);
     }
   } else {
     const int32_t inside = width + dx;  // columns whose source lies inside
     for (int32_t x = 0; x < inside; ++x) {
-      uint8_t* d = out + size_t(x) * 4;
-      StorePixel(d, (LoadPixel(d) & kMaskBits) | (LoadPixel(in + size_t(x - dx) * 4) & kColourBits));
+      uint8_t* d = out + size_t(x) * kBytesPerPixel;
+      StorePixel(d, (LoadPixel(d) & kMaskBits) | (LoadPixel(in + size_t(x - dx) * kBytesPerPixel) & kColourBits));
     }
     for (int32_t x = inside; x < width; ++x) {
-      uint8_t* d = out + size_t(x) * 4;
+      uint8_t* d = out + size_t(x) * kBytesPerPixel;
       StorePixel(d, LoadPixel(d) & kMaskBits);
     }
   }
 }
 
 void BlackenRow(uint8_t* out, int32_t width) {
-  for (int32_t x = 0; x < width; ++x) StorePixel(out + size_t(x) * 4, LoadPixel(out + size_t(x) * 4) & kMaskBits);
+  for (int32_t x = 0; x < width; ++x) StorePixel(out + size_t(x) * kBytesPerPixel, LoadPixel(out + size_t(x) * kBytesPerPixel) & kMaskBits);
 }
 
 }  // namespace

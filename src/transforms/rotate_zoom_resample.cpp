@@ -82,8 +82,8 @@ inline Certainty AxisIfCertain(double position, double e, int32_t size, Bilinear
   if (hi < 0) return Certainty::Outside;
   if (!(lo >= 0)) return Certainty::Uncertain;
   if (!(hi < size)) return lo >= size ? Certainty::Outside : Certainty::Uncertain;
-  const int32_t index = static_cast<int32_t>(lo);  // in range: 0 <= lo < size
-  if (static_cast<int32_t>(hi) != index) return Certainty::Uncertain;
+  const int32_t index = Trunc(lo);  // 0 <= lo < size: truncation is floor
+  if (Trunc(hi) != index) return Certainty::Uncertain;
   // As BilinearAxisAt, for a position known to lie in the picture.
   if (index == size - 1) {
     axis->index = size - 2;
@@ -94,6 +94,22 @@ inline Certainty AxisIfCertain(double position, double e, int32_t size, Bilinear
   }
   axis->inside = true;
   return Certainty::Inside;
+}
+
+// A bound on the difference between a source position worked out as the
+// product k * R(theta) * (dx, dy) plus the centre and the polar form's,
+// for a destination pixel at (dx, dy) from the centre.  Each form rounds a few
+// times at the size of r * k (r <= |dx| + |dy|), plus the arccosine's error
+// near 0 and pi, up to r / |dy| units per unit of its argument (r * k * r / |dy|
+// in position, |dy| >= 0.5 off the centre row, where the angle is exact), plus
+// the last additions at the size of the centre.  The factors hold these with a
+// margin of over a thousand.
+inline double PolarDifferenceBound(double dx, double dy, double k, double centreSum) {
+  constexpr double kPerUnitOfReach = 1e-12;  // vs. a few units of 2^-52 per rounding
+  constexpr double kPerUnitOfCentre = 1e-14;
+  const double distance = std::fabs(dx) + std::fabs(dy);  // at least r
+  const double reach = distance * k;
+  return kPerUnitOfReach * (reach * (distance + 1) + 1) + kPerUnitOfCentre * (centreSum + reach);
 }
 
 // The pixel from a source position (sx, sy) known to lie within `e` of the
@@ -111,7 +127,8 @@ inline bool RotatedPixelIfCertain(double sx, double sy, double e, const uint8_t*
     return true;
   }
   if (alongX == Certainty::Uncertain || alongY == Certainty::Uncertain) return false;
-  const double d = 2 * 255 * e + 1e-9;
+  constexpr double kRoundingOfTheSum = 1e-9;  // vs. a few units of 2^-45 for sums up to 255
+  const double d = 2 * 255 * e + kRoundingOfTheSum;
   const size_t rowBytes = static_cast<size_t>(width) * kBytesPerPixel;
   const uint8_t* q00 = scratch + static_cast<size_t>(ay.index) * rowBytes + static_cast<size_t>(ax.index) * kBytesPerPixel;
   const uint8_t* q10 = q00 + kBytesPerPixel;
@@ -148,12 +165,9 @@ void RotatePicture(const ImageView& image, const uint8_t* scratch, double theta)
   const double c = std::cos(theta), s = std::sin(theta);
   // The source position is centre + k * R(theta) * (destination - centre).
   // Worked out as that product it differs from the polar form only by
-  // rounding: a few units in the last place of each step, except that the
-  // arccosine near 0 and pi turns one unit of its argument into up to r / |dy|
-  // units of angle (|dy| >= 0.5 off the centre row, where the angle is exact).
-  // `e` bounds the difference with a margin of several thousand; where it
-  // cannot change the bytes the product form is used, elsewhere the polar
-  // form itself, so every pixel gets the polar form's bytes.
+  // rounding, within PolarDifferenceBound; where that difference cannot
+  // change the bytes the product form is used, elsewhere the polar form
+  // itself, so every pixel gets the polar form's bytes.
   //
   // Every destination pixel is written, so clearing the picture first comes
   // down to writing each MaskByte as 0.
@@ -164,9 +178,7 @@ void RotatePicture(const ImageView& image, const uint8_t* scratch, double theta)
       const double dx = x - cx;
       const double sx = k * (c * dx - s * dy) + cx;
       const double sy = k * (s * dx + c * dy) + cy;
-      const double reach = (std::fabs(dx) + std::fabs(dy)) * k;  // at least r * k
-      const double e = 1e-12 * (reach * (std::fabs(dx) + std::fabs(dy) + 1) + 1) +
-                       1e-14 * (cx + cy + reach);
+      const double e = PolarDifferenceBound(dx, dy, k, cx + cy);
       if (!RotatedPixelIfCertain(sx, sy, e, scratch, width, height, out))
         RotatedPixelPolar(x, y, theta, k, scratch, width, height, out);
       out[kMaskByte] = 0;

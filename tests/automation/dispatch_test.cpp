@@ -2,6 +2,7 @@
 // conversion, the members handled apart, and every member reached by name
 // giving the same status and bytes as the same call through the vtable.
 #include <functional>
+#include <random>
 #include <set>
 #include <vector>
 
@@ -521,6 +522,74 @@ TEST(TypeInformation, CountAndInfoOfTheObject) {
   EXPECT_NE(second, info);
   second->Release();
   info->Release();
+}
+
+}  // namespace
+}  // namespace vorlane::test
+
+namespace vorlane::test {
+namespace {
+
+// Arguments of every kind a host may send, for every member but the two
+// whose byte pointer the host vouches for: no crash, only documented results,
+// and the picture's size never changes behind the object's back.
+TEST(Invoke, AnyArgumentsGiveADocumentedResult) {
+  const Picture picture = RandomPicture(9, 7, 21);
+  ArrayPtr overlay = MakeImageArray(RandomPicture(3, 2, 22));
+  SAFEARRAY* overlayRaw = overlay.get();
+  SAFEARRAYBOUND bound{2, 0};
+  ArrayPtr variants(SafeArrayCreate(VT_VARIANT, 1, &bound));
+  SAFEARRAY* variantsRaw = variants.get();
+  double real = 0.75;
+  LONG integer = 3;
+  VARIANT_BOOL boolean = VARIANT_TRUE;
+  BSTR text = SysAllocString(u"12");
+  VARIANT inner = Str("0.5");
+  const std::vector<std::function<VARIANT()>> pool = {
+      [] { return Empty(); }, [] { return Null(); }, [] { return I2(-7); }, [] { return I4(1 << 30); },
+      [] { return R8(-1e300); }, [] { return R8(NAN); }, [] { return R4(0.5f); }, [] { return Bool(1); },
+      [] { return Str("abc"); }, [] { return Str(" 1,000 "); }, [] { return Str("&HFFFFFFFF"); },
+      [] { return Cy(-123456789); }, [] { return Dec(5, 1, true); }, [] { return Error(1); },
+      [] { return Date(40000.5); }, [] { return UI8(~0ull); }, [] { return I1(-1); },
+      [&] { return Ref(VT_R8, &real); }, [&] { return Ref(VT_I4, &integer); },
+      [&] { return Ref(VT_BOOL, &boolean); }, [&] { return Ref(VT_BSTR, &text); },
+      [&] { return Ref(VT_VARIANT, &inner); }, [&] { return Ref(VT_ARRAY | VT_UI1, &overlayRaw); },
+      [&] { return Ref(VT_ARRAY | VT_VARIANT, &variantsRaw); },
+      [] { return Make(VT_DISPATCH, [](VARIANT& v) { v.pdispVal = nullptr; }); },
+      [] { return Make(0x7F, [](VARIANT&) {}); },
+  };
+  const std::set<HRESULT> documented = {S_OK, S_FALSE, E_NOTIMPL, E_OUTOFMEMORY,
+                                        DISP_E_TYPEMISMATCH, DISP_E_BADPARAMCOUNT};
+  std::mt19937 rng(8);
+  ComPtr<IVideoTransform> o = NewTransform();
+  for (int round = 0; round < 400; ++round) {
+    Load(o.get(), picture);
+    for (const auto& m : kMembers) {
+      if (m.dispid == 2 || m.dispid == 1108 || m.dispid == 3) continue;
+      std::vector<VARIANT> args;
+      for (size_t k = 0; k < m.paramCount; ++k) args.push_back(pool[rng() % pool.size()]());
+      const WORD flags = m.kind == automation::MemberKind::PropertyPut ? DISPATCH_PROPERTYPUT
+                                                                       : DISPATCH_METHOD | DISPATCH_PROPERTYGET;
+      Call c(o.get(), m.dispid, args, flags);
+      EXPECT_TRUE(documented.count(c.hr)) << m.name << " " << c.hr;
+      if (c.hr == DISP_E_TYPEMISMATCH) {
+        EXPECT_LT(c.argErr, args.size());
+      }
+      // Arguments that referred to the test's own variables are not the call's to clear.
+      for (VARIANT& v : c.args)
+        if (v.vt & VT_BYREF) v.vt = VT_EMPTY;
+      if (inner.vt != VT_BSTR) {
+        VariantClear(&inner);
+        inner = Str("0.5");
+      }
+      const ImageState& s = Impl(o.get()).State();
+      if (s.Pixels != nullptr) {
+        EXPECT_EQ(s.ByteSize, s.Width * s.Height * 4);
+      }
+    }
+  }
+  VariantClear(&inner);
+  SysFreeString(text);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // the expected results, and the rules around it (same type copied, references
 // read through, the destination untouched on failure, objects).
 #include <cmath>
+#include <functional>
+#include <set>
 #include <sstream>
 
 #include "variant_helpers.h"
@@ -283,6 +285,7 @@ std::vector<Case> Cases() {
 }
 
 TEST(VariantChangeType, ConversionTable) {
+  VARIANT untouched = Str("untouched");
   for (Case& c : Cases()) {
     VARIANT dest = Str("untouched");
     const HRESULT hr = VariantChangeType(&dest, &c.source, 0, c.target);
@@ -292,11 +295,12 @@ TEST(VariantChangeType, ConversionTable) {
           << Describe(c.source) << " to " << c.target << ": got " << Describe(dest) << ", want "
           << Describe(c.want);
     else
-      EXPECT_TRUE(SameValue(dest, Str("untouched"))) << "destination changed on failure";
+      EXPECT_TRUE(SameValue(dest, untouched)) << "destination changed on failure";
     VariantClear(&dest);
     VariantClear(&c.source);
     VariantClear(&c.want);
   }
+  VariantClear(&untouched);
 }
 
 TEST(VariantChangeType, SameTypeIsCopiedAndReferencesAreRead) {
@@ -313,6 +317,8 @@ TEST(VariantChangeType, SameTypeIsCopiedAndReferencesAreRead) {
 
   // In place: the source is the destination.
   ASSERT_EQ(VariantChangeType(&text, &text, 0, VT_BSTR), S_OK);
+  EXPECT_EQ(Narrow(text.bstrVal), "abc");
+  VariantClear(&text);
   VARIANT number = Str("12");
   ASSERT_EQ(VariantChangeType(&number, &number, 0, VT_I4), S_OK);
   EXPECT_EQ(number.vt, VT_I4);
@@ -439,6 +445,34 @@ TEST(VariantChangeType, RandomRealsRoundTripThroughStrings) {
       EXPECT_EQ(static_cast<double>(asInt.llVal), want) << x;
     }
     VariantClear(&text);
+  }
+}
+
+TEST(VariantChangeType, EveryPairFailsCleanlyOrGivesTheTarget) {
+  const VARTYPE types[] = {VT_EMPTY, VT_NULL, VT_I2, VT_I4, VT_R4, VT_R8, VT_CY, VT_DATE, VT_BSTR,
+                           VT_DISPATCH, VT_ERROR, VT_BOOL, VT_UNKNOWN, VT_DECIMAL, VT_I1, VT_UI1,
+                           VT_UI2, VT_UI4, VT_I8, VT_UI8, VT_INT, VT_UINT, VT_VARIANT, VT_HRESULT,
+                           VT_VOID, VT_RECORD, 0x7F};
+  const std::vector<std::function<VARIANT()>> values = {
+      [] { return Empty(); }, [] { return I2(-1); }, [] { return I4(70000); }, [] { return R8(2.5); },
+      [] { return R8(-1e20); }, [] { return R8(NAN); }, [] { return R4(1e38f); }, [] { return Cy(5000); },
+      [] { return Date(-700000); }, [] { return Str("1e5"); }, [] { return Str("#TRUE#"); },
+      [] { return Str("&O777"); }, [] { return Str("1/2/2003 4:05 PM"); }, [] { return Bool(-1); },
+      [] { return Dec(1, 0, false, 0xFFFFFFFF); }, [] { return UI4(0xFFFFFFFF); }, [] { return Null(); },
+      [] { return Error(2); }, [] { return UI8(~0ull); }, [] { return I1(-128); },
+  };
+  const std::set<HRESULT> documented = {S_OK, DISP_E_TYPEMISMATCH, DISP_E_OVERFLOW, DISP_E_BADVARTYPE};
+  for (const auto& make : values) {
+    for (VARTYPE target : types) {
+      VARIANT source = make();
+      VARIANT dest = I4(-99);
+      const HRESULT hr = VariantChangeType(&dest, &source, 0, target);
+      EXPECT_TRUE(documented.count(hr)) << Describe(source) << " to " << target << ": " << hr;
+      if (SUCCEEDED(hr)) EXPECT_EQ(dest.vt, target);
+      else EXPECT_TRUE(SameValue(dest, I4(-99)));
+      VariantClear(&dest);
+      VariantClear(&source);
+    }
   }
 }
 

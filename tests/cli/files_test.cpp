@@ -157,6 +157,14 @@ TEST(CliFiles, HelpForEveryCommand) {
     EXPECT_NE(r.out.find(std::string("vorlane ") + command), std::string::npos) << r.out;
   }
   EXPECT_EQ(RunTool({"--help"}).status, 0);
+  EXPECT_EQ(RunTool({"--version"}).out.rfind("vorlane 1.", 0), 0u);
+  // The operations come from the component's own description of itself.
+  const ToolResult apply = RunTool({"apply", "--help"});
+  if (apply.out.find("Operations:") != std::string::npos) {
+    EXPECT_NE(apply.out.find("  AdjustBrightness Completeness Level "), std::string::npos) << apply.out;
+    EXPECT_NE(apply.out.find("Draw movable objects."), std::string::npos) << apply.out;
+    EXPECT_EQ(apply.out.find("SetSafeArray"), std::string::npos) << "not an operation";
+  }
 }
 
 }  // namespace

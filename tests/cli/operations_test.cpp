@@ -7,10 +7,7 @@
 
 #include "tool.h"
 
-#if __has_include("vorlane/font.h")
 #include "vorlane/font.h"
-#define VORLANE_TEST_FONT 1
-#endif
 
 namespace vorlane::test {
 namespace {
@@ -181,6 +178,7 @@ TEST(CliOperations, OperationErrorsNameTheProblem) {
   };
   const Case cases[] = {
       {"TransformShfit 1 2 3", "did you mean TransformShift?"},
+      {"blur 1 2", "did you mean EffectBlur, EffectGaussianBlur or EffectMotionBlur?"},
       {"TransformShift 1 2", "TransformShift takes 3 arguments, not 2: TransformShift Completeness X Y"},
       {"TransformShift 1 2 3 4", "takes 3 arguments, not 4"},
       {"TransformShift 1 2 far", "argument 3 (Y) 'far' cannot be converted to long"},
@@ -252,7 +250,6 @@ TEST(CliOperations, ImageOptionFeedsDrawImage) {
   }
 }
 
-#ifdef VORLANE_TEST_FONT
 TEST(CliOperations, FontOptionMakesTheFontObject) {
   SKIP_UNLESS_LATE_BOUND("TransformShift", {"1", "2", "3"});
   ComPtr<IVideoTransform> probe = NewTransform();
@@ -287,7 +284,6 @@ TEST(CliOperations, FontOptionMakesTheFontObject) {
   SysFreeString(text);
   EXPECT_PICTURE_EQ(ReadPng(dir / "null.png"), ColoursOnly(plain));
 }
-#endif
 
 }  // namespace
 }  // namespace vorlane::test

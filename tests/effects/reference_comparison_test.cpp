@@ -197,3 +197,28 @@ INSTANTIATE_TEST_SUITE_P(Effects, ReferenceComparison, ::testing::ValuesIn(kCase
 
 }  // namespace
 }  // namespace vorlane::test
+
+namespace vorlane::test {
+namespace {
+
+// Blur and sharpen evaluate their kernel into a table once the picture is
+// larger than the table; the same comparison on pictures of that size.
+TEST(ReferenceComparisonLarge, BlurAndSharpenOnLargePictures) {
+  Arguments arguments(77);
+  for (int trial = 0; trial < 3; ++trial) {
+    const double c = arguments.Completeness(), l = arguments.Level();
+    const bool useMask = arguments.Mask();
+    const Picture input = RandomPictureWithMask(601, 449, 900 + trial, 0.3);
+    EXPECT_EQ(FirstDifference(test::Run(input, [&](IVideoTransform* o) { return o->EffectBlur(c, l); }, S_OK, useMask),
+                              reference::Blur(input, useMask, c, l)),
+              "")
+        << "blur " << c << " " << l;
+    EXPECT_EQ(FirstDifference(test::Run(input, [&](IVideoTransform* o) { return o->EffectSharpen(c, l); }, S_OK, useMask),
+                              reference::Sharpen(input, useMask, c, l)),
+              "")
+        << "sharpen " << c << " " << l;
+  }
+}
+
+}  // namespace
+}  // namespace vorlane::test

@@ -15,16 +15,6 @@ namespace {
 
 const std::string kClassKey = "CLSID\\{857BF8AF-401B-4DE6-A096-E14F82131A1F}";
 
-void SetDefault(const std::string& path, const std::string& value) {
-  HKEY key = nullptr;
-  ASSERT_EQ(RegCreateKeyEx(HKEY_CLASSES_ROOT, path.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
-            ERROR_SUCCESS);
-  ASSERT_EQ(RegSetValueEx(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                          static_cast<DWORD>(value.size() + 1)),
-            ERROR_SUCCESS);
-  RegCloseKey(key);
-}
-
 TEST_F(RegistryTest, HostProcessCreatesTheObjectByProgId) {
   EXPECT_NE(RunHost({"create"}), 0);  // nothing registered yet
   ASSERT_EQ(RunHost({"register"}), 0);
@@ -42,10 +32,16 @@ TEST_F(RegistryTest, ProgIdsLeadToTheClass) {
     EXPECT_EQ(CLSIDFromProgID(progId, &clsid), S_OK);
     EXPECT_EQ(clsid, CLSID_VideoTransform);
   }
-  SetDefault("Broken\\CLSID", "{not a guid}");
+  SetDefaultValue("Broken\\CLSID", "{not a guid}");
   for (const char16_t* progId : {u"Broken", u"", u"Vorlane.VideoTransform\\CLSID", u"CLSID", u"Nothing"})
     EXPECT_EQ(CLSIDFromProgID(progId, &clsid), CO_E_CLASSSTRING);
   EXPECT_EQ(CLSIDFromProgID(nullptr, &clsid), E_INVALIDARG);
+  // A registry that cannot be read is not taken for one without the ProgID.
+  WriteText("not a registry\n");
+  EXPECT_EQ(CLSIDFromProgID(u"Vorlane.VideoTransform", &clsid), HRESULT_FROM_WIN32(ERROR_BADDB));
+  void* object = nullptr;
+  EXPECT_EQ(CoCreateInstance(CLSID_VideoTransform, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, &object),
+            HRESULT_FROM_WIN32(ERROR_BADDB));
   EXPECT_EQ(CLSIDFromProgID(u"Vorlane.VideoTransform", nullptr), E_INVALIDARG);
 }
 
@@ -74,7 +70,7 @@ TEST_F(RegistryTest, CoCreateInstanceLoadsTheRegisteredModule) {
       {VORLANE_MODULE_FILE, S_OK},
   };
   for (const Case& c : cases) {
-    SetDefault(kClassKey + "\\InprocServer32", c.module);
+    SetDefaultValue(kClassKey + "\\InprocServer32", c.module);
     object = nullptr;
     EXPECT_EQ(CoCreateInstance(CLSID_VideoTransform, nullptr, CLSCTX_INPROC_SERVER, IID_IVideoTransform,
                                reinterpret_cast<void**>(&object)),
@@ -97,7 +93,7 @@ TEST_F(RegistryTest, CoCreateInstanceLoadsTheRegisteredModule) {
                              reinterpret_cast<void**>(&object)),
             E_NOINTERFACE);
   const CLSID other = {0x12345678, 0, 0, {0, 0, 0, 0, 0, 0, 0, 1}};
-  SetDefault("CLSID\\" + platform::GuidToString(other) + "\\InprocServer32", VORLANE_MODULE_FILE);
+  SetDefaultValue("CLSID\\" + platform::GuidToString(other) + "\\InprocServer32", VORLANE_MODULE_FILE);
   EXPECT_EQ(CoCreateInstance(other, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, reinterpret_cast<void**>(&object)),
             CLASS_E_CLASSNOTAVAILABLE);
 }

@@ -2,6 +2,7 @@
 // a fresh class key, the CLSID and AppID parents kept, the module's path.
 #include <dlfcn.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -17,6 +18,8 @@ const std::string kClassKey = "CLSID\\" + kClsid;
 
 // Everything a registration of the module at `module` writes.
 Snapshot Registered(const std::string& module) {
+  const std::string library = "TypeLib\\" + kLibid;
+  const std::string folder = module.substr(0, module.rfind('/'));
   return {
       {"AppID", {}},
       {"AppID\\" + kLibid, {{"", "Vorlane"}}},
@@ -28,6 +31,13 @@ Snapshot Registered(const std::string& module) {
       {kClassKey + "\\Programmable", {}},
       {kClassKey + "\\TypeLib", {{"", kLibid}}},
       {kClassKey + "\\VersionIndependentProgID", {{"", "Vorlane.VideoTransform"}}},
+      {"TypeLib", {}},
+      {library, {}},
+      {library + "\\1.0", {{"", "Vorlane 1.0 Type Library"}}},
+      {library + "\\1.0\\0", {}},
+      {library + "\\1.0\\0\\win64", {{"", module}}},
+      {library + "\\1.0\\FLAGS", {{"", "8"}}},  // the library has a disk image
+      {library + "\\1.0\\HELPDIR", {{"", folder}}},
       {"Vorlane.VideoTransform", {{"", "VideoTransform Object"}}},
       {"Vorlane.VideoTransform\\CLSID", {{"", kClsid}}},
       {"Vorlane.VideoTransform\\CurVer", {{"", "Vorlane.VideoTransform.1"}}},
@@ -70,7 +80,8 @@ TEST_F(RegistryTest, RegistrationMakesAFreshClassKeyAndRemovalKeepsTheParents) {
   EXPECT_EQ(ReadRegistry(), expected);
 
   ASSERT_EQ(DllUnregisterServer(), S_OK);
-  const Snapshot remaining = {{"AppID", {}}, {"AppID\\" + other, {}}, {"CLSID", {}}, {"CLSID\\" + other, {}}};
+  const Snapshot remaining = {
+      {"AppID", {}}, {"AppID\\" + other, {}}, {"CLSID", {}}, {"CLSID\\" + other, {}}, {"TypeLib", {}}};
   EXPECT_EQ(ReadRegistry(), remaining);
   // Removing what is not there is no error.
   ASSERT_EQ(DllUnregisterServer(), S_OK);
@@ -85,10 +96,8 @@ TEST_F(RegistryTest, RegistrationStopsAtAnUnusableRegistry) {
 
 using RegisterFunction = HRESULT (*)();
 
-// Registers a copy of the shared module loaded from `path`.
-HRESULT RegisterCopyAt(const std::filesystem::path& path) {
-  std::filesystem::create_directories(path.parent_path());
-  std::filesystem::copy_file(VORLANE_MODULE_FILE, path, std::filesystem::copy_options::overwrite_existing);
+// Registers the shared module loaded from `path`.
+HRESULT RegisterModuleAt(const std::filesystem::path& path) {
   void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   EXPECT_NE(module, nullptr) << dlerror();
   if (module == nullptr) return E_FAIL;
@@ -98,7 +107,14 @@ HRESULT RegisterCopyAt(const std::filesystem::path& path) {
   return hr;
 }
 
-TEST_F(RegistryTest, ModulePathIsTheResolvedFullPathOfFewerThan260Characters) {
+// Registers a copy of the shared module placed at `path`.
+HRESULT RegisterCopyAt(const std::filesystem::path& path) {
+  std::filesystem::create_directories(path.parent_path());
+  std::filesystem::copy_file(VORLANE_MODULE_FILE, path, std::filesystem::copy_options::overwrite_existing);
+  return RegisterModuleAt(path);
+}
+
+TEST_F(RegistryTest, ModulePathIsTheFullPathOfFewerThan260Characters) {
   const std::filesystem::path root = std::filesystem::canonical(folder_);
   const std::string file = "libvorlane.so";
   // root / <folder> / file with exactly `length` characters.
@@ -111,14 +127,37 @@ TEST_F(RegistryTest, ModulePathIsTheResolvedFullPathOfFewerThan260Characters) {
   ASSERT_EQ(RegisterCopyAt(longest), S_OK);
   EXPECT_EQ(DefaultValue(kClassKey + "\\InprocServer32"), longest.string());
 
-  // Loaded through a symbolic link, the module registers the file itself.
+  // Loaded through a symbolic link (as libvorlane.so.1 is), the module
+  // registers that path, made absolute and normal.
   const std::filesystem::path real = root / "real" / file;
-  const std::filesystem::path link = root / "link.so";
+  const std::filesystem::path link = root / "libvorlane.so.1";
   std::filesystem::create_directories(real.parent_path());
   std::filesystem::copy_file(VORLANE_MODULE_FILE, real);
   std::filesystem::create_symlink(real, link);
-  ASSERT_EQ(RegisterCopyAt(link), S_OK);
-  EXPECT_EQ(DefaultValue(kClassKey + "\\InprocServer32"), real.string());
+  ASSERT_EQ(RegisterModuleAt(root / "real" / ".." / "libvorlane.so.1"), S_OK);
+  EXPECT_EQ(DefaultValue(kClassKey + "\\InprocServer32"), link.string());
+}
+
+TEST_F(RegistryTest, TypeLibIsTakenFromTheModuleOrElseFromVorlaneTlbBesideIt) {
+  // A module whose own copy of the library has been taken out.
+  const std::filesystem::path root = std::filesystem::canonical(folder_);
+  const std::filesystem::path module = root / "bare" / "libvorlane.so";
+  std::filesystem::create_directories(module.parent_path());
+  const std::string strip = "objcopy --remove-section .vorlane_typelib '" + std::string(VORLANE_MODULE_FILE) +
+                            "' '" + module.string() + "'";
+  ASSERT_EQ(std::system(strip.c_str()), 0);
+
+  // Without the .tlb, registration writes the module's and the class's entries
+  // and stops at the type library.
+  EXPECT_EQ(RegisterModuleAt(module), TYPE_E_CANTLOADLIBRARY);
+  Snapshot registry = ReadRegistry();
+  EXPECT_EQ(registry.count(kClassKey + "\\InprocServer32"), 1u);
+  EXPECT_EQ(registry.count("TypeLib"), 0u);
+
+  std::filesystem::copy_file(std::filesystem::path(VORLANE_MODULE_FILE).parent_path() / "Vorlane.tlb",
+                             module.parent_path() / "Vorlane.tlb");
+  EXPECT_EQ(RegisterModuleAt(module), S_OK);
+  EXPECT_EQ(DefaultValue("TypeLib\\" + kLibid + "\\1.0\\0\\win64"), module.string());
 }
 
 }  // namespace

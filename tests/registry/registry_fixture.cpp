@@ -84,6 +84,16 @@ std::string DefaultValue(const std::string& path) {
   return status == ERROR_SUCCESS ? std::string(data) : "<missing>";
 }
 
+void SetDefaultValue(const std::string& path, const std::string& value) {
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyEx(HKEY_CLASSES_ROOT, path.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  EXPECT_EQ(RegSetValueEx(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                          static_cast<DWORD>(value.size() + 1)),
+            ERROR_SUCCESS);
+  RegCloseKey(key);
+}
+
 pid_t StartHost(const std::vector<std::string>& args) {
   std::vector<std::string> words = {REGISTRY_HOST_FILE};
   words.insert(words.end(), args.begin(), args.end());

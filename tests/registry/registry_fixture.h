@@ -36,6 +36,8 @@ Snapshot ReadRegistry();
 
 // The default value of HKEY_CLASSES_ROOT\path, or "<missing>".
 std::string DefaultValue(const std::string& path);
+// Creates the key if needed and sets its default value.
+void SetDefaultValue(const std::string& path, const std::string& value);
 
 // Starts registry_host with the arguments and the test's environment.
 pid_t StartHost(const std::vector<std::string>& args);

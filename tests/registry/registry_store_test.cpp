@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <random>
 #include <string>
 
 #include "registry_fixture.h"
@@ -222,6 +223,7 @@ TEST_F(RegistryTest, ReadsWhatPeopleWriteByHand) {
   EXPECT_EQ(ReadRegistry(), (Snapshot{{"One", {{"", "first"}, {"More", "y"}}}, {"Two", {}}, {"Two\\Deep", {{"Name", "x"}}}}));
   char message[512];
   EXPECT_EQ(RegistryDescribeProblem(message, sizeof message), ERROR_SUCCESS);
+  EXPECT_EQ(std::string(message), file_.string());
 
   for (const char* empty : {"", "\n\n  \n", "Windows Registry Editor Version 5.00\n"}) {
     WriteText(empty);
@@ -323,8 +325,72 @@ TEST_F(RegistryTest, ConcurrentRegistrationsLoseNothing) {
     }
   }
   EXPECT_EQ(DefaultValue("Vorlane.VideoTransform\\CLSID"), "{857BF8AF-401B-4DE6-A096-E14F82131A1F}");
-  EXPECT_EQ(DefaultValue("CLSID\\{857BF8AF-401B-4DE6-A096-E14F82131A1F}\\InprocServer32"),
-            std::filesystem::canonical(VORLANE_MODULE_FILE).string());
+  EXPECT_EQ(std::filesystem::canonical(DefaultValue("CLSID\\{857BF8AF-401B-4DE6-A096-E14F82131A1F}\\InprocServer32")),
+            std::filesystem::canonical(VORLANE_MODULE_FILE));
+}
+
+}  // namespace
+}  // namespace vorlane::test
+
+namespace vorlane::test {
+namespace {
+
+// Random names and values through the file and back: names of any printable
+// or UTF-8 bytes (quotes, brackets and backslashes within values included),
+// values of any bytes but the null.
+TEST_F(RegistryTest, RandomKeysAndValuesSurviveTheFile) {
+  std::mt19937 rng(20261222);
+  auto randomText = [&](size_t maxLength, bool anyByte) {
+    static const std::string kAwkward = "\"\\[]=@;% \t\xC3\xA9\xE2\x9C\x93";
+    std::string text;
+    const size_t length = rng() % (maxLength + 1);
+    for (size_t i = 0; i < length; ++i) {
+      const uint32_t pick = rng() % 4;
+      char c = pick == 0 ? kAwkward[rng() % kAwkward.size()] : static_cast<char>(0x21 + rng() % 0x5E);
+      if (anyByte && pick == 3) c = static_cast<char>(1 + rng() % 255);
+      text += c;
+    }
+    return text;
+  };
+  Snapshot model;
+  for (int round = 0; round < 40; ++round) {
+    std::string path;
+    const int depth = 1 + static_cast<int>(rng() % 3);
+    for (int d = 0; d < depth; ++d) {
+      std::string name = randomText(12, false);
+      std::erase_if(name, [](char c) { return c == '\\' || static_cast<unsigned char>(c) < 0x20; });
+      if (name.empty()) name = "n";
+      path += (d ? "\\" : "") + name;
+      model[path];
+    }
+    HKEY key = Create(HKEY_CLASSES_ROOT, path.c_str());
+    const std::string valueName = rng() % 3 == 0 ? std::string() : randomText(10, true);
+    const std::string value = randomText(40, true);
+    ASSERT_EQ(Set(key, valueName.c_str(), value), ERROR_SUCCESS);
+    RegCloseKey(key);
+    model[path][valueName] = value;
+  }
+  const Snapshot registry = ReadRegistry();
+  ASSERT_EQ(registry.size(), model.size()) << "keys differing only in case";
+  EXPECT_EQ(registry, model);
+}
+
+// Whatever bytes the file holds, reading it gives either a registry or
+// ERROR_BADDB, and never a crash.
+TEST_F(RegistryTest, RandomFilesAreReadOrRefused) {
+  std::mt19937 rng(7);
+  const std::string pieces[] = {"Windows Registry Editor Version 5.00\n", "[HKEY_CLASSES_ROOT\\", "]\n", "@=", "\"",
+                                "\\", "=", "\n", "\r\n", "x", "\xC3", ";", "[", "-", "dword:"};
+  for (int round = 0; round < 150; ++round) {
+    std::string text = round % 2 ? std::string(pieces[0]) : std::string();
+    const int count = static_cast<int>(rng() % 30);
+    for (int i = 0; i < count; ++i) text += pieces[rng() % std::size(pieces)];
+    WriteText(text);
+    HKEY key = nullptr;
+    const LSTATUS status = RegOpenKeyEx(HKEY_CLASSES_ROOT, "x", 0, KEY_READ, &key);
+    EXPECT_TRUE(status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND || status == ERROR_BADDB) << status;
+    if (status == ERROR_SUCCESS) RegCloseKey(key);
+  }
 }
 
 }  // namespace

@@ -66,18 +66,22 @@ TEST(TransformOutOfMemory, EveryFailedBufferLeavesThePictureUnchanged) {
 TEST(TransformOutOfMemoryDeathTest, ScratchCopyThatCannotBeHad) {
   EXPECT_EXIT(
       {
-        // A 64 MB picture whose scratch copy cannot fit in 16 MB of headroom.
-        const Picture input = RandomPicture(4096, 4096, 24);
+        // A descriptor claiming a 20000 x 20000 picture (1.6 GB) over a small
+        // block: the scratch copy cannot be had, so nothing may read or write
+        // the picture.
+        std::vector<uint8_t> block(64);
+        for (size_t i = 0; i < block.size(); ++i) block[i] = static_cast<uint8_t>(i * 37);
+        const std::vector<uint8_t> before = block;
+        SAFEARRAY* claim = ClaimedPicture(block, 20000, 20000);
         ComPtr<IVideoTransform> object = NewTransform();
-        Load(object.get(), input);
+        ASSERT_EQ(object->SetSafeArrayPtr(reinterpret_cast<unsigned char*>(claim)), S_OK);
         const ImageState& state = Impl(object.get()).State();
-        CapAddressSpace(16u << 20);
+        CapAddressSpace(256u << 20);
         bool all = true;
         for (const auto& [name, call] : kTransforms) {
           const HRESULT hr = call(object.get());
-          const bool untouched = std::memcmp(state.Pixels, input.bytes.data(), input.bytes.size()) == 0;
-          if (hr != E_OUTOFMEMORY || !untouched || state.ScratchCopy != nullptr) {
-            std::fprintf(stderr, "%s: 0x%x %d\n", name, static_cast<unsigned>(hr), int(untouched));
+          if (hr != E_OUTOFMEMORY || block != before || state.ScratchCopy != nullptr) {
+            std::fprintf(stderr, "%s: 0x%x\n", name, static_cast<unsigned>(hr));
             all = false;
           }
         }

@@ -5,10 +5,7 @@
 
 #include "client.h"
 
-#if __has_include("vorlane/typelib.h")
 #include "vorlane/typelib.h"
-#define VORLANE_HAVE_TYPELIB 1
-#endif
 
 namespace vorlane::cli {
 namespace {
@@ -58,6 +55,7 @@ std::string Catalog::Nearest(const std::string& name) const {
   const std::string wanted = Lower(name);
   std::string best;
   size_t bestDistance = std::max<size_t>(3, wanted.size() / 3) + 1;
+  std::vector<std::string> containing;  // operations whose name holds the word
   for (const Member& m : members_) {
     if (!m.IsOperation()) continue;
     const size_t d = EditDistance(wanted, Lower(m.name));
@@ -65,11 +63,15 @@ std::string Catalog::Nearest(const std::string& name) const {
       bestDistance = d;
       best = m.name;
     }
+    if (wanted.size() >= 3 && Lower(m.name).find(wanted) != std::string::npos) containing.push_back(m.name);
   }
-  return best;
+  if (!best.empty() || containing.empty()) return best;
+  constexpr size_t kMostNamed = 3;
+  std::string text = containing[0];
+  for (size_t i = 1; i < containing.size() && i < kMostNamed; ++i)
+    text += (i + 1 == std::min(containing.size(), kMostNamed) ? " or " : ", ") + containing[i];
+  return text;
 }
-
-#ifdef VORLANE_HAVE_TYPELIB
 
 namespace {
 
@@ -179,14 +181,5 @@ bool Catalog::Load(IDispatch* object) {
   return true;
 }
 
-#else
-
-bool Catalog::Load(IDispatch*) {
-  members_.clear();
-  error_ = "this build has no type-library support";
-  return false;
-}
-
-#endif
 
 }  // namespace vorlane::cli

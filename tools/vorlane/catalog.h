@@ -46,7 +46,9 @@ class Catalog {
   const std::vector<Member>& members() const { return members_; }
   // The member by name, case-insensitive (the first, for UseMask's get).
   const Member* Find(const std::string& name) const;
-  // The operation whose name is closest to `name`, or "" when none is close.
+  // The operation whose name is closest to `name` or, failing that, up to
+  // three whose names hold it ("EffectBlur, EffectGaussianBlur or ..."); ""
+  // when none is close.
   std::string Nearest(const std::string& name) const;
   const std::string& error() const { return error_; }
 

@@ -8,10 +8,7 @@
 #include "progress.h"
 #include "testcard.h"
 
-#if __has_include("vorlane/registry.h")
 #include "vorlane/registry.h"
-#define VORLANE_HAVE_REGISTRY 1
-#endif
 
 namespace vorlane::cli {
 namespace {
@@ -180,7 +177,6 @@ int List(const CommandLine& line) {
 
 int Register(const CommandLine& line) {
   if (!line.positional.empty()) UsageError("register takes no arguments");
-#ifdef VORLANE_HAVE_REGISTRY
   const HRESULT hr = line.unregister ? DllUnregisterServer() : DllRegisterServer();
   char where[1024] = "";
   RegistryDescribeProblem(where, sizeof where);
@@ -192,10 +188,6 @@ int Register(const CommandLine& line) {
                               : "registered Vorlane.VideoTransform",
               where);
   return 0;
-#else
-  (void)line;
-  Failure("this build of the component cannot register itself yet");
-#endif
 }
 
 }  // namespace vorlane::cli

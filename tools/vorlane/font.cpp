@@ -4,10 +4,7 @@
 
 #include "client.h"
 
-#if __has_include("vorlane/font.h")
 #include "vorlane/font.h"
-#define VORLANE_HAVE_FONT 1
-#endif
 
 namespace vorlane::cli {
 
@@ -15,8 +12,6 @@ namespace {
 constexpr const char* kDefaultFace = "DejaVu Sans";
 constexpr double kDefaultPoints = 24;
 }  // namespace
-
-#ifdef VORLANE_HAVE_FONT
 
 IDispatch* MakeFont(const std::string& spec) {
   std::vector<Token> words = SplitWords(spec);
@@ -56,13 +51,5 @@ IDispatch* MakeFont(const std::string& spec) {
   if (FAILED(hr) || font == nullptr) Failure("cannot make the font '" + spec + "': " + DescribeHresult(hr));
   return font;
 }
-
-#else
-
-IDispatch* MakeFont(const std::string&) {
-  Failure("font objects are not available in this build of the component");
-}
-
-#endif
 
 }  // namespace vorlane::cli

@@ -82,7 +82,8 @@ void PrintMainHelp(FILE* out) {
   std::fprintf(out, "vorlane: the VideoTransform component on the command line\n\nCommands:\n");
   for (const Command& c : Commands()) std::fprintf(out, "  %s\n", c.synopsis);
   std::fprintf(out,
-               "\nvorlane COMMAND --help describes a command; vorlane list names the operations.\n"
+               "\nvorlane COMMAND --help describes a command; vorlane list names the operations;\n"
+               "vorlane --version prints the version.\n"
                "Exit status: 0 done, 1 failure, 2 usage error.\n");
 }
 
@@ -163,6 +164,10 @@ int Main(int argc, char** argv) {
     return CliError::kUsage;
   }
   const std::string name = argv[1];
+  if (name == "--version") {
+    std::printf("vorlane %s\n", VORLANE_VERSION);
+    return 0;
+  }
   if (name == "--help" || name == "-h" || name == "help") {
     if (name == "help" && argc > 2) {
       for (const Command& c : Commands())

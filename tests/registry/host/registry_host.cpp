@@ -2,7 +2,8 @@
 // a C++ host does and runs one command against the registry file named by
 // VORLANE_REGISTRY:
 //   register | unregister       DllRegisterServer / DllUnregisterServer
-//   create                      creates "Vorlane.VideoTransform" by ProgID and uses it
+//   create                      creates "Vorlane.VideoTransform" by ProgID, uses it
+//                               and asks it for its class information
 //   write TAG COUNT             registers, writes COUNT keys Stress\TAG\<n>, registers again
 // It prints what failed and exits with 1, or exits with 0.
 #include <cstdio>
@@ -41,6 +42,20 @@ int Create() {
     return Fail("using the object", E_FAIL);
   SafeArrayDestroy(in);
   SafeArrayDestroy(out);
+  // The class information comes from the registered type library.
+  IProvideClassInfo* provider = nullptr;
+  ITypeInfo* info = nullptr;
+  hr = object->QueryInterface(IID_IProvideClassInfo, reinterpret_cast<void**>(&provider));
+  if (FAILED(hr)) return Fail("QueryInterface for IProvideClassInfo", hr);
+  hr = provider->GetClassInfo(&info);
+  provider->Release();
+  if (FAILED(hr)) return Fail("GetClassInfo", hr);
+  TYPEATTR* attr = nullptr;
+  hr = info->GetTypeAttr(&attr);
+  const bool isClass = SUCCEEDED(hr) && attr->typekind == TKIND_COCLASS && attr->guid == CLSID_VideoTransform;
+  if (SUCCEEDED(hr)) info->ReleaseTypeAttr(attr);
+  info->Release();
+  if (!isClass) return Fail("GetClassInfo gave another type", E_FAIL);
   object->Release();
   if (DllCanUnloadNow() != S_OK) return Fail("DllCanUnloadNow after the last release", E_FAIL);
   return 0;

@@ -1,0 +1,54 @@
+// The shared pieces of the effects that their fast paths rest on.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "effects/kernels.h"
+
+namespace vorlane::effects {
+namespace {
+
+TEST(BoundedDivider, EqualsIntegerDivisionForEveryDividendAndDivisor) {
+  for (uint32_t d = 1; d <= BoundedDivider::kMaxDivisor; ++d) {
+    const BoundedDivider divide(d);
+    for (uint32_t s = 0; s <= BoundedDivider::kMaxDividend; ++s)
+      if (divide(s) != s / d) FAIL() << s << " / " << d << " gave " << divide(s);
+  }
+}
+
+TEST(CountInRange, ClampsThenTruncatesAndTakesTheLowerBoundForNaN) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const struct {
+    double v;
+    int32_t want;
+  } cases[] = {{-5, 1}, {0.99, 1}, {1, 1}, {1.99, 1}, {254.9, 254}, {255, 255}, {1e300, 255},
+               {-1e300, 1}, {nan, 1}, {std::numeric_limits<double>::infinity(), 255}};
+  for (const auto& c : cases) EXPECT_EQ(CountInRange(c.v, 1, 255), c.want) << c.v;
+}
+
+TEST(BlendTable, IsTheTruncatedBlendOfEveryPair) {
+  for (double p : {0.0, 1.0, 0.5, 0.3, 0.999, std::numeric_limits<double>::quiet_NaN()}) {
+    const BlendTable blend(p);
+    for (int src = 0; src < 256; ++src)
+      for (int f = 0; f < 256; ++f)
+        ASSERT_EQ(blend(static_cast<uint8_t>(src), static_cast<uint8_t>(f)), LowByte(Trunc(src * (1 - p) + f * p)));
+  }
+}
+
+TEST(Transpose, SwapsRowsAndColumnsOfOddSizes) {
+  for (const auto& [w, h] : {std::pair<int64_t, int64_t>{1, 1}, {3, 17}, {40, 5}, {33, 33}}) {
+    std::vector<uint8_t> from(static_cast<size_t>(w * h * 4)), to(from.size()), back(from.size());
+    for (size_t i = 0; i < from.size(); ++i) from[i] = static_cast<uint8_t>(i * 7 + 3);
+    Transpose(from.data(), w, h, to.data());
+    for (int64_t y = 0; y < h; ++y)
+      for (int64_t x = 0; x < w; ++x)
+        for (int c = 0; c < 4; ++c) ASSERT_EQ(to[((x * h) + y) * 4 + c], from[((y * w) + x) * 4 + c]);
+    Transpose(to.data(), h, w, back.data());
+    EXPECT_EQ(back, from);
+  }
+}
+
+}  // namespace
+}  // namespace vorlane::effects
