@@ -2,6 +2,8 @@
 // DispatchTable, argument coercion and the type information.
 #include "automation/dispatch.h"
 
+#include <new>
+
 #include "automation/wide_path.h"
 #include "automation/module.h"
 #include "automation/typelib_image.h"
@@ -129,15 +131,19 @@ HRESULT VideoTransform::GetTypeInfo(UINT iTInfo, LCID, ITypeInfo** ppTInfo) {
   *ppTInfo = nullptr;
   // The library stored in the file that holds this code, loaded anew on every
   // call: nothing is cached.
-  std::string path;
-  HRESULT hr = ModuleFilePath(&path);
-  if (FAILED(hr)) return hr;
-  ITypeLib* library = nullptr;
-  hr = LoadTypeLib(automation::PathToWide(path).c_str(), &library);
-  if (FAILED(hr)) return hr;
-  hr = library->GetTypeInfoOfGuid(IID_IVideoTransform, ppTInfo);
-  library->Release();
-  return hr;
+  try {
+    std::string path;
+    HRESULT hr = ModuleFilePath(&path);
+    if (FAILED(hr)) return hr;
+    ITypeLib* library = nullptr;
+    hr = LoadTypeLib(automation::PathToWide(path).c_str(), &library);
+    if (FAILED(hr)) return hr;
+    hr = library->GetTypeInfoOfGuid(IID_IVideoTransform, ppTInfo);
+    library->Release();
+    return hr;
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
 }
 
 HRESULT VideoTransform::GetIDsOfNames(REFIID, LPOLESTR* rgszNames, UINT cNames, LCID,

@@ -460,14 +460,13 @@ class TypeInfo final : public ITypeInfo {
     if (rgBstrNames == nullptr || pcNames == nullptr) return E_INVALIDARG;
     const Function* f = Find(memid);
     if (f == nullptr) return TYPE_E_ELEMENTNOTFOUND;
-    std::vector<const std::u16string*> names{&f->name};
-    for (const auto& p : f->paramNames) {
-      if (p.empty()) break;  // the value of a property put has no name
-      names.push_back(&p);
-    }
+    // The function's name, then its parameters' up to the first unnamed one
+    // (the value of a property put has no name).
+    size_t available = 1;
+    while (available - 1 < f->paramNames.size() && !f->paramNames[available - 1].empty()) ++available;
     UINT n = 0;
-    for (; n < cMaxNames && n < names.size(); ++n) {
-      rgBstrNames[n] = AllocWide(*names[n]);
+    for (; n < cMaxNames && n < available; ++n) {
+      rgBstrNames[n] = AllocWide(n == 0 ? f->name : f->paramNames[n - 1]);
       if (rgBstrNames[n] == nullptr) {
         while (n > 0) SysFreeString(rgBstrNames[--n]);
         *pcNames = 0;

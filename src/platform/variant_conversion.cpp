@@ -943,14 +943,15 @@ HRESULT Store(const Source& s, VARTYPE vt, VARIANT* out, To to, Set set) {
 HRESULT ConvertObject(IDispatch* object, VARTYPE target, VARIANT* out, int depth) {
   if (object == nullptr || depth > 0) return DISP_E_TYPEMISMATCH;
   DISPPARAMS none{nullptr, nullptr, 0, 0};
-  VARIANT value;
-  VariantInit(&value);
-  HRESULT hr = object->Invoke(DISPID_VALUE, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYGET,
-                              &none, &value, nullptr, nullptr);
-  if (SUCCEEDED(hr)) hr = Convert(&value, target, out, depth + 1);
-  else hr = DISP_E_TYPEMISMATCH;
-  VariantClear(&value);
-  return hr;
+  struct Value {
+    VARIANT v;
+    Value() { VariantInit(&v); }
+    ~Value() { VariantClear(&v); }
+  } value;
+  const HRESULT hr = object->Invoke(DISPID_VALUE, IID_NULL, LOCALE_USER_DEFAULT,
+                                    DISPATCH_PROPERTYGET, &none, &value.v, nullptr, nullptr);
+  if (FAILED(hr)) return DISP_E_TYPEMISMATCH;
+  return Convert(&value.v, target, out, depth + 1);
 }
 
 // Converts into `out` (initialised, owned by the caller).
@@ -1006,9 +1007,9 @@ HRESULT Convert(const VARIANT* original, VARTYPE target, VARIANT* out, int depth
 extern "C" HRESULT VariantChangeType(VARIANTARG* pvargDest, const VARIANTARG* pvarSrc,
                                      USHORT /*wFlags*/, VARTYPE vt) {
   if (pvargDest == nullptr || pvarSrc == nullptr) return E_INVALIDARG;
+  VARIANT result;
+  VariantInit(&result);
   try {
-    VARIANT result;
-    VariantInit(&result);
     const HRESULT hr = Convert(pvarSrc, vt, &result, 0);
     if (FAILED(hr)) {
       VariantClear(&result);
@@ -1024,6 +1025,7 @@ extern "C" HRESULT VariantChangeType(VARIANTARG* pvargDest, const VARIANTARG* pv
     *pvargDest = result;
     return S_OK;
   } catch (const std::bad_alloc&) {
+    VariantClear(&result);
     return E_OUTOFMEMORY;
   }
 }
