@@ -30,54 +30,75 @@ namespace {
 // their vectors through memory.
 #define VORLANE_AVX2_INLINE __attribute__((target("avx2"), always_inline))
 
-// One step handles eight pixels: eight float lanes (F) or two groups of four
-// double lanes (D), lane n for pixel n of the step.
-constexpr int kStepPixels = 8;
+// One step handles sixteen pixels, lane n for pixel n of the step: as float
+// lanes (F, eight per vector) or double lanes (D, four per vector).  Each
+// operation on a step is a few independent instructions, one per vector,
+// which lets the processor overlap the long chains of the conversion.
+constexpr int kStepPixels = 16;
+constexpr int kFloatVectors = kStepPixels / 8;
+constexpr int kDoubleVectors = kStepPixels / 4;
+constexpr int kPixelVectors = kStepPixels / 8;  // 32 bytes each
 
-// Eight lanes of single precision.  A single operation on two floats rounded
-// to float is what the plain form gets by computing it in double and storing
-// the result in a float (a double holds the exact result of +, -, * and / of
-// floats well enough that rounding it again to float changes nothing), so
-// steps that are one operation between two stores run in F.
+// Single-precision lanes.  A single operation on two floats rounded to float
+// is what the plain form gets by computing it in double and storing the
+// result in a float (a double holds the exact result of +, -, * and / of two
+// floats closely enough that rounding it to float is the float operation's
+// own rounding), so steps that are one operation between two stores run in F.
 struct F {
-  __m256 v;
+  __m256 v[kFloatVectors];
 };
-// Eight lanes of double precision, for the steps that chain operations
-// between two stores.
+// Double-precision lanes, for the steps that chain operations between two
+// stores.
 struct D {
-  __m256d lo, hi;
+  __m256d v[kDoubleVectors];
 };
 
-template <class Op>
-VORLANE_AVX2_INLINE inline D Each(Op op) {
-  return D{op(0), op(1)};
+VORLANE_AVX2_INLINE inline D Splat(double x) {
+  D r;
+  for (auto& v : r.v) v = _mm256_set1_pd(x);
+  return r;
 }
-VORLANE_AVX2_INLINE inline __m256d Half(const D& a, int i) { return i == 0 ? a.lo : a.hi; }
+VORLANE_AVX2_INLINE inline F SplatF(float x) {
+  F r;
+  for (auto& v : r.v) v = _mm256_set1_ps(x);
+  return r;
+}
 
-VORLANE_AVX2_INLINE inline D Splat(double x) { return D{_mm256_set1_pd(x), _mm256_set1_pd(x)}; }
-VORLANE_AVX2_INLINE inline F SplatF(float x) { return F{_mm256_set1_ps(x)}; }
-
-#define VORLANE_LANE_OP(op, pd, ps)                                                                          \
-  VORLANE_AVX2_INLINE inline D op(D a, D b) { return D{pd(a.lo, b.lo), pd(a.hi, b.hi)}; }                    \
-  VORLANE_AVX2_INLINE inline F op(F a, F b) { return F{ps(a.v, b.v)}; }
+#define VORLANE_LANE_OP(op, pd, ps)                                   \
+  VORLANE_AVX2_INLINE inline D op(D a, D b) {                         \
+    for (int i = 0; i < kDoubleVectors; ++i) a.v[i] = pd(a.v[i], b.v[i]); \
+    return a;                                                         \
+  }                                                                   \
+  VORLANE_AVX2_INLINE inline F op(F a, F b) {                         \
+    for (int i = 0; i < kFloatVectors; ++i) a.v[i] = ps(a.v[i], b.v[i]); \
+    return a;                                                         \
+  }
 VORLANE_LANE_OP(operator+, _mm256_add_pd, _mm256_add_ps)
 VORLANE_LANE_OP(operator-, _mm256_sub_pd, _mm256_sub_ps)
 VORLANE_LANE_OP(operator*, _mm256_mul_pd, _mm256_mul_ps)
 VORLANE_LANE_OP(operator/, _mm256_div_pd, _mm256_div_ps)
 VORLANE_LANE_OP(Max, _mm256_max_pd, _mm256_max_ps)
 VORLANE_LANE_OP(Min, _mm256_min_pd, _mm256_min_ps)
+VORLANE_LANE_OP(And, _mm256_and_pd, _mm256_and_ps)
 #undef VORLANE_LANE_OP
 
+// The bits of a where b is clear.
+VORLANE_AVX2_INLINE inline D AndNot(D a, D b) {
+  for (int i = 0; i < kDoubleVectors; ++i) a.v[i] = _mm256_andnot_pd(b.v[i], a.v[i]);
+  return a;
+}
+
 // Comparisons give all-ones lanes where true.  Masks are only used to
-// select: a mask changes domain (Wide, Narrow) keeping its sign bit, which is
-// all that selection reads.
+// select or to combine with masks of their own domain.
 template <int Predicate>
 VORLANE_AVX2_INLINE inline D Compare(D a, D b) {
-  return D{_mm256_cmp_pd(a.lo, b.lo, Predicate), _mm256_cmp_pd(a.hi, b.hi, Predicate)};
+  for (int i = 0; i < kDoubleVectors; ++i) a.v[i] = _mm256_cmp_pd(a.v[i], b.v[i], Predicate);
+  return a;
 }
 template <int Predicate>
 VORLANE_AVX2_INLINE inline F Compare(F a, F b) {
-  return F{_mm256_cmp_ps(a.v, b.v, Predicate)};
+  for (int i = 0; i < kFloatVectors; ++i) a.v[i] = _mm256_cmp_ps(a.v[i], b.v[i], Predicate);
+  return a;
 }
 template <class V>
 VORLANE_AVX2_INLINE inline V operator<(V a, V b) { return Compare<_CMP_LT_OQ>(a, b); }
@@ -87,74 +108,86 @@ VORLANE_AVX2_INLINE inline V operator>(V a, V b) { return Compare<_CMP_GT_OQ>(a,
 template <class V>
 VORLANE_AVX2_INLINE inline V NotLess(V a, V b) { return Compare<_CMP_NLT_UQ>(a, b); }
 
-// ifTrue where the mask's sign bit is set, ifFalse elsewhere.
+// ifTrue where the mask is set, ifFalse elsewhere.
 VORLANE_AVX2_INLINE inline D Select(D mask, D ifTrue, D ifFalse) {
-  return D{_mm256_blendv_pd(ifFalse.lo, ifTrue.lo, mask.lo), _mm256_blendv_pd(ifFalse.hi, ifTrue.hi, mask.hi)};
+  for (int i = 0; i < kDoubleVectors; ++i) ifFalse.v[i] = _mm256_blendv_pd(ifFalse.v[i], ifTrue.v[i], mask.v[i]);
+  return ifFalse;
 }
 VORLANE_AVX2_INLINE inline F Select(F mask, F ifTrue, F ifFalse) {
-  return F{_mm256_blendv_ps(ifFalse.v, ifTrue.v, mask.v)};
+  for (int i = 0; i < kFloatVectors; ++i) ifFalse.v[i] = _mm256_blendv_ps(ifFalse.v[i], ifTrue.v[i], mask.v[i]);
+  return ifFalse;
 }
-VORLANE_AVX2_INLINE inline D And(D a, D b) { return D{_mm256_and_pd(a.lo, b.lo), _mm256_and_pd(a.hi, b.hi)}; }
-// The lanes of a whose b is clear.
-VORLANE_AVX2_INLINE inline D AndNot(D a, D b) { return D{_mm256_andnot_pd(b.lo, a.lo), _mm256_andnot_pd(b.hi, a.hi)}; }
-VORLANE_AVX2_INLINE inline D Abs(D a) {
-  const __m256d sign = _mm256_set1_pd(-0.0);
-  return D{_mm256_andnot_pd(sign, a.lo), _mm256_andnot_pd(sign, a.hi)};
-}
+VORLANE_AVX2_INLINE inline D Abs(D a) { return AndNot(a, Splat(-0.0)); }
 
 // Float lanes as doubles (exact) and doubles rounded to float.
 VORLANE_AVX2_INLINE inline D Wide(F a) {
-  return D{_mm256_cvtps_pd(_mm256_castps256_ps128(a.v)), _mm256_cvtps_pd(_mm256_extractf128_ps(a.v, 1))};
+  D r;
+  for (int i = 0; i < kFloatVectors; ++i) {
+    r.v[2 * i] = _mm256_cvtps_pd(_mm256_castps256_ps128(a.v[i]));
+    r.v[2 * i + 1] = _mm256_cvtps_pd(_mm256_extractf128_ps(a.v[i], 1));
+  }
+  return r;
 }
-VORLANE_AVX2_INLINE inline F Narrow(D a) { return F{_mm256_set_m128(_mm256_cvtpd_ps(a.hi), _mm256_cvtpd_ps(a.lo))}; }
+VORLANE_AVX2_INLINE inline F Narrow(D a) {
+  F r;
+  for (int i = 0; i < kFloatVectors; ++i) r.v[i] = _mm256_set_m128(_mm256_cvtpd_ps(a.v[2 * i + 1]), _mm256_cvtpd_ps(a.v[2 * i]));
+  return r;
+}
 // The value rounded to single precision, kept as a double (a store into a float).
 VORLANE_AVX2_INLINE inline D Single(D a) {
-  return D{_mm256_cvtps_pd(_mm256_cvtpd_ps(a.lo)), _mm256_cvtps_pd(_mm256_cvtpd_ps(a.hi))};
+  for (auto& v : a.v) v = _mm256_cvtps_pd(_mm256_cvtpd_ps(v));
+  return a;
 }
 VORLANE_AVX2_INLINE inline D TruncTowardZero(D a) {
-  constexpr int kMode = _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC;
-  return D{_mm256_round_pd(a.lo, kMode), _mm256_round_pd(a.hi, kMode)};
+  for (auto& v : a.v) v = _mm256_round_pd(v, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+  return a;
 }
 
-// Eight pixels: their bytes and each colour channel as a whole number.
+// The pixels of a step: their bytes and each colour channel as a whole number.
 struct Pixels {
-  __m256i bytes;
+  __m256i bytes[kPixelVectors];
   F blue, green, red;
 };
 
-VORLANE_AVX2_INLINE inline F ChannelOf(__m256i bytes, int shift) {
-  return F{_mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(bytes, shift), _mm256_set1_epi32(0xFF)))};
+VORLANE_AVX2_INLINE inline F ChannelOf(const __m256i* bytes, int shift) {
+  F r;
+  for (int i = 0; i < kFloatVectors; ++i)
+    r.v[i] = _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(bytes[i], shift), _mm256_set1_epi32(0xFF)));
+  return r;
 }
 
 VORLANE_AVX2_INLINE inline Pixels Load(const uint8_t* px) {
   Pixels q;
-  q.bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(px));
+  for (int i = 0; i < kPixelVectors; ++i) q.bytes[i] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(px + 32 * i));
   q.blue = ChannelOf(q.bytes, 8 * kBlue);
   q.green = ChannelOf(q.bytes, 8 * kGreen);
   q.red = ChannelOf(q.bytes, 8 * kRed);
   return q;
 }
 
-// Truncates each lane toward zero and keeps its low eight bits.  Every value
-// reaching here lies in [0, 256) or is NaN; the conversion gives 0x80000000
-// for NaN, whose low byte is 0, as trunc's NaN rule gives.
-VORLANE_AVX2_INLINE inline __m256i TruncLowBytes(D v) {
-  const __m256i whole = _mm256_set_m128i(_mm256_cvttpd_epi32(v.hi), _mm256_cvttpd_epi32(v.lo));
+// Truncates the lanes of eight pixels (two double vectors) toward zero and
+// keeps their low eight bits.  Every value reaching here lies in [0, 256) or
+// is NaN; the conversion gives 0x80000000 for NaN, whose low byte is 0, as
+// trunc's NaN rule gives.
+VORLANE_AVX2_INLINE inline __m256i TruncLowBytes(const D& v, int i) {
+  const __m256i whole = _mm256_set_m128i(_mm256_cvttpd_epi32(v.v[2 * i + 1]), _mm256_cvttpd_epi32(v.v[2 * i]));
   return _mm256_and_si256(whole, _mm256_set1_epi32(0xFF));
 }
 
 // Writes the new blue, green and red, keeping each MaskByte, and keeps the
 // old colour of protected pixels.
 VORLANE_AVX2_INLINE inline void Store(uint8_t* px, const Pixels& q, D blue, D green, D red, bool useMask) {
-  const __m256i maskBytes = _mm256_and_si256(q.bytes, _mm256_set1_epi32(static_cast<int>(0xFF000000u)));
-  __m256i out = _mm256_or_si256(TruncLowBytes(blue), _mm256_slli_epi32(TruncLowBytes(green), 8));
-  out = _mm256_or_si256(out, _mm256_slli_epi32(TruncLowBytes(red), 16));
-  out = _mm256_or_si256(out, maskBytes);
-  if (useMask) {
-    const __m256i open = _mm256_cmpeq_epi32(maskBytes, _mm256_setzero_si256());
-    out = _mm256_blendv_epi8(q.bytes, out, open);
+  for (int i = 0; i < kPixelVectors; ++i) {
+    const __m256i maskBytes = _mm256_and_si256(q.bytes[i], _mm256_set1_epi32(static_cast<int>(0xFF000000u)));
+    __m256i out = _mm256_or_si256(TruncLowBytes(blue, i), _mm256_slli_epi32(TruncLowBytes(green, i), 8));
+    out = _mm256_or_si256(out, _mm256_slli_epi32(TruncLowBytes(red, i), 16));
+    out = _mm256_or_si256(out, maskBytes);
+    if (useMask) {
+      const __m256i open = _mm256_cmpeq_epi32(maskBytes, _mm256_setzero_si256());
+      out = _mm256_blendv_epi8(q.bytes[i], out, open);
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(px + 32 * i), out);
   }
-  _mm256_storeu_si256(reinterpret_cast<__m256i*>(px), out);
 }
 
 // Runs `step(px)` on every run of kStepPixels pixels; the last few pixels go
@@ -267,9 +300,8 @@ VORLANE_AVX2 void GrayscaleAvx2(const ImageView& image, double p, bool desaturat
 // table[index] in each lane.
 VORLANE_AVX2_INLINE inline D Gather(const double* table, D index) {
   const __m256d all = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
-  return Each([&](int i) VORLANE_AVX2_INLINE {
-    return _mm256_mask_i32gather_pd(_mm256_setzero_pd(), table, _mm256_cvttpd_epi32(Half(index, i)), all, 8);
-  });
+  for (auto& v : index.v) v = _mm256_mask_i32gather_pd(_mm256_setzero_pd(), table, _mm256_cvttpd_epi32(v), all, 8);
+  return index;
 }
 
 VORLANE_AVX2 void ColorizeAvx2(const ImageView& image, double p, const ColorizeTables& tables) {
