@@ -1,8 +1,10 @@
-// Vector forms of the colour-space kernels: four pixels per step in AVX2, each
-// lane doing the same IEEE double operations in the same order as the plain
-// forms in colour_space.cpp and hsl.h.  A value the plain form stores in
-// single precision is rounded to float here too (Single below) and carried on
-// in a double, so every lane sees exactly the numbers the plain form sees.
+// Vector forms of the colour-space kernels: sixteen pixels per step in AVX2, each
+// lane doing the same IEEE operations in the same order and precision as the
+// plain forms in colour_space.cpp and hsl.h.  A value the plain form stores in
+// single precision is rounded to float here too, so every lane sees exactly
+// the numbers the plain form sees: chains of operations run in double lanes,
+// and steps that are one operation between two stores run in float lanes
+// (see F and D below).
 // Branches become selections: both sides are computed and each lane keeps the
 // side its own comparison picks; a side a lane does not pick cannot affect it.
 // The tests compare these kernels with the plain ones on every colour.
@@ -356,19 +358,19 @@ VORLANE_AVX2 void SaturationAvx2(const ImageView& image, double k) {
 
 }  // namespace
 
-void GrayscalePixelsVector(const ImageView& image, double p, bool desaturate) {
+void GrayscalePixels(const ImageView& image, double p, bool desaturate) {
   if (HasVectorKernels()) GrayscaleAvx2(image, p, desaturate);
   else GrayscalePixelsPlain(image, p, desaturate);
 }
-void ColorizePixelsVector(const ImageView& image, double p, const ColorizeTables& tables) {
+void ColorizePixels(const ImageView& image, double p, const ColorizeTables& tables) {
   if (HasVectorKernels()) ColorizeAvx2(image, p, tables);
   else ColorizePixelsPlain(image, p, tables);
 }
-void HuePixelsVector(const ImageView& image, double p, double angle) {
+void HuePixels(const ImageView& image, double p, double angle) {
   if (HasVectorKernels()) HueAvx2(image, p, angle);
   else HuePixelsPlain(image, p, angle);
 }
-void SaturationPixelsVector(const ImageView& image, double k) {
+void SaturationPixels(const ImageView& image, double k) {
   if (HasVectorKernels()) SaturationAvx2(image, k);
   else SaturationPixelsPlain(image, k);
 }
@@ -376,10 +378,10 @@ void SaturationPixelsVector(const ImageView& image, double k) {
 #else  // no vector unit known here: the plain forms serve
 
 bool HasVectorKernels() { return false; }
-void GrayscalePixelsVector(const ImageView& image, double p, bool desaturate) { GrayscalePixelsPlain(image, p, desaturate); }
-void ColorizePixelsVector(const ImageView& image, double p, const ColorizeTables& tables) { ColorizePixelsPlain(image, p, tables); }
-void HuePixelsVector(const ImageView& image, double p, double angle) { HuePixelsPlain(image, p, angle); }
-void SaturationPixelsVector(const ImageView& image, double k) { SaturationPixelsPlain(image, k); }
+void GrayscalePixels(const ImageView& image, double p, bool desaturate) { GrayscalePixelsPlain(image, p, desaturate); }
+void ColorizePixels(const ImageView& image, double p, const ColorizeTables& tables) { ColorizePixelsPlain(image, p, tables); }
+void HuePixels(const ImageView& image, double p, double angle) { HuePixelsPlain(image, p, angle); }
+void SaturationPixels(const ImageView& image, double k) { SaturationPixelsPlain(image, k); }
 
 #endif
 

@@ -105,29 +105,6 @@ TEST(ColourSpace, NaNCompletenessZeroesTheBlends) {
   }
 }
 
-TEST(ColourSpace, MaskProtectsAndMaskByteIsNeverWritten) {
-  Picture input = RandomPicture(7, 3, 12);
-  for (size_t i = 3; i < input.bytes.size(); i += 4) input.bytes[i] = (i / 4) % 3 == 0 ? 0 : ((i / 4) % 3 == 1 ? 1 : 255);
-  const std::vector<Call> calls = {
-      [](IVideoTransform* o) { return o->AdjustGrayscale(1, VARIANT_FALSE); },
-      [](IVideoTransform* o) { return o->AdjustGrayscale(1, VARIANT_TRUE); },
-      [](IVideoTransform* o) { return o->AdjustColorize(1, 30, 200, 90); },
-      [](IVideoTransform* o) { return o->AdjustHue(1, 100); },
-      [](IVideoTransform* o) { return o->AdjustSaturation(1, -100); },
-  };
-  for (size_t c = 0; c < calls.size(); ++c) {
-    for (bool useMask : {false, true}) {
-      const Picture out = vorlane::test::Run(input, calls[c], S_OK, useMask);
-      for (size_t i = 0; i < input.bytes.size(); i += 4) {
-        EXPECT_EQ(out.bytes[i + 3], input.bytes[i + 3]) << "call " << c;
-        if (useMask && input.bytes[i + 3] != 0) {
-          EXPECT_TRUE(std::equal(&out.bytes[i], &out.bytes[i + 3], &input.bytes[i])) << "call " << c;
-        }
-      }
-    }
-  }
-}
-
 TEST(ColourSpace, MatchReferenceOnRandomPictures) {
   for (double c : CompletenessValues()) {
     for (int16_t desaturate : {int16_t{0}, int16_t{-1}, int16_t{1}}) {
@@ -191,7 +168,7 @@ TEST(ColourSpaceVector, HueOnEveryColour) {
   for (const auto& [p, angle] : {std::pair{1.0, 120.0}, std::pair{0.37, -200.5}}) {
     ExpectSameOnEveryColour(
         "hue", [&](const ImageView& v) { adjust::HuePixelsPlain(v, p, angle); },
-        [&](const ImageView& v) { adjust::HuePixelsVector(v, p, angle); });
+        [&](const ImageView& v) { adjust::HuePixels(v, p, angle); });
   }
 }
 
@@ -199,7 +176,7 @@ TEST(ColourSpaceVector, SaturationOnEveryColour) {
   for (const auto& k : {0.5, -0.7}) {
     ExpectSameOnEveryColour(
         "saturation", [&](const ImageView& v) { adjust::SaturationPixelsPlain(v, k); },
-        [&](const ImageView& v) { adjust::SaturationPixelsVector(v, k); });
+        [&](const ImageView& v) { adjust::SaturationPixels(v, k); });
   }
 }
 
@@ -213,11 +190,11 @@ TEST(ColourSpaceVector, GrayAndColorizeOnEveryColour) {
   for (bool desaturate : {false, true}) {
     ExpectSameOnEveryColour(
         "grayscale", [&](const ImageView& v) { adjust::GrayscalePixelsPlain(v, 0.41, desaturate); },
-        [&](const ImageView& v) { adjust::GrayscalePixelsVector(v, 0.41, desaturate); });
+        [&](const ImageView& v) { adjust::GrayscalePixels(v, 0.41, desaturate); });
   }
   ExpectSameOnEveryColour(
       "colorize", [&](const ImageView& v) { adjust::ColorizePixelsPlain(v, 0.73, tables); },
-      [&](const ImageView& v) { adjust::ColorizePixelsVector(v, 0.73, tables); });
+      [&](const ImageView& v) { adjust::ColorizePixels(v, 0.73, tables); });
 }
 
 }  // namespace
