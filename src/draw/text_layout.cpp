@@ -99,7 +99,14 @@ TextBlock::TextBlock(GraphicsSession* session, const LOGFONTA& logfont, BSTR tex
   pango_layout_set_attributes(layout_, attributes);
   pango_attr_list_unref(attributes);
 
-  double top = 0, left = 0, right = 0;
+  // The box is the union of every line's logical and ink rectangles: glyphs
+  // may reach beyond their logical box (a "j" to the left, an italic "f" to
+  // the right, stacked accents above).  Where the ink starts left of or above
+  // the origin, the whole block is moved right or down by whole pixels, so
+  // that the ink never starts before the origin and always lies in the box
+  // (credits at their start and end positions then stand wholly outside the
+  // picture).
+  double top = 0, left = 0, right = 0, inkTop = 0, bottom = 0;
   size_t begin = 0;
   for (size_t i = 0;; ) {
     size_t breakLength = 0;
@@ -110,23 +117,38 @@ TextBlock::TextBlock(GraphicsSession* session, const LOGFONTA& logfont, BSTR tex
     }
     Line line{begin, i, top, 0, 0, 0};
     SetLine(line);
-    PangoRectangle logical;
-    pango_layout_get_extents(layout_, nullptr, &logical);
-    line.x = static_cast<double>(logical.x) / PANGO_SCALE;
-    line.width = static_cast<double>(logical.width) / PANGO_SCALE;
+    PangoRectangle ink, logical;
+    pango_layout_get_extents(layout_, &ink, &logical);
+    double x0 = static_cast<double>(logical.x) / PANGO_SCALE;
+    double x1 = static_cast<double>(logical.x + logical.width) / PANGO_SCALE;
+    double y0 = top + static_cast<double>(logical.y) / PANGO_SCALE;
+    double y1 = top + static_cast<double>(logical.y + logical.height) / PANGO_SCALE;
+    if (ink.width > 0 && ink.height > 0) {
+      x0 = std::min(x0, static_cast<double>(ink.x) / PANGO_SCALE);
+      x1 = std::max(x1, static_cast<double>(ink.x + ink.width) / PANGO_SCALE);
+      y0 = std::min(y0, top + static_cast<double>(ink.y) / PANGO_SCALE);
+      y1 = std::max(y1, top + static_cast<double>(ink.y + ink.height) / PANGO_SCALE);
+    }
+    line.x = x0;
+    line.width = x1 - x0;
     line.height = static_cast<double>(logical.height) / PANGO_SCALE;
-    if (lines_.empty() || line.x < left) left = line.x;
-    if (lines_.empty() || line.x + line.width > right) right = line.x + line.width;
+    if (lines_.empty() || x0 < left) left = x0;
+    if (lines_.empty() || x1 > right) right = x1;
+    inkTop = std::min(inkTop, y0);
+    bottom = std::max(bottom, y1);
     lines_.push_back(line);
     top += line.height;
     if (atEnd) break;
     i += breakLength;
     begin = i;
   }
-  box_.x = static_cast<float>(left);
-  box_.y = 0;
+  bottom = std::max(bottom, top);
+  shiftX_ = left < 0 ? std::ceil(-left) : 0;
+  shiftY_ = inkTop < 0 ? std::ceil(-inkTop) : 0;
+  box_.x = static_cast<float>(left + shiftX_);
+  box_.y = static_cast<float>(inkTop + shiftY_);
   box_.width = static_cast<float>(right - left);
-  box_.height = static_cast<float>(top);
+  box_.height = static_cast<float>(bottom - inkTop);
 }
 
 TextBlock::~TextBlock() {
@@ -138,8 +160,10 @@ void TextBlock::SetLine(const Line& line) const {
   pango_layout_set_text(layout_, utf8_.data() + line.begin, static_cast<int>(line.end - line.begin));
 }
 
-void TextBlock::Draw(const Canvas& canvas, double left, double top, uint32_t argb) const {
-  if (layout_ == nullptr || !std::isfinite(left) || !std::isfinite(top)) return;
+void TextBlock::Draw(const Canvas& canvas, double originX, double originY, uint32_t argb) const {
+  if (layout_ == nullptr || !std::isfinite(originX) || !std::isfinite(originY)) return;
+  const double left = originX + shiftX_;
+  const double top = originY + shiftY_;
   // Ink may reach beyond the logical box (accents, descenders, italics).
   const double pad = 2 * emPixels_ + kClipMargin;
   SetSourceArgb(canvas.cr, argb);

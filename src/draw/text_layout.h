@@ -45,7 +45,9 @@ class ScreenContext {
   HDC dc_;
 };
 
-// The measurement box of a text: pango's logical extents, in pixels.
+// The measurement box of a text, in pixels from the origin: the union of its
+// lines' logical and ink extents.  It never starts left of or above the
+// origin, and the drawn ink lies inside it.
 struct TextBox {
   float x = 0;
   float y = 0;
@@ -63,7 +65,7 @@ class TextBlock {
   TextBlock& operator=(const TextBlock&) = delete;
 
   const TextBox& Box() const { return box_; }
-  // Draws the block with its box's origin at (left, top), displayed
+  // Draws the block with its origin at (left, top), displayed
   // coordinates, blending argb anti-aliased onto the canvas.
   void Draw(const Canvas& canvas, double left, double top, uint32_t argb) const;
 
@@ -71,13 +73,18 @@ class TextBlock {
   struct Line {
     size_t begin, end;  // bytes of utf8_
     double top;         // of the line's logical box, from the block's top
-    double x, width, height;
+    double x, width;  // of the line's logical and ink extents together
+    double height;    // of the line's logical box
   };
   void SetLine(const Line& line) const;
 
   PangoContext* context_ = nullptr;
   PangoLayout* layout_ = nullptr;
   double emPixels_ = 0;
+  // Whole pixels by which the block is drawn right of and below the origin,
+  // so that no ink starts before it.
+  double shiftX_ = 0;
+  double shiftY_ = 0;
   std::string utf8_;
   std::vector<Line> lines_;
   TextBox box_;

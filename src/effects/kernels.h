@@ -45,24 +45,30 @@ inline int64_t EdgeClamp(int64_t v, int64_t size) {
 // For p in [0, 1] the value lies in [0, 255]; a NaN p gives 0.
 class BlendTable {
  public:
-  explicit BlendTable(double p) : table_(256 * 256) {
+  explicit BlendTable(double p) : table_(256 * 256), keepsFiltered_(p == 1.0) {
     const double keep = 1.0 - p;
     for (int src = 0; src < 256; ++src)
       for (int f = 0; f < 256; ++f)
         table_[src * 256 + f] = LowByte(Trunc(src * keep + f * p));
   }
-  // The row of all blends whose source value is src, indexed by f.
-  const uint8_t* Row(uint8_t src) const { return table_.data() + src * 256; }
   uint8_t operator()(uint8_t src, uint8_t f) const { return table_[src * 256 + f]; }
-  // f[i] becomes the blend of src[i] and f[i], for a row of bytes.
+  // f[i] becomes the blend of src[i] and f[i], for a row of bytes.  At p = 1
+  // that is f itself (src × 0 + f × 1 is exactly f), and the row stays.
   void ApplyRow(const uint8_t* __restrict src, uint8_t* __restrict f, size_t count) const {
+    if (keepsFiltered_) return;
     const uint8_t* __restrict table = table_.data();
     for (size_t i = 0; i < count; ++i) f[i] = table[src[i] * 256 + f[i]];
   }
 
  private:
   std::vector<uint8_t> table_;
+  bool keepsFiltered_;
 };
+
+// At p = 0 the blend of src with any byte is src itself (src × 1 + f × 0 is
+// exactly src): an effect whose result is that blend leaves the picture as it
+// is and need not compute anything.
+inline bool BlendKeepsSource(double p) { return p == 0.0; }
 
 // Integer division of a sum below 2^17 by a divisor from 1 to 511, as one
 // 32 × 32-bit multiplication and shift, which vector units do directly.  For

@@ -270,6 +270,7 @@ HRESULT VideoTransform::EffectMotionBlur(double Completeness, double Angle, doub
     const double p = ClampCompleteness(Completeness);
     const double distance = ClampReal(Distance, 1.0, kMaxMotionDistance);
     const int32_t samples = CountInRange(p * distance, 1, kMaxMotionSamples);
+    if (samples == 1) return S_OK;  // the mean of the pixel alone
     const double radians = Angle * kDegreesToRadians;
     ScratchCopyScope scratch(state_);
     if (!scratch) return E_OUTOFMEMORY;

@@ -233,6 +233,7 @@ void Emboss(const ImageView& image, const uint8_t* source, double dx, double dy,
 HRESULT VideoTransform::EffectBlur(double Completeness, double Level) {
   return Operate([&](const ImageView& image) -> HRESULT {
     const double p = ClampCompleteness(Completeness);
+    if (effects::BlendKeepsSource(p)) return S_OK;
     const double level = ClampReal(Level, 0.0, kMaxLevel);
     const double centre = 21 - p * level * 0.2;
     const double normaliser = 1 / (centre + 8);
@@ -246,6 +247,7 @@ HRESULT VideoTransform::EffectBlur(double Completeness, double Level) {
 HRESULT VideoTransform::EffectSharpen(double Completeness, double Level) {
   return Operate([&](const ImageView& image) -> HRESULT {
     const double p = ClampCompleteness(Completeness);
+    if (effects::BlendKeepsSource(p)) return S_OK;
     const double level = ClampReal(Level, 0.0, kMaxLevel);
     const double centre = (1 - p * level * 0.01) * 23 + 9;
     const double normaliser = 1 / (centre - 8);
@@ -290,6 +292,7 @@ HRESULT VideoTransform::EffectEmboss(double Completeness, double Angle, double D
                                      double Amount) {
   return Operate([&](const ImageView& image) -> HRESULT {
     const double p = ClampCompleteness(Completeness);
+    if (effects::BlendKeepsSource(p)) return S_OK;
     const double amount = ClampReal(p * Amount, 1.0, 100.0);
     const double gain = amount * 0.1;
     const double radians = Angle * kDegreesToRadians;

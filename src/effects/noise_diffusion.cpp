@@ -103,6 +103,8 @@ HRESULT VideoTransform::EffectDiffuse(double Completeness, double Distance) {
   return Operate([&](const ImageView& image) -> HRESULT {
     const double p = ClampCompleteness(Completeness);
     const double distance = ClampReal(Distance, 1.0, kMaxDiffuseDistance);
+    // Every exchange at p = 0 gives both pixels their own colours back.
+    if (effects::BlendKeepsSource(p)) return S_OK;
     Diffuse(image, distance, p, Seed(tickSource_));
     return S_OK;
   });

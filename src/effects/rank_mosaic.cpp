@@ -53,18 +53,16 @@ __attribute__((always_inline)) inline void Combine(const uint8_t* a, const uint8
 // every element i the order statistic, lane by lane, of the elements
 // i − s … i + s that exist.  element(i) gives element i (0 ≤ i < count);
 // emit(i, bytes) receives the result for i, in increasing i, and may change
-// the bytes.  kFixedLane, when not 0, is `lane` known at compile time.  `backward` and
-// `forward` hold one block (2s + 1 elements) each; `identity` is one element
-// of the identity value.
+// the bytes.  `backward` and `forward` hold one block (2s + 1 elements) each;
+// `identity` is one element of the identity value.
 //
 // In padded coordinates t = i + s the window of i is [i, i + k − 1] with
 // k = 2s + 1.  It starts in block b = i / k; its part in block b is the
 // backward running value at i, and its part in block b + 1 the forward
 // running value at i + k − 1 (empty when i starts its block).
-template <class Rank, size_t kFixedLane, class Element, class Emit>
-void SlidingRank(int64_t count, size_t runtimeLane, int32_t s, Element&& element, Emit&& emit,
+template <class Rank, class Element, class Emit>
+void SlidingRank(int64_t count, size_t lane, int32_t s, Element&& element, Emit&& emit,
                  uint8_t* backward, uint8_t* forward, const uint8_t* identity) {
-  const size_t lane = kFixedLane != 0 ? kFixedLane : runtimeLane;
   const int64_t k = 2 * int64_t{s} + 1;
   auto padded = [&](int64_t t) -> const uint8_t* {
     const int64_t i = t - s;
@@ -92,44 +90,40 @@ void SlidingRank(int64_t count, size_t runtimeLane, int32_t s, Element&& element
   }
 }
 
-// The rows pass runs on the transposed picture, so that both passes slide
-// whole rows of bytes at a time.
+// The columns pass slides whole rows of bytes at a time.
 template <class Rank>
 void RankFilter(const ImageView& image, int32_t s, double p) {
   const BlendTable blend(p);
   const int64_t width = image.width;
   const int64_t height = image.height;
   const size_t rowBytes = static_cast<size_t>(width) * kBytesPerPixel;
-  const size_t columnBytes = static_cast<size_t>(height) * kBytesPerPixel;
   // A radius that reaches past the whole line gives the same clipped windows
   // as one that just reaches it, so each pass takes at most length − 1; that
   // keeps the block buffers within twice the picture.
   const int32_t sRows = static_cast<int32_t>(std::min<int64_t>(s, width - 1));
   const int32_t sColumns = static_cast<int32_t>(std::min<int64_t>(s, height - 1));
-  const size_t block = std::max(static_cast<size_t>(2 * sRows + 1) * columnBytes,
+  const size_t block = std::max(static_cast<size_t>(2 * sRows + 1) * kBytesPerPixel,
                                 static_cast<size_t>(2 * sColumns + 1) * rowBytes);
-  // Every buffer is had before the first write.  Both passes read the
-  // untouched picture's values from these planes; the columns pass writes row y
-  // only after the last window that needs it, and the old colour of row y
-  // itself is still in Pixels then.
-  std::unique_ptr<uint8_t[]> columns(new uint8_t[image.ByteSize()]);
-  std::unique_ptr<uint8_t[]> ranked(new uint8_t[image.ByteSize()]);
+  // Every buffer is had before the first write.  The rows pass reads the
+  // untouched picture; the columns pass reads its windows from `rows` and
+  // Pixels only for row y's own old colours, just before row y is written.
+  std::unique_ptr<uint8_t[]> rows(new uint8_t[image.ByteSize()]);
   std::unique_ptr<uint8_t[]> backward(new uint8_t[block]);
   std::unique_ptr<uint8_t[]> forward(new uint8_t[block]);
-  std::vector<uint8_t> identity(std::max(rowBytes, columnBytes), Rank::kIdentity);
+  std::vector<uint8_t> identity(rowBytes, Rank::kIdentity);
 
-  // Rows pass: row x of `columns` is column x of the picture.
-  effects::Transpose(image.pixels, width, height, columns.get());
-  SlidingRank<Rank, 0>(
-      width, columnBytes, sRows,
-      [&](int64_t x) { return columns.get() + static_cast<size_t>(x) * columnBytes; },
-      [&](int64_t x, const uint8_t* m) { std::memcpy(ranked.get() + static_cast<size_t>(x) * columnBytes, m, columnBytes); },
-      backward.get(), forward.get(), identity.data());
-  uint8_t* rows = columns.get();  // the transposed copy is done with
-  effects::Transpose(ranked.get(), height, width, rows);
+  // Rows pass, pixel by pixel, into `rows`.
+  for (int64_t y = 0; y < height; ++y) {
+    const uint8_t* src = image.Row(y);
+    uint8_t* dst = rows.get() + static_cast<size_t>(y) * rowBytes;
+    SlidingRank<Rank>(
+        width, kBytesPerPixel, sRows, [&](int64_t x) { return src + x * kBytesPerPixel; },
+        [&](int64_t x, const uint8_t* m) { std::memcpy(dst + x * kBytesPerPixel, m, kBytesPerPixel); },
+        backward.get(), forward.get(), identity.data());
+  }
   // Columns pass, straight into the unprotected pixels.
-  SlidingRank<Rank, 0>(
-      height, rowBytes, sColumns, [&](int64_t y) { return rows + static_cast<size_t>(y) * rowBytes; },
+  SlidingRank<Rank>(
+      height, rowBytes, sColumns, [&](int64_t y) { return rows.get() + static_cast<size_t>(y) * rowBytes; },
       [&](int64_t y, uint8_t* m) {
         uint8_t* out = image.Row(y);
         blend.ApplyRow(out, m, rowBytes);
@@ -182,14 +176,18 @@ int32_t RankRadius(LONG Size) { return std::clamp<int32_t>(Size, 1, kMaxRankRadi
 
 HRESULT VideoTransform::EffectMinimal(double Completeness, LONG Size) {
   return Operate([&](const ImageView& image) -> HRESULT {
-    RankFilter<Minimum>(image, RankRadius(Size), ClampCompleteness(Completeness));
+    const double p = ClampCompleteness(Completeness);
+    if (effects::BlendKeepsSource(p)) return S_OK;
+    RankFilter<Minimum>(image, RankRadius(Size), p);
     return S_OK;
   });
 }
 
 HRESULT VideoTransform::EffectMaximal(double Completeness, LONG Size) {
   return Operate([&](const ImageView& image) -> HRESULT {
-    RankFilter<Maximum>(image, RankRadius(Size), ClampCompleteness(Completeness));
+    const double p = ClampCompleteness(Completeness);
+    if (effects::BlendKeepsSource(p)) return S_OK;
+    RankFilter<Maximum>(image, RankRadius(Size), p);
     return S_OK;
   });
 }
@@ -197,7 +195,9 @@ HRESULT VideoTransform::EffectMaximal(double Completeness, LONG Size) {
 HRESULT VideoTransform::EffectMosaic(double Completeness, LONG Size, VARIANT_BOOL Simple) {
   return Operate([&](const ImageView& image) -> HRESULT {
     const double p = ClampCompleteness(Completeness);
-    Mosaic(image, CountInRange(p * Size, 1, kMaxMosaicCell), IsTrue(Simple));
+    const int32_t cell = CountInRange(p * Size, 1, kMaxMosaicCell);
+    if (cell == 1) return S_OK;  // every cell is its own pixel
+    Mosaic(image, cell, IsTrue(Simple));
     return S_OK;
   });
 }

@@ -255,6 +255,35 @@ TEST(DrawCredits, InkFollowsThePosition) {
   EXPECT_TRUE(fading.empty());
 }
 
+// Glyphs that reach beyond their advance (a "j" to the left, an italic "f"
+// to the right, stacked accents above) still lie in the measured box and
+// never start before the origin, so credits at their start and end stand
+// wholly outside the picture.
+TEST(DrawCredits, OverhangingGlyphsStayOutsideAtTheStartAndEnd) {
+  const Picture p(150, 90, 0);
+  const std::u16string s = u"jaf\nW\u1EC4f";
+  const Text text(s);
+  const ComPtr<IFontDisp> italic = MakeFont(u"DejaVu Serif", 44, FW_BOLD, true);
+  for (LONG type : {5100, 5101, 5102, 6100, 6101, 6102})
+    for (double c : {0.0, 1.0}) {
+      EXPECT_TRUE(InkBox(p, After(p, [&](IVideoTransform* o) {
+                            return o->DrawCredits(c, text.get(), italic.get(), 0xFFFFFF, 255, type);
+                          })).empty())
+          << type << " at " << c;
+    }
+  const TextBox box = Measure(s, italic.get());
+  EXPECT_GE(box.x, 0);
+  EXPECT_GE(box.y, 0);
+  const Picture wide(300, 200, 0);
+  const Ink ink = InkBox(wide, After(wide, [&](IVideoTransform* o) {
+                           return o->DrawTextA(1, 20, 30, text.get(), italic.get(), 0xFFFFFF, 255);
+                         }));
+  EXPECT_GE(ink.left, 20 + static_cast<int>(std::floor(box.x)));
+  EXPECT_GE(ink.top, 30 + static_cast<int>(std::floor(box.y)));
+  EXPECT_LT(ink.right, 20 + std::ceil(box.x + box.width));
+  EXPECT_LT(ink.bottom, 30 + std::ceil(box.y + box.height));
+}
+
 // Two objects drawing text at the same time on two threads give the same
 // pictures as one after the other.
 TEST(DrawTextA, ObjectsOnTwoThreadsShareNoTextState) {

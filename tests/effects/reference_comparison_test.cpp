@@ -160,8 +160,9 @@ uint32_t TrialTick() { return trialTick; }
 struct PictureSize {
   int32_t width, height, trials;
 };
-const PictureSize kSizes[] = {{2, 2, 40}, {3, 2, 24}, {2, 5, 24}, {5, 7, 24}, {13, 11, 16},
-                              {31, 17, 12}, {64, 3, 12}, {3, 64, 12}, {200, 150, 3}};
+const PictureSize kSizes[] = {{2, 2, 60}, {3, 2, 40}, {2, 5, 40}, {5, 7, 40}, {13, 11, 30},
+                              {31, 17, 20}, {64, 3, 16}, {3, 64, 16}, {47, 2, 12}, {9, 41, 12},
+                              {200, 150, 4}};
 
 class ReferenceComparison : public ::testing::TestWithParam<EffectCase> {};
 
