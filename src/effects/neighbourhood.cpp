@@ -101,7 +101,7 @@ void ThreeByThree(const ImageView& image, const uint8_t* source, double centre,
     NeighbourSums(below, own, above, rowBytes, columnSums.data(), neighbours.data());
     if (table.empty()) {
       FilterRow(own, neighbours.data(), rowBytes, centre, neighbourSign, normaliser, filtered.data());
-      blend.ApplyRow(own, filtered.data(), rowBytes);
+      blend.ApplyColours(own, filtered.data(), static_cast<size_t>(image.width));
     } else {
       const uint8_t* __restrict entries = table.data();
       const int32_t* __restrict sums = neighbours.data();
