@@ -106,7 +106,8 @@ void ThreeByThree(const ImageView& image, const uint8_t* source, double centre,
       const uint8_t* __restrict entries = table.data();
       const int32_t* __restrict sums = neighbours.data();
       uint8_t* __restrict out = filtered.data();
-      for (size_t i = 0; i < rowBytes; ++i) out[i] = entries[own[i] * kNeighbourSums + sums[i]];
+      for (size_t o = 0; o < rowBytes; o += kBytesPerPixel)
+        for (size_t c = 0; c < 3; ++c) out[o + c] = entries[own[o + c] * kNeighbourSums + sums[o + c]];
     }
     effects::StoreColours(filtered.data(), image.Row(y), static_cast<size_t>(image.width), image.useMask);
   }
