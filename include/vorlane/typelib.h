@@ -15,6 +15,12 @@
 //     caller holds a reference; callers must not write to them.
 //   * Strings handed out are BSTRs that the caller frees with SysFreeString.
 //   * A type information object keeps its library alive.
+//   * A dual interface is listed as its dispatch view (TKIND_DISPATCH, the
+//     interface's own members only, a retval parameter shown as the result);
+//     GetRefTypeOfImplType(-1) gives its vtable view (TKIND_INTERFACE).
+//   * Not offered: GetTypeComp, AddressOfMember and variable descriptions
+//     (E_NOTIMPL or TYPE_E_ELEMENTNOTFOUND); ITypeInfo::CreateInstance on a
+//     class goes through CoCreateInstance.
 #pragma once
 
 #include "vorlane/automation.h"
@@ -69,6 +75,8 @@ enum SYSKIND : int32_t {
 };
 
 constexpr MEMBERID MEMBERID_NIL = DISPID_UNKNOWN;
+
+constexpr HRESULT TYPE_E_WRONGTYPEKIND = MakeHresult(0x8002802Au);
 
 // TYPEATTR::wTypeFlags
 constexpr WORD TYPEFLAG_FAPPOBJECT = 0x1;

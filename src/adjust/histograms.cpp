@@ -2,6 +2,8 @@
 // bright cut level, and stretch the range between them to 0..255.  Every pixel
 // is counted, protected ones included; the mask only decides which change.
 #include <array>
+#include <bit>
+#include <cstring>
 
 #include "adjust/lut.h"
 #include "adjust/tables.h"
@@ -10,6 +12,7 @@
 namespace vorlane {
 
 using adjust::ApplyTable;
+using adjust::ApplyTables;
 using adjust::BlendWithIdentity;
 using adjust::LutStatus;
 
@@ -19,39 +22,44 @@ using Histogram = std::array<uint64_t, 256>;
 
 constexpr int32_t kCutPercent = 5;
 
-// Counts blue, green and red separately.  Four interleaved sets of counters
-// let consecutive pixels of one colour count without waiting on each other.
+// Counts blue, green and red separately.  Pixels are read two at a time, and
+// each of the two goes to its own set of counters, so that consecutive
+// pixels of one colour do not wait on each other's count.
 struct ChannelHistograms {
   Histogram blue{}, green{}, red{};
 };
 
+// The pair read below keeps the first pixel in its low half and blue in the
+// low byte of each pixel.
+static_assert(std::endian::native == std::endian::little);
+
 ChannelHistograms CountChannels(const ImageView& image) {
-  std::array<std::array<uint32_t, 256>, 4> b{}, g{}, r{};
+  // Each set counts at most half of the pixels plus one, well inside 32 bits
+  // for any picture whose ByteSize fits 32 bits.
+  std::array<std::array<uint32_t, 256>, 2> b{}, g{}, r{};
   const uint8_t* p = image.pixels;
   const size_t count = image.PixelCount();
   size_t i = 0;
-  // Each set holds at most a quarter of the pixels plus one, well inside 32
-  // bits for any picture whose ByteSize fits 32 bits.
-  for (; i + 4 <= count; i += 4, p += 4 * kBytesPerPixel) {
-    for (int lane = 0; lane < 4; ++lane) {
-      const uint8_t* px = p + lane * kBytesPerPixel;
-      ++b[lane][px[kBlue]];
-      ++g[lane][px[kGreen]];
-      ++r[lane][px[kRed]];
+  for (; i + 2 <= count; i += 2, p += 2 * kBytesPerPixel) {
+    uint64_t pair;
+    std::memcpy(&pair, p, sizeof pair);
+    for (int lane = 0; lane < 2; ++lane) {
+      const uint64_t pixel = pair >> (32 * lane);
+      ++b[lane][pixel & 0xFF];
+      ++g[lane][(pixel >> 8) & 0xFF];
+      ++r[lane][(pixel >> 16) & 0xFF];
     }
   }
-  for (; i < count; ++i, p += kBytesPerPixel) {
+  if (i < count) {
     ++b[0][p[kBlue]];
     ++g[0][p[kGreen]];
     ++r[0][p[kRed]];
   }
   ChannelHistograms out;
   for (int v = 0; v < 256; ++v) {
-    for (int lane = 0; lane < 4; ++lane) {
-      out.blue[v] += b[lane][v];
-      out.green[v] += g[lane][v];
-      out.red[v] += r[lane][v];
-    }
+    out.blue[v] = uint64_t{b[0][v]} + b[1][v];
+    out.green[v] = uint64_t{g[0][v]} + g[1][v];
+    out.red[v] = uint64_t{r[0][v]} + r[1][v];
   }
   return out;
 }
@@ -113,7 +121,7 @@ HRESULT VideoTransform::AdjustAutolevels(double Completeness) {
     BuildStretch(counts.red, cut, p, red);
     BuildStretch(counts.green, cut, p, green);
     BuildStretch(counts.blue, cut, p, blue);
-    return LutStatus(ApplyLut3(image, red, green, blue));
+    return LutStatus(ApplyTables(image, red, green, blue));
   });
 }
 

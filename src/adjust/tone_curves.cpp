@@ -10,6 +10,7 @@
 namespace vorlane {
 
 using adjust::ApplyTable;
+using adjust::ApplyTables;
 using adjust::BlendWithIdentity;
 using adjust::BuildOffsetTable;
 using adjust::ClampInteger;
@@ -53,7 +54,7 @@ HRESULT VideoTransform::AdjustBrightnessEx(double Completeness, LONG LevelR, LON
     BuildOffsetTable(dR, red);
     BuildOffsetTable(dG, green);
     BuildOffsetTable(dB, blue);
-    return LutStatus(ApplyLut3(image, red, green, blue));
+    return LutStatus(ApplyTables(image, red, green, blue));
   });
 }
 
@@ -137,7 +138,7 @@ HRESULT VideoTransform::AdjustTemperature(double Completeness, double Level) {
     BuildOffsetTable(m * kWarmRed, red);
     BuildOffsetTable(m * kWarmGreen, green);
     BuildOffsetTable(m * kWarmBlue, blue);
-    return LutStatus(ApplyLut3(image, red, green, blue));
+    return LutStatus(ApplyTables(image, red, green, blue));
   });
 }
 

@@ -4,9 +4,9 @@
 
 #include <new>
 
-#include "automation/wide_path.h"
 #include "automation/module.h"
 #include "automation/typelib_image.h"
+#include "automation/wide_path.h"
 #include "core/video_transform.h"
 #include "vorlane/typelib.h"
 

@@ -169,13 +169,13 @@ struct MethodTraits<Method> {
 
 // A parameter as the table writes it: its name, and where it matters its
 // direction and its hint; the type comes from the signature.
-struct ParamSpec {
+struct ParamEntry {
   std::string_view name;
   ParamHint hint{};
   uint8_t flags = kIn;
-  constexpr ParamSpec(std::string_view n) : name(n) {}  // NOLINT: the plain form
-  constexpr ParamSpec(std::string_view n, ParamHint h) : name(n), hint(h) {}
-  constexpr ParamSpec(std::string_view n, uint8_t f) : name(n), flags(f) {}
+  constexpr ParamEntry(std::string_view n) : name(n) {}  // NOLINT: the plain form
+  constexpr ParamEntry(std::string_view n, ParamHint h) : name(n), hint(h) {}
+  constexpr ParamEntry(std::string_view n, uint8_t f) : name(n), flags(f) {}
 };
 
 // Fails the build when the names given do not match the method's arity.
@@ -183,7 +183,7 @@ inline void ParameterNamesDoNotMatchTheMethod() {}
 
 template <auto Method>
 constexpr Member Entry(std::string_view name, DISPID dispid, MemberKind kind,
-                       std::initializer_list<ParamSpec> params, std::string_view help) {
+                       std::initializer_list<ParamEntry> params, std::string_view help) {
   using Traits = MethodTraits<Method>;
   if (params.size() != Traits::arity || Traits::arity > kMaxParams)
     ParameterNamesDoNotMatchTheMethod();
@@ -194,8 +194,8 @@ constexpr Member Entry(std::string_view name, DISPID dispid, MemberKind kind,
   m.help = help;
   m.paramCount = Traits::arity;
   size_t i = 0;
-  for (const ParamSpec& spec : params) {
-    m.params[i] = Param{spec.name, Traits::types[i], spec.flags, spec.hint};
+  for (const ParamEntry& given : params) {
+    m.params[i] = Param{given.name, Traits::types[i], given.flags, given.hint};
     ++i;
   }
   m.thunk = &Traits::Call;

@@ -19,6 +19,7 @@
 
 #include "automation/wide_path.h"
 #include "automation/typelib_image.h"
+#include "vorlane/registry.h"
 #include "vorlane/typelib.h"
 
 namespace vorlane::automation::typelib {
@@ -551,10 +552,13 @@ class TypeInfo final : public ITypeInfo {
     if (ppv != nullptr) *ppv = nullptr;
     return E_NOTIMPL;
   }
-  HRESULT CreateInstance(IUnknown*, REFIID, void** ppvObj) override {
+  // A class creates its objects through activation, as the registry names
+  // its module; other types make no objects.
+  HRESULT CreateInstance(IUnknown* pUnkOuter, REFIID riid, void** ppvObj) override {
     if (ppvObj == nullptr) return E_INVALIDARG;
     *ppvObj = nullptr;
-    return E_NOTIMPL;
+    if (attr.typekind != TKIND_COCLASS) return TYPE_E_WRONGTYPEKIND;
+    return CoCreateInstance(attr.guid, pUnkOuter, CLSCTX_INPROC_SERVER, riid, ppvObj);
   }
   HRESULT GetMops(MEMBERID, BSTR* pBstrMops) override {
     if (pBstrMops == nullptr) return E_INVALIDARG;

@@ -26,6 +26,7 @@
 #include <limits>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "core/numeric.h"
 #include "vorlane/automation.h"
@@ -354,86 +355,149 @@ std::string FormatDate(double date) {
   return s;
 }
 
-// Reads one unsigned number of at most `maxDigits` digits from the text;
-// false when there is none.
-bool TakeNumber(std::u16string_view& s, int64_t* v, size_t maxDigits, size_t* count = nullptr) {
+// A date or time string as tokens: numbers, words and separators.
+struct DateToken {
+  enum Kind { Number, Word, Separator } kind = Number;
+  int64_t value = 0;    // a number's value
+  size_t digits = 0;    // a number's digit count
+  std::string word;     // a word, upper case
+  char16_t separator = 0;
+};
+
+bool Tokenize(std::u16string_view s, std::vector<DateToken>* tokens) {
   size_t i = 0;
-  int64_t n = 0;
-  while (i < s.size() && i < maxDigits && s[i] >= u'0' && s[i] <= u'9') n = n * 10 + (s[i++] - u'0');
-  if (i == 0) return false;
-  s.remove_prefix(i);
-  *v = n;
-  if (count != nullptr) *count = i;
+  while (i < s.size()) {
+    const char16_t c = s[i];
+    if (IsSpace(c)) {
+      ++i;
+    } else if (c >= u'0' && c <= u'9') {
+      DateToken t;
+      t.kind = DateToken::Number;
+      while (i < s.size() && s[i] >= u'0' && s[i] <= u'9') {
+        if (++t.digits > 9) return false;
+        t.value = t.value * 10 + (s[i++] - u'0');
+      }
+      tokens->push_back(t);
+    } else if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z')) {
+      DateToken t;
+      t.kind = DateToken::Word;
+      while (i < s.size() && ((s[i] >= u'a' && s[i] <= u'z') || (s[i] >= u'A' && s[i] <= u'Z')))
+        t.word.push_back(static_cast<char>(Upper(s[i++])));
+      tokens->push_back(t);
+    } else if (c == u'/' || c == u'-' || c == u'.' || c == u':' || c == u',') {
+      DateToken t;
+      t.kind = DateToken::Separator;
+      t.separator = c;
+      tokens->push_back(t);
+      ++i;
+    } else {
+      return false;
+    }
+  }
   return true;
 }
 
-bool TakeChar(std::u16string_view& s, char16_t c) {
-  if (s.empty() || s[0] != c) return false;
-  s.remove_prefix(1);
-  return true;
+// 1 to 12 for an English month name or its three-letter abbreviation, else 0.
+int MonthOf(const std::string& word) {
+  static constexpr std::string_view kMonths[] = {"JANUARY", "FEBRUARY", "MARCH",     "APRIL",
+                                                 "MAY",     "JUNE",     "JULY",      "AUGUST",
+                                                 "SEPTEMBER", "OCTOBER", "NOVEMBER", "DECEMBER"};
+  for (int m = 0; m < 12; ++m)
+    if (word == kMonths[m] || (word.size() == 3 && kMonths[m].substr(0, 3) == word)) return m + 1;
+  return 0;
 }
 
-void SkipSpaces(std::u16string_view& s) {
-  while (!s.empty() && IsSpace(s[0])) s.remove_prefix(1);
+bool IsNumber(const std::vector<DateToken>& t, size_t i) {
+  return i < t.size() && t[i].kind == DateToken::Number;
+}
+bool IsSeparator(const std::vector<DateToken>& t, size_t i, char16_t c) {
+  return i < t.size() && t[i].kind == DateToken::Separator && t[i].separator == c;
+}
+bool IsMeridiem(const std::vector<DateToken>& t, size_t i) {
+  return i < t.size() && t[i].kind == DateToken::Word && (t[i].word == "AM" || t[i].word == "PM");
 }
 
-// Dates as "M/D/YYYY" or "YYYY-MM-DD", a time as "H:MM[:SS] [AM|PM]", or
-// both, date first.
+// Takes the time of day out of the tokens: "H:MM[:SS] [AM|PM]" or "H AM|PM".
+HRESULT TakeTime(std::vector<DateToken>& t, bool* found, double* time) {
+  for (size_t i = 0; i < t.size(); ++i) {
+    if (!IsNumber(t, i)) continue;
+    size_t end = i + 1;
+    int64_t h = t[i].value, m = 0, sec = 0;
+    if (IsSeparator(t, end, u':') && IsNumber(t, end + 1)) {
+      m = t[end + 1].value;
+      end += 2;
+      if (IsSeparator(t, end, u':') && IsNumber(t, end + 1)) {
+        sec = t[end + 1].value;
+        end += 2;
+      }
+    } else if (!IsMeridiem(t, end)) {
+      continue;
+    }
+    if (IsMeridiem(t, end)) {
+      if (h < 1 || h > 12) return DISP_E_TYPEMISMATCH;
+      h = h % 12 + (t[end].word == "PM" ? 12 : 0);
+      ++end;
+    }
+    if (h > 23 || m > 59 || sec > 59) return DISP_E_TYPEMISMATCH;
+    *time = static_cast<double>(h * 3600 + m * 60 + sec) / 86400.0;
+    *found = true;
+    t.erase(t.begin() + static_cast<std::ptrdiff_t>(i), t.begin() + static_cast<std::ptrdiff_t>(end));
+    return S_OK;
+  }
+  return S_OK;
+}
+
+// The day number of a calendar date, false when there is no such date.  A
+// two-digit year is 1930 to 2029.
+bool DayOf(int64_t y, size_t yearDigits, int64_t m, int64_t d, int64_t* day) {
+  if (yearDigits <= 2) y = y < 30 ? 2000 + y : 1900 + y;
+  if (m < 1 || m > 12 || d < 1 || d > 31) return false;
+  *day = DaysFromCivil(y, m, d);
+  int64_t yy, mm, dd;
+  CivilFromDays(*day, &yy, &mm, &dd);
+  return yy == y && mm == m && dd == d;
+}
+
+// Dates as "M/D/Y", "Y-M-D" (also with "-" or "." between the numbers),
+// "Month D, Y" or "D Month Y", with or without a time of day; or a time alone.
 HRESULT ParseDate(std::u16string_view text, double* out) {
-  std::u16string_view s = Trim(text);
-  bool haveDate = false, haveTime = false;
-  int64_t day = 0;
+  std::vector<DateToken> t;
+  if (!Tokenize(text, &t)) return DISP_E_TYPEMISMATCH;
+  bool haveTime = false;
   double time = 0.0;
-  int64_t a, b, c;
-  std::u16string_view probe = s;
-  if (TakeNumber(probe, &a, 4)) {
-    std::u16string_view rest = probe;
-    size_t yearDigits = 0;
-    if (TakeChar(rest, u'/') && TakeNumber(rest, &b, 2) && TakeChar(rest, u'/') &&
-        TakeNumber(rest, &c, 4, &yearDigits)) {
-      int64_t y = c, m = a, d = b;
-      // A two-digit year is 1930 to 2029.
-      if (yearDigits <= 2) y = c < 30 ? 2000 + c : 1900 + c;
-      if (m < 1 || m > 12 || d < 1 || d > 31) return DISP_E_TYPEMISMATCH;
-      day = DaysFromCivil(y, m, d);
-      int64_t yy, mm, dd;
-      CivilFromDays(day, &yy, &mm, &dd);
-      if (yy != y || mm != m || dd != d) return DISP_E_TYPEMISMATCH;
-      haveDate = true;
-      s = rest;
-    } else if (rest = probe, TakeChar(rest, u'-') && TakeNumber(rest, &b, 2) &&
-               TakeChar(rest, u'-') && TakeNumber(rest, &c, 2)) {
-      if (b < 1 || b > 12 || c < 1 || c > 31) return DISP_E_TYPEMISMATCH;
-      day = DaysFromCivil(a, b, c);
-      int64_t yy, mm, dd;
-      CivilFromDays(day, &yy, &mm, &dd);
-      if (yy != a || mm != b || dd != c) return DISP_E_TYPEMISMATCH;
-      haveDate = true;
-      s = rest;
-    }
+  HRESULT hr = TakeTime(t, &haveTime, &time);
+  if (FAILED(hr)) return hr;
+  std::vector<DateToken> d;
+  for (const DateToken& token : t)
+    if (!(token.kind == DateToken::Separator && token.separator == u',')) d.push_back(token);
+  bool haveDate = false;
+  int64_t day = 0;
+  const auto word = [&](size_t i) {
+    return i < d.size() && d[i].kind == DateToken::Word ? MonthOf(d[i].word) : 0;
+  };
+  const auto sep = [&](size_t i) {
+    return i < d.size() && d[i].kind == DateToken::Separator && d[i].separator != u':';
+  };
+  if (d.size() == 5 && IsNumber(d, 0) && sep(1) && IsNumber(d, 2) && sep(3) && IsNumber(d, 4) &&
+      d[1].separator == d[3].separator) {
+    const bool yearFirst = d[0].digits == 4;
+    const DateToken& y = yearFirst ? d[0] : d[4];
+    haveDate = yearFirst ? DayOf(y.value, y.digits, d[2].value, d[4].value, &day)
+                         : DayOf(y.value, y.digits, d[0].value, d[2].value, &day);
+    if (!haveDate) return DISP_E_TYPEMISMATCH;
+  } else if (d.size() == 3 && word(0) && IsNumber(d, 1) && IsNumber(d, 2)) {
+    haveDate = DayOf(d[2].value, d[2].digits, word(0), d[1].value, &day);
+    if (!haveDate) return DISP_E_TYPEMISMATCH;
+  } else if ((d.size() == 3 && IsNumber(d, 0) && word(1) && IsNumber(d, 2)) ||
+             (d.size() == 5 && IsNumber(d, 0) && IsSeparator(d, 1, u'-') && word(2) &&
+              IsSeparator(d, 3, u'-') && IsNumber(d, 4))) {
+    const DateToken& y = d.back();
+    haveDate = DayOf(y.value, y.digits, word(d.size() == 3 ? 1 : 2), d[0].value, &day);
+    if (!haveDate) return DISP_E_TYPEMISMATCH;
+  } else if (!d.empty()) {
+    return DISP_E_TYPEMISMATCH;
   }
-  SkipSpaces(s);
-  if (!s.empty() && haveDate && s[0] == u'T') s.remove_prefix(1);
-  probe = s;
-  if (TakeNumber(probe, &a, 2) && TakeChar(probe, u':') && TakeNumber(probe, &b, 2)) {
-    c = 0;
-    std::u16string_view rest = probe;
-    if (TakeChar(rest, u':') && TakeNumber(rest, &c, 2)) probe = rest;
-    SkipSpaces(probe);
-    if (probe.size() >= 2 && (EqualsIgnoringCase(probe.substr(0, 2), "AM") ||
-                              EqualsIgnoringCase(probe.substr(0, 2), "PM"))) {
-      if (a < 1 || a > 12) return DISP_E_TYPEMISMATCH;
-      const bool pm = Upper(probe[0]) == u'P';
-      a = a % 12 + (pm ? 12 : 0);
-      probe.remove_prefix(2);
-    }
-    if (a > 23 || b > 59 || c > 59) return DISP_E_TYPEMISMATCH;
-    time = static_cast<double>(a * 3600 + b * 60 + c) / 86400.0;
-    haveTime = true;
-    s = probe;
-  }
-  SkipSpaces(s);
-  if (!s.empty() || (!haveDate && !haveTime)) return DISP_E_TYPEMISMATCH;
+  if (!haveDate && !haveTime) return DISP_E_TYPEMISMATCH;
   const int64_t serial = haveDate ? day - kEpochDays : 0;
   const double v = serial < 0 ? static_cast<double>(serial) - time : static_cast<double>(serial) + time;
   if (!DateInRange(v)) return DISP_E_OVERFLOW;

@@ -8,6 +8,7 @@
 
 #include "automation/dispatch.h"
 #include "variant_helpers.h"
+#include "vorlane/font.h"
 #include "vorlane/typelib.h"
 #include "vorlane_test.h"
 
@@ -498,6 +499,32 @@ TEST(Invoke, FontObjectsReachTheMethod) {
                                 Make(VT_UNKNOWN, [](VARIANT& v) { v.punkVal = nullptr; }), I4(0), I4(255)});
   EXPECT_EQ(nullFont.hr, WithText([&](BSTR t) { return o->DrawTextA(1, 0, 0, t, nullptr, 0, 255); }));
   EXPECT_EQ(nullFont.args[2].vt, VT_DISPATCH);
+}
+
+TEST(Invoke, FontObjectAsUnknownDrawsLikeTheDirectCall) {
+  std::u16string face = u"DejaVu Sans";
+  FONTDESC desc{sizeof(FONTDESC), face.data(), CY{}, FW_BOLD, DEFAULT_CHARSET, 0, 0, 0};
+  desc.cySize.int64 = 14 * 10000;
+  IUnknown* font = nullptr;
+  ASSERT_EQ(OleCreateFontIndirect(&desc, IID_IUnknown, reinterpret_cast<void**>(&font)), S_OK);
+  IFontDisp* fontDisp = nullptr;
+  ASSERT_EQ(font->QueryInterface(IID_IFontDisp, reinterpret_cast<void**>(&fontDisp)), S_OK);
+  const Picture input = RandomPicture(40, 24, 31);
+  HRESULT direct = E_FAIL, late = E_FAIL;
+  const Picture want = After(input, false, [&](IVideoTransform* o) {
+    return WithText([&](BSTR t) { return o->DrawTextA(1, 2, 3, t, fontDisp, 0x00FFFF, 255); });
+  }, &direct);
+  const Picture got = After(input, false, [&](IVideoTransform* o) {
+    font->AddRef();  // the argument's reference, released with the argument
+    Call c(o, 1109, {R8(1), I4(2), I4(3), Str("Hi"), Make(VT_UNKNOWN, [&](VARIANT& v) { v.punkVal = font; }),
+                     Str("&HFFFF"), I4(255)});
+    EXPECT_EQ(c.args[2].vt, VT_DISPATCH);
+    return c.hr;
+  }, &late);
+  EXPECT_EQ(late, direct);
+  EXPECT_PICTURE_EQ(got, want);
+  fontDisp->Release();
+  EXPECT_EQ(font->Release(), 0u);
 }
 
 TEST(TypeInformation, CountAndInfoOfTheObject) {

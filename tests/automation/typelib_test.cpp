@@ -134,6 +134,19 @@ TEST(TypeLibrary, LibraryAndClass) {
   EXPECT_EQ(containing, lib.p);
   EXPECT_EQ(index, 1u);
   containing->Release();
+  // Objects come from activation, which finds no class in an empty registry.
+  char dir[] = "/tmp/vorlane-registry-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string registry = std::string(dir) + "/registry.reg";
+  setenv("VORLANE_REGISTRY", registry.c_str(), 1);
+  void* object = reinterpret_cast<void*>(1);
+  EXPECT_EQ(coclass.p->CreateInstance(nullptr, IID_IUnknown, &object), REGDB_E_CLASSNOTREG);
+  EXPECT_EQ(object, nullptr);
+  unsetenv("VORLANE_REGISTRY");
+  unlink(registry.c_str());
+  rmdir(dir);
+  EXPECT_EQ(implemented.p->CreateInstance(nullptr, IID_IUnknown, &object), TYPE_E_WRONGTYPEKIND);
+
   Info missing;
   EXPECT_EQ(lib.p->GetTypeInfoOfGuid(IID_IDispatch, &missing.p), TYPE_E_ELEMENTNOTFOUND);
   EXPECT_EQ(lib.p->GetTypeInfo(2, &missing.p), TYPE_E_ELEMENTNOTFOUND);
