@@ -59,6 +59,14 @@ class BlendTable {
     const uint8_t* __restrict table = table_.data();
     for (size_t i = 0; i < count; ++i) f[i] = table[src[i] * 256 + f[i]];
   }
+  // The same for blue, green and red of a row of pixels; the fourth byte of
+  // each pixel of f is left as it is.
+  void ApplyColours(const uint8_t* __restrict src, uint8_t* __restrict f, size_t pixels) const {
+    if (keepsFiltered_) return;
+    const uint8_t* __restrict table = table_.data();
+    for (size_t o = 0; o < pixels * 4; o += 4)
+      for (size_t c = 0; c < 3; ++c) f[o + c] = table[src[o + c] * 256 + f[o + c]];
+  }
 
  private:
   std::vector<uint8_t> table_;

@@ -101,12 +101,13 @@ void ThreeByThree(const ImageView& image, const uint8_t* source, double centre,
     NeighbourSums(below, own, above, rowBytes, columnSums.data(), neighbours.data());
     if (table.empty()) {
       FilterRow(own, neighbours.data(), rowBytes, centre, neighbourSign, normaliser, filtered.data());
-      blend.ApplyRow(own, filtered.data(), rowBytes);
+      blend.ApplyColours(own, filtered.data(), static_cast<size_t>(image.width));
     } else {
       const uint8_t* __restrict entries = table.data();
       const int32_t* __restrict sums = neighbours.data();
       uint8_t* __restrict out = filtered.data();
-      for (size_t i = 0; i < rowBytes; ++i) out[i] = entries[own[i] * kNeighbourSums + sums[i]];
+      for (size_t o = 0; o < rowBytes; o += kBytesPerPixel)
+        for (size_t c = 0; c < 3; ++c) out[o + c] = entries[own[o + c] * kNeighbourSums + sums[o + c]];
     }
     effects::StoreColours(filtered.data(), image.Row(y), static_cast<size_t>(image.width), image.useMask);
   }

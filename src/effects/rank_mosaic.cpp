@@ -30,21 +30,36 @@ using effects::CountInRange;
 constexpr int32_t kMaxRankRadius = 255;
 constexpr int32_t kMaxMosaicCell = 255;
 
+// The four bytes of one pixel as one value, ranked byte by byte.
+using PixelBytes = uint8_t __attribute__((vector_size(kBytesPerPixel)));
+
 struct Minimum {
   static constexpr uint8_t kIdentity = 255;
   static uint8_t Of(uint8_t a, uint8_t b) { return a < b ? a : b; }
+  static PixelBytes Of(PixelBytes a, PixelBytes b) { return a < b ? a : b; }
 };
 struct Maximum {
   static constexpr uint8_t kIdentity = 0;
   static uint8_t Of(uint8_t a, uint8_t b) { return a > b ? a : b; }
+  static PixelBytes Of(PixelBytes a, PixelBytes b) { return a > b ? a : b; }
 };
 
-// Elementwise order statistic of two runs of `lane` bytes.
-// `out` may be `a` itself: each byte is read before it is written and no byte
-// depends on another, which the vectoriser is told.
+// Elementwise order statistic of two runs of `lane` bytes.  A run of one
+// pixel is read and written as one 4-byte value, so that the next read of it
+// is not held up by four separate byte writes.  `out` may be `a` itself: each
+// byte is read before it is written and no byte depends on another, which the
+// vectoriser is told.
 template <class Rank>
 __attribute__((always_inline)) inline void Combine(const uint8_t* a, const uint8_t* b, uint8_t* out,
                                                    size_t lane) {
+  if (lane == kBytesPerPixel) {
+    PixelBytes x, y;
+    std::memcpy(&x, a, sizeof x);
+    std::memcpy(&y, b, sizeof y);
+    const PixelBytes r = Rank::Of(x, y);
+    std::memcpy(out, &r, sizeof r);
+    return;
+  }
 #pragma GCC ivdep
   for (size_t i = 0; i < lane; ++i) out[i] = Rank::Of(a[i], b[i]);
 }
@@ -98,8 +113,7 @@ void RankFilter(const ImageView& image, int32_t s, double p) {
   const int64_t height = image.height;
   const size_t rowBytes = static_cast<size_t>(width) * kBytesPerPixel;
   // A radius that reaches past the whole line gives the same clipped windows
-  // as one that just reaches it, so each pass takes at most length − 1; that
-  // keeps the block buffers within twice the picture.
+  // as one that just reaches it, so each pass takes at most length − 1.
   const int32_t sRows = static_cast<int32_t>(std::min<int64_t>(s, width - 1));
   const int32_t sColumns = static_cast<int32_t>(std::min<int64_t>(s, height - 1));
   const size_t block = std::max(static_cast<size_t>(2 * sRows + 1) * kBytesPerPixel,
@@ -126,7 +140,7 @@ void RankFilter(const ImageView& image, int32_t s, double p) {
       height, rowBytes, sColumns, [&](int64_t y) { return rows.get() + static_cast<size_t>(y) * rowBytes; },
       [&](int64_t y, uint8_t* m) {
         uint8_t* out = image.Row(y);
-        blend.ApplyRow(out, m, rowBytes);
+        blend.ApplyColours(out, m, static_cast<size_t>(width));
         effects::StoreColours(m, out, static_cast<size_t>(width), image.useMask);
       },
       backward.get(), forward.get(), identity.data());
