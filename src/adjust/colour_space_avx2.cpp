@@ -299,11 +299,21 @@ VORLANE_AVX2 void GrayscaleAvx2(const ImageView& image, double p, bool desaturat
   });
 }
 
-// table[index] in each lane.
-VORLANE_AVX2_INLINE inline D Gather(const double* table, D index) {
-  const __m256d all = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
-  for (auto& v : index.v) v = _mm256_mask_i32gather_pd(_mm256_setzero_pd(), table, _mm256_cvttpd_epi32(v), all, 8);
-  return index;
+// table[index] in each lane, for whole-number indices 0..255.  Loading the
+// lanes one by one costs less here than the gather instruction.
+VORLANE_AVX2_INLINE inline D Look(const double* table, const int32_t* index) {
+  D r;
+  for (int i = 0; i < kDoubleVectors; ++i) {
+    const int32_t* n = index + 4 * i;
+    r.v[i] = _mm256_set_pd(table[n[3]], table[n[2]], table[n[1]], table[n[0]]);
+  }
+  return r;
+}
+
+// The lanes as 32-bit integers in memory, lane n at n.
+VORLANE_AVX2_INLINE inline void StoreWhole(D v, int32_t* out) {
+  for (int i = 0; i < kDoubleVectors; ++i)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * i), _mm256_cvttpd_epi32(v.v[i]));
 }
 
 VORLANE_AVX2 void ColorizeAvx2(const ImageView& image, double p, const ColorizeTables& tables) {
@@ -320,8 +330,9 @@ VORLANE_AVX2 void ColorizeAvx2(const ImageView& image, double p, const ColorizeT
     const Pixels q = Load(px);
     const D blue = Wide(q.blue), green = Wide(q.green), red = Wide(q.red);
     // Luminance lies in 0..255 for any bytes, so it indexes the tables.
-    const D y = LuminanceLanes(red, green, blue);
-    Store(px, q, Gather(tintBlue, y) + blue * keep, Gather(tintGreen, y) + green * keep, Gather(tintRed, y) + red * keep,
+    int32_t y[kStepPixels];
+    StoreWhole(LuminanceLanes(red, green, blue), y);
+    Store(px, q, Look(tintBlue, y) + blue * keep, Look(tintGreen, y) + green * keep, Look(tintRed, y) + red * keep,
           useMask);
   });
 }
