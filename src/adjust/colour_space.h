@@ -2,7 +2,7 @@
 // every unprotected pixel of the view once, in memory order, and never writes
 // MaskByte.
 //
-// Each kernel has a plain form, one pixel at a time (the definition of its
+// Each kernel has a plain form, one pixel at a time (the reference for its
 // result), and a vector form that processes sixteen pixels per step with the
 // same IEEE operations in the same order and precision, which must give the
 // same bytes (the tests compare the two on every colour).  The entry points

@@ -1,5 +1,5 @@
-// Plain transcriptions of the colour adjustments, written from their
-// definitions step by step and independent of the component's code, to compare
+// Plain transcriptions of the colour adjustments, written step by step from
+// their rules and independent of the component's code, to compare
 // the component with byte for byte.  They work on a Picture and a mask flag.
 #pragma once
 
