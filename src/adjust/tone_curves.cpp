@@ -146,9 +146,11 @@ HRESULT VideoTransform::AdjustThreshold(double Completeness, LONG Level, VARIANT
   return Operate([&](const ImageView& image) {
     const double p = ClampCompleteness(Completeness);
     if (IsTrue(Grayscale)) {
-      // The gray pass goes through the object's own interface, like any
-      // caller's; its status does not change this call's.
-      IVideoTransform* self = this;
+      // The gray pass goes through the object's own interface table, like any
+      // caller's call (read through a volatile, the pointer is opaque to the
+      // compiler, which therefore cannot bind the call directly); its status
+      // does not change this call's.
+      IVideoTransform* volatile self = this;
       self->AdjustGrayscale(p, VARIANT_FALSE);
     }
     Lut table;
