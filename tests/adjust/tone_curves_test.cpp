@@ -186,9 +186,9 @@ TEST(ToneCurves, MatchReferenceOnRandomPictures) {
       ExpectMatchesReference(Describe("Brightness", {c, double(level)}),
                              [&](IVideoTransform* o) { return o->AdjustBrightness(c, level); },
                              [&](Picture& p, bool m) { ref::Brightness(p, m, c, level); });
-      ExpectMatchesReference(Describe("BrightnessEx", {c, double(level), double(-level / 2), 40}),
-                             [&](IVideoTransform* o) { return o->AdjustBrightnessEx(c, level, -level / 2, 40); },
-                             [&](Picture& p, bool m) { ref::BrightnessEx(p, m, c, level, -level / 2, 40); });
+      ExpectMatchesReference(Describe("BrightnessEx", {c, double(level), double(level / -2), 40}),
+                             [&](IVideoTransform* o) { return o->AdjustBrightnessEx(c, level, level / -2, 40); },
+                             [&](Picture& p, bool m) { ref::BrightnessEx(p, m, c, level, level / -2, 40); });
     }
     for (double level : realLevels) {
       ExpectMatchesReference(Describe("Contrast", {c, level}),
