@@ -1,58 +1,58 @@
-// The colour adjustments on a 1080p frame, one benchmark per operation.
+// The colour adjustments on a 1080p frame, one benchmark per operation, and
+// the plain one-pixel-at-a-time kernels behind AdjustHue and AdjustSaturation
+// for comparison with the vector forms the methods use.
+#include <functional>
+
+#include "adjust/colour_space.h"
 #include "frame.h"
 
 namespace vorlane::bench {
 namespace {
 
-#define VORLANE_ADJUST_BENCH(name, call)                                              \
-  void BM_##name(benchmark::State& state) {                                          \
-    RunOnFrame(state, [](FrameObject& f) { return f->call; });                       \
-  }                                                                                  \
-  BENCHMARK(BM_##name)->Unit(benchmark::kMillisecond)
+struct AdjustBenchmark {
+  const char* name;
+  std::function<HRESULT(FrameObject&)> call;
+};
 
-VORLANE_ADJUST_BENCH(AdjustBrightness, AdjustBrightness(0.5, 100));
-VORLANE_ADJUST_BENCH(AdjustBrightnessEx, AdjustBrightnessEx(0.5, 100, -50, 20));
-VORLANE_ADJUST_BENCH(AdjustContrast, AdjustContrast(0.7, 40));
-VORLANE_ADJUST_BENCH(AdjustGamma, AdjustGamma(0.7, -40));
-VORLANE_ADJUST_BENCH(AdjustEqualize, AdjustEqualize(0.7));
-VORLANE_ADJUST_BENCH(AdjustInvert, AdjustInvert(0.7));
-VORLANE_ADJUST_BENCH(AdjustPosterize, AdjustPosterize(0.7, 5));
-VORLANE_ADJUST_BENCH(AdjustTemperature, AdjustTemperature(0.7, 60));
-VORLANE_ADJUST_BENCH(AdjustThreshold, AdjustThreshold(0.7, 128, VARIANT_FALSE));
-VORLANE_ADJUST_BENCH(AdjustThresholdGray, AdjustThreshold(0.7, 128, VARIANT_TRUE));
-VORLANE_ADJUST_BENCH(AdjustAutocontrast, AdjustAutocontrast(0.7));
-VORLANE_ADJUST_BENCH(AdjustAutolevels, AdjustAutolevels(0.7));
-VORLANE_ADJUST_BENCH(AdjustGrayscale, AdjustGrayscale(0.7, VARIANT_FALSE));
-VORLANE_ADJUST_BENCH(AdjustGrayscaleDesaturate, AdjustGrayscale(0.7, VARIANT_TRUE));
-VORLANE_ADJUST_BENCH(AdjustColorize, AdjustColorize(0.7, 200, 100, 30));
-VORLANE_ADJUST_BENCH(AdjustHue, AdjustHue(0.7, 120));
-VORLANE_ADJUST_BENCH(AdjustSaturation, AdjustSaturation(0.7, 50));
+ImageView FrameView(FrameObject& f) { return ImageView{f.Pixels(), kFrameWidth, kFrameHeight, false}; }
 
-}  // namespace
-}  // namespace vorlane::bench
+const AdjustBenchmark kAdjustBenchmarks[] = {
+    {"BM_AdjustBrightness", [](FrameObject& f) { return f->AdjustBrightness(0.5, 100); }},
+    {"BM_AdjustBrightnessEx", [](FrameObject& f) { return f->AdjustBrightnessEx(0.5, 100, -50, 20); }},
+    {"BM_AdjustContrast", [](FrameObject& f) { return f->AdjustContrast(0.7, 40); }},
+    {"BM_AdjustGamma", [](FrameObject& f) { return f->AdjustGamma(0.7, -40); }},
+    {"BM_AdjustEqualize", [](FrameObject& f) { return f->AdjustEqualize(0.7); }},
+    {"BM_AdjustInvert", [](FrameObject& f) { return f->AdjustInvert(0.7); }},
+    {"BM_AdjustPosterize", [](FrameObject& f) { return f->AdjustPosterize(0.7, 5); }},
+    {"BM_AdjustTemperature", [](FrameObject& f) { return f->AdjustTemperature(0.7, 60); }},
+    {"BM_AdjustThreshold", [](FrameObject& f) { return f->AdjustThreshold(0.7, 128, VARIANT_FALSE); }},
+    {"BM_AdjustThresholdGray", [](FrameObject& f) { return f->AdjustThreshold(0.7, 128, VARIANT_TRUE); }},
+    {"BM_AdjustAutocontrast", [](FrameObject& f) { return f->AdjustAutocontrast(0.7); }},
+    {"BM_AdjustAutolevels", [](FrameObject& f) { return f->AdjustAutolevels(0.7); }},
+    {"BM_AdjustGrayscale", [](FrameObject& f) { return f->AdjustGrayscale(0.7, VARIANT_FALSE); }},
+    {"BM_AdjustGrayscaleDesaturate", [](FrameObject& f) { return f->AdjustGrayscale(0.7, VARIANT_TRUE); }},
+    {"BM_AdjustColorize", [](FrameObject& f) { return f->AdjustColorize(0.7, 200, 100, 30); }},
+    {"BM_AdjustHue", [](FrameObject& f) { return f->AdjustHue(0.7, 120); }},
+    {"BM_AdjustSaturation", [](FrameObject& f) { return f->AdjustSaturation(0.7, 50); }},
+    {"BM_HuePlainKernel",
+     [](FrameObject& f) {
+       adjust::HuePixelsPlain(FrameView(f), 0.7, 120);
+       return S_OK;
+     }},
+    {"BM_SaturationPlainKernel",
+     [](FrameObject& f) {
+       adjust::SaturationPixelsPlain(FrameView(f), (50 * 0.7) * 0.01);
+       return S_OK;
+     }},
+};
 
-// The plain one-pixel-at-a-time kernels behind AdjustHue and AdjustSaturation,
-// for comparison with the vector forms the methods use.
-#include "adjust/colour_space.h"
-
-namespace vorlane::bench {
-namespace {
-
-void BM_HuePlainKernel(benchmark::State& state) {
-  RunOnFrame(state, [](FrameObject& f) {
-    adjust::HuePixelsPlain(ImageView{f.Pixels(), kFrameWidth, kFrameHeight, false}, 0.7, 120);
-    return 0;
-  });
-}
-BENCHMARK(BM_HuePlainKernel)->Unit(benchmark::kMillisecond);
-
-void BM_SaturationPlainKernel(benchmark::State& state) {
-  RunOnFrame(state, [](FrameObject& f) {
-    adjust::SaturationPixelsPlain(ImageView{f.Pixels(), kFrameWidth, kFrameHeight, false}, 0.35);
-    return 0;
-  });
-}
-BENCHMARK(BM_SaturationPlainKernel)->Unit(benchmark::kMillisecond);
+const bool kRegistered = [] {
+  for (const AdjustBenchmark& b : kAdjustBenchmarks) {
+    benchmark::RegisterBenchmark(b.name, [&b](benchmark::State& state) { RunOnFrame(state, b.call); })
+        ->Unit(benchmark::kMillisecond);
+  }
+  return true;
+}();
 
 }  // namespace
 }  // namespace vorlane::bench

@@ -69,26 +69,6 @@ void SaturationPixelsPlain(const ImageView& image, double k) {
   });
 }
 
-void GrayscalePixels(const ImageView& image, double p, bool desaturate) {
-  if (HasVectorKernels()) GrayscalePixelsVector(image, p, desaturate);
-  else GrayscalePixelsPlain(image, p, desaturate);
-}
-
-void ColorizePixels(const ImageView& image, double p, const ColorizeTables& tables) {
-  if (HasVectorKernels()) ColorizePixelsVector(image, p, tables);
-  else ColorizePixelsPlain(image, p, tables);
-}
-
-void HuePixels(const ImageView& image, double p, double angle) {
-  if (HasVectorKernels()) HuePixelsVector(image, p, angle);
-  else HuePixelsPlain(image, p, angle);
-}
-
-void SaturationPixels(const ImageView& image, double k) {
-  if (HasVectorKernels()) SaturationPixelsVector(image, k);
-  else SaturationPixelsPlain(image, k);
-}
-
 }  // namespace adjust
 
 namespace {

@@ -2,16 +2,17 @@
 // every unprotected pixel of the view once, in memory order, and never writes
 // MaskByte.
 //
-// Each kernel has a plain form, one pixel at a time (the definition of its
-// result), and a vector form that processes four pixels per step with the
-// same IEEE operations in the same order and precision; the vector form is
-// used when the processor has AVX2 and must give the same bytes (the tests
-// compare the two on every colour).  The entry points without a suffix pick
-// the vector form when they can.
+// Each kernel has a plain form, one pixel at a time (the reference for its
+// result), and a vector form that processes sixteen pixels per step with the
+// same IEEE operations in the same order and precision, which must give the
+// same bytes (the tests compare the two on every colour).  The entry points
+// without a suffix run the vector form where the processor has AVX2 and the
+// plain form elsewhere.
 #pragma once
 
 #include <cstdint>
 
+#include "adjust/vector_unit.h"
 #include "core/image.h"
 #include "core/numeric.h"
 
@@ -29,13 +30,9 @@ inline int32_t Lightness(int32_t red, int32_t green, int32_t blue) {
   return Trunc((largest + smallest) * 0.5);
 }
 
-// True when the vector forms can run on this processor.
-bool HasVectorKernels();
-
 // AdjustGrayscale: each channel becomes trunc(X * (1 - p) + Y * p).
 void GrayscalePixels(const ImageView& image, double p, bool desaturate);
 void GrayscalePixelsPlain(const ImageView& image, double p, bool desaturate);
-void GrayscalePixelsVector(const ImageView& image, double p, bool desaturate);
 
 // AdjustColorize: each channel becomes trunc(T[Y] * p + X * (1 - p)) with its
 // own table, Y the luminance.
@@ -44,16 +41,13 @@ struct ColorizeTables {
 };
 void ColorizePixels(const ImageView& image, double p, const ColorizeTables& tables);
 void ColorizePixelsPlain(const ImageView& image, double p, const ColorizeTables& tables);
-void ColorizePixelsVector(const ImageView& image, double p, const ColorizeTables& tables);
 
 // AdjustHue with the clamped angle.
 void HuePixels(const ImageView& image, double p, double angle);
 void HuePixelsPlain(const ImageView& image, double p, double angle);
-void HuePixelsVector(const ImageView& image, double p, double angle);
 
 // AdjustSaturation with k = (level * p) * 0.01.
 void SaturationPixels(const ImageView& image, double k);
 void SaturationPixelsPlain(const ImageView& image, double k);
-void SaturationPixelsVector(const ImageView& image, double k);
 
 }  // namespace vorlane::adjust

@@ -1,8 +1,10 @@
-// Vector forms of the colour-space kernels: four pixels per step in AVX2, each
-// lane doing the same IEEE double operations in the same order as the plain
-// forms in colour_space.cpp and hsl.h.  A value the plain form stores in
-// single precision is rounded to float here too (Single below) and carried on
-// in a double, so every lane sees exactly the numbers the plain form sees.
+// Vector forms of the colour-space kernels: sixteen pixels per step in AVX2, each
+// lane doing the same IEEE operations in the same order and precision as the
+// plain forms in colour_space.cpp and hsl.h.  A value the plain form stores in
+// single precision is rounded to float here too, so every lane sees exactly
+// the numbers the plain form sees: chains of operations run in double lanes,
+// and steps that are one operation between two stores run in float lanes
+// (see F and D below).
 // Branches become selections: both sides are computed and each lane keeps the
 // side its own comparison picks; a side a lane does not pick cannot affect it.
 // The tests compare these kernels with the plain ones on every colour.
@@ -30,54 +32,75 @@ namespace {
 // their vectors through memory.
 #define VORLANE_AVX2_INLINE __attribute__((target("avx2"), always_inline))
 
-// One step handles eight pixels: eight float lanes (F) or two groups of four
-// double lanes (D), lane n for pixel n of the step.
-constexpr int kStepPixels = 8;
+// One step handles sixteen pixels, lane n for pixel n of the step: as float
+// lanes (F, eight per vector) or double lanes (D, four per vector).  Each
+// operation on a step is a few independent instructions, one per vector,
+// which lets the processor overlap the long chains of the conversion.
+constexpr int kStepPixels = 16;
+constexpr int kFloatVectors = kStepPixels / 8;
+constexpr int kDoubleVectors = kStepPixels / 4;
+constexpr int kPixelVectors = kStepPixels / 8;  // 32 bytes each
 
-// Eight lanes of single precision.  A single operation on two floats rounded
-// to float is what the plain form gets by computing it in double and storing
-// the result in a float (a double holds the exact result of +, -, * and / of
-// floats well enough that rounding it again to float changes nothing), so
-// steps that are one operation between two stores run in F.
+// Single-precision lanes.  A single operation on two floats rounded to float
+// is what the plain form gets by computing it in double and storing the
+// result in a float (a double holds the exact result of +, -, * and / of two
+// floats closely enough that rounding it to float is the float operation's
+// own rounding), so steps that are one operation between two stores run in F.
 struct F {
-  __m256 v;
+  __m256 v[kFloatVectors];
 };
-// Eight lanes of double precision, for the steps that chain operations
-// between two stores.
+// Double-precision lanes, for the steps that chain operations between two
+// stores.
 struct D {
-  __m256d lo, hi;
+  __m256d v[kDoubleVectors];
 };
 
-template <class Op>
-VORLANE_AVX2_INLINE inline D Each(Op op) {
-  return D{op(0), op(1)};
+VORLANE_AVX2_INLINE inline D Splat(double x) {
+  D r;
+  for (auto& v : r.v) v = _mm256_set1_pd(x);
+  return r;
 }
-VORLANE_AVX2_INLINE inline __m256d Half(const D& a, int i) { return i == 0 ? a.lo : a.hi; }
+VORLANE_AVX2_INLINE inline F SplatF(float x) {
+  F r;
+  for (auto& v : r.v) v = _mm256_set1_ps(x);
+  return r;
+}
 
-VORLANE_AVX2_INLINE inline D Splat(double x) { return D{_mm256_set1_pd(x), _mm256_set1_pd(x)}; }
-VORLANE_AVX2_INLINE inline F SplatF(float x) { return F{_mm256_set1_ps(x)}; }
-
-#define VORLANE_LANE_OP(op, pd, ps)                                                                          \
-  VORLANE_AVX2_INLINE inline D op(D a, D b) { return D{pd(a.lo, b.lo), pd(a.hi, b.hi)}; }                    \
-  VORLANE_AVX2_INLINE inline F op(F a, F b) { return F{ps(a.v, b.v)}; }
+#define VORLANE_LANE_OP(op, pd, ps)                                   \
+  VORLANE_AVX2_INLINE inline D op(D a, D b) {                         \
+    for (int i = 0; i < kDoubleVectors; ++i) a.v[i] = pd(a.v[i], b.v[i]); \
+    return a;                                                         \
+  }                                                                   \
+  VORLANE_AVX2_INLINE inline F op(F a, F b) {                         \
+    for (int i = 0; i < kFloatVectors; ++i) a.v[i] = ps(a.v[i], b.v[i]); \
+    return a;                                                         \
+  }
 VORLANE_LANE_OP(operator+, _mm256_add_pd, _mm256_add_ps)
 VORLANE_LANE_OP(operator-, _mm256_sub_pd, _mm256_sub_ps)
 VORLANE_LANE_OP(operator*, _mm256_mul_pd, _mm256_mul_ps)
 VORLANE_LANE_OP(operator/, _mm256_div_pd, _mm256_div_ps)
 VORLANE_LANE_OP(Max, _mm256_max_pd, _mm256_max_ps)
 VORLANE_LANE_OP(Min, _mm256_min_pd, _mm256_min_ps)
+VORLANE_LANE_OP(And, _mm256_and_pd, _mm256_and_ps)
 #undef VORLANE_LANE_OP
 
+// The bits of a where b is clear.
+VORLANE_AVX2_INLINE inline D AndNot(D a, D b) {
+  for (int i = 0; i < kDoubleVectors; ++i) a.v[i] = _mm256_andnot_pd(b.v[i], a.v[i]);
+  return a;
+}
+
 // Comparisons give all-ones lanes where true.  Masks are only used to
-// select: a mask changes domain (Wide, Narrow) keeping its sign bit, which is
-// all that selection reads.
+// select or to combine with masks of their own domain.
 template <int Predicate>
 VORLANE_AVX2_INLINE inline D Compare(D a, D b) {
-  return D{_mm256_cmp_pd(a.lo, b.lo, Predicate), _mm256_cmp_pd(a.hi, b.hi, Predicate)};
+  for (int i = 0; i < kDoubleVectors; ++i) a.v[i] = _mm256_cmp_pd(a.v[i], b.v[i], Predicate);
+  return a;
 }
 template <int Predicate>
 VORLANE_AVX2_INLINE inline F Compare(F a, F b) {
-  return F{_mm256_cmp_ps(a.v, b.v, Predicate)};
+  for (int i = 0; i < kFloatVectors; ++i) a.v[i] = _mm256_cmp_ps(a.v[i], b.v[i], Predicate);
+  return a;
 }
 template <class V>
 VORLANE_AVX2_INLINE inline V operator<(V a, V b) { return Compare<_CMP_LT_OQ>(a, b); }
@@ -87,74 +110,86 @@ VORLANE_AVX2_INLINE inline V operator>(V a, V b) { return Compare<_CMP_GT_OQ>(a,
 template <class V>
 VORLANE_AVX2_INLINE inline V NotLess(V a, V b) { return Compare<_CMP_NLT_UQ>(a, b); }
 
-// ifTrue where the mask's sign bit is set, ifFalse elsewhere.
+// ifTrue where the mask is set, ifFalse elsewhere.
 VORLANE_AVX2_INLINE inline D Select(D mask, D ifTrue, D ifFalse) {
-  return D{_mm256_blendv_pd(ifFalse.lo, ifTrue.lo, mask.lo), _mm256_blendv_pd(ifFalse.hi, ifTrue.hi, mask.hi)};
+  for (int i = 0; i < kDoubleVectors; ++i) ifFalse.v[i] = _mm256_blendv_pd(ifFalse.v[i], ifTrue.v[i], mask.v[i]);
+  return ifFalse;
 }
 VORLANE_AVX2_INLINE inline F Select(F mask, F ifTrue, F ifFalse) {
-  return F{_mm256_blendv_ps(ifFalse.v, ifTrue.v, mask.v)};
+  for (int i = 0; i < kFloatVectors; ++i) ifFalse.v[i] = _mm256_blendv_ps(ifFalse.v[i], ifTrue.v[i], mask.v[i]);
+  return ifFalse;
 }
-VORLANE_AVX2_INLINE inline D And(D a, D b) { return D{_mm256_and_pd(a.lo, b.lo), _mm256_and_pd(a.hi, b.hi)}; }
-// The lanes of a whose b is clear.
-VORLANE_AVX2_INLINE inline D AndNot(D a, D b) { return D{_mm256_andnot_pd(b.lo, a.lo), _mm256_andnot_pd(b.hi, a.hi)}; }
-VORLANE_AVX2_INLINE inline D Abs(D a) {
-  const __m256d sign = _mm256_set1_pd(-0.0);
-  return D{_mm256_andnot_pd(sign, a.lo), _mm256_andnot_pd(sign, a.hi)};
-}
+VORLANE_AVX2_INLINE inline D Abs(D a) { return AndNot(a, Splat(-0.0)); }
 
 // Float lanes as doubles (exact) and doubles rounded to float.
 VORLANE_AVX2_INLINE inline D Wide(F a) {
-  return D{_mm256_cvtps_pd(_mm256_castps256_ps128(a.v)), _mm256_cvtps_pd(_mm256_extractf128_ps(a.v, 1))};
+  D r;
+  for (int i = 0; i < kFloatVectors; ++i) {
+    r.v[2 * i] = _mm256_cvtps_pd(_mm256_castps256_ps128(a.v[i]));
+    r.v[2 * i + 1] = _mm256_cvtps_pd(_mm256_extractf128_ps(a.v[i], 1));
+  }
+  return r;
 }
-VORLANE_AVX2_INLINE inline F Narrow(D a) { return F{_mm256_set_m128(_mm256_cvtpd_ps(a.hi), _mm256_cvtpd_ps(a.lo))}; }
+VORLANE_AVX2_INLINE inline F Narrow(D a) {
+  F r;
+  for (int i = 0; i < kFloatVectors; ++i) r.v[i] = _mm256_set_m128(_mm256_cvtpd_ps(a.v[2 * i + 1]), _mm256_cvtpd_ps(a.v[2 * i]));
+  return r;
+}
 // The value rounded to single precision, kept as a double (a store into a float).
 VORLANE_AVX2_INLINE inline D Single(D a) {
-  return D{_mm256_cvtps_pd(_mm256_cvtpd_ps(a.lo)), _mm256_cvtps_pd(_mm256_cvtpd_ps(a.hi))};
+  for (auto& v : a.v) v = _mm256_cvtps_pd(_mm256_cvtpd_ps(v));
+  return a;
 }
 VORLANE_AVX2_INLINE inline D TruncTowardZero(D a) {
-  constexpr int kMode = _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC;
-  return D{_mm256_round_pd(a.lo, kMode), _mm256_round_pd(a.hi, kMode)};
+  for (auto& v : a.v) v = _mm256_round_pd(v, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+  return a;
 }
 
-// Eight pixels: their bytes and each colour channel as a whole number.
+// The pixels of a step: their bytes and each colour channel as a whole number.
 struct Pixels {
-  __m256i bytes;
+  __m256i bytes[kPixelVectors];
   F blue, green, red;
 };
 
-VORLANE_AVX2_INLINE inline F ChannelOf(__m256i bytes, int shift) {
-  return F{_mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(bytes, shift), _mm256_set1_epi32(0xFF)))};
+VORLANE_AVX2_INLINE inline F ChannelOf(const __m256i* bytes, int shift) {
+  F r;
+  for (int i = 0; i < kFloatVectors; ++i)
+    r.v[i] = _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(bytes[i], shift), _mm256_set1_epi32(0xFF)));
+  return r;
 }
 
 VORLANE_AVX2_INLINE inline Pixels Load(const uint8_t* px) {
   Pixels q;
-  q.bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(px));
+  for (int i = 0; i < kPixelVectors; ++i) q.bytes[i] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(px + 32 * i));
   q.blue = ChannelOf(q.bytes, 8 * kBlue);
   q.green = ChannelOf(q.bytes, 8 * kGreen);
   q.red = ChannelOf(q.bytes, 8 * kRed);
   return q;
 }
 
-// Truncates each lane toward zero and keeps its low eight bits.  Every value
-// reaching here lies in [0, 256) or is NaN; the conversion gives 0x80000000
-// for NaN, whose low byte is 0, as trunc's NaN rule gives.
-VORLANE_AVX2_INLINE inline __m256i TruncLowBytes(D v) {
-  const __m256i whole = _mm256_set_m128i(_mm256_cvttpd_epi32(v.hi), _mm256_cvttpd_epi32(v.lo));
+// Truncates the lanes of eight pixels (two double vectors) toward zero and
+// keeps their low eight bits.  Every value reaching here lies in [0, 256) or
+// is NaN; the conversion gives 0x80000000 for NaN, whose low byte is 0, as
+// trunc's NaN rule gives.
+VORLANE_AVX2_INLINE inline __m256i TruncLowBytes(const D& v, int i) {
+  const __m256i whole = _mm256_set_m128i(_mm256_cvttpd_epi32(v.v[2 * i + 1]), _mm256_cvttpd_epi32(v.v[2 * i]));
   return _mm256_and_si256(whole, _mm256_set1_epi32(0xFF));
 }
 
 // Writes the new blue, green and red, keeping each MaskByte, and keeps the
 // old colour of protected pixels.
 VORLANE_AVX2_INLINE inline void Store(uint8_t* px, const Pixels& q, D blue, D green, D red, bool useMask) {
-  const __m256i maskBytes = _mm256_and_si256(q.bytes, _mm256_set1_epi32(static_cast<int>(0xFF000000u)));
-  __m256i out = _mm256_or_si256(TruncLowBytes(blue), _mm256_slli_epi32(TruncLowBytes(green), 8));
-  out = _mm256_or_si256(out, _mm256_slli_epi32(TruncLowBytes(red), 16));
-  out = _mm256_or_si256(out, maskBytes);
-  if (useMask) {
-    const __m256i open = _mm256_cmpeq_epi32(maskBytes, _mm256_setzero_si256());
-    out = _mm256_blendv_epi8(q.bytes, out, open);
+  for (int i = 0; i < kPixelVectors; ++i) {
+    const __m256i maskBytes = _mm256_and_si256(q.bytes[i], _mm256_set1_epi32(static_cast<int>(0xFF000000u)));
+    __m256i out = _mm256_or_si256(TruncLowBytes(blue, i), _mm256_slli_epi32(TruncLowBytes(green, i), 8));
+    out = _mm256_or_si256(out, _mm256_slli_epi32(TruncLowBytes(red, i), 16));
+    out = _mm256_or_si256(out, maskBytes);
+    if (useMask) {
+      const __m256i open = _mm256_cmpeq_epi32(maskBytes, _mm256_setzero_si256());
+      out = _mm256_blendv_epi8(q.bytes[i], out, open);
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(px + 32 * i), out);
   }
-  _mm256_storeu_si256(reinterpret_cast<__m256i*>(px), out);
 }
 
 // Runs `step(px)` on every run of kStepPixels pixels; the last few pixels go
@@ -264,12 +299,21 @@ VORLANE_AVX2 void GrayscaleAvx2(const ImageView& image, double p, bool desaturat
   });
 }
 
-// table[index] in each lane.
-VORLANE_AVX2_INLINE inline D Gather(const double* table, D index) {
-  const __m256d all = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
-  return Each([&](int i) VORLANE_AVX2_INLINE {
-    return _mm256_mask_i32gather_pd(_mm256_setzero_pd(), table, _mm256_cvttpd_epi32(Half(index, i)), all, 8);
-  });
+// table[index] in each lane, for whole-number indices 0..255.  Loading the
+// lanes one by one costs less here than the gather instruction.
+VORLANE_AVX2_INLINE inline D Look(const double* table, const int32_t* index) {
+  D r;
+  for (int i = 0; i < kDoubleVectors; ++i) {
+    const int32_t* n = index + 4 * i;
+    r.v[i] = _mm256_set_pd(table[n[3]], table[n[2]], table[n[1]], table[n[0]]);
+  }
+  return r;
+}
+
+// The lanes as 32-bit integers in memory, lane n at n.
+VORLANE_AVX2_INLINE inline void StoreWhole(D v, int32_t* out) {
+  for (int i = 0; i < kDoubleVectors; ++i)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * i), _mm256_cvttpd_epi32(v.v[i]));
 }
 
 VORLANE_AVX2 void ColorizeAvx2(const ImageView& image, double p, const ColorizeTables& tables) {
@@ -286,8 +330,9 @@ VORLANE_AVX2 void ColorizeAvx2(const ImageView& image, double p, const ColorizeT
     const Pixels q = Load(px);
     const D blue = Wide(q.blue), green = Wide(q.green), red = Wide(q.red);
     // Luminance lies in 0..255 for any bytes, so it indexes the tables.
-    const D y = LuminanceLanes(red, green, blue);
-    Store(px, q, Gather(tintBlue, y) + blue * keep, Gather(tintGreen, y) + green * keep, Gather(tintRed, y) + red * keep,
+    int32_t y[kStepPixels];
+    StoreWhole(LuminanceLanes(red, green, blue), y);
+    Store(px, q, Look(tintBlue, y) + blue * keep, Look(tintGreen, y) + green * keep, Look(tintRed, y) + red * keep,
           useMask);
   });
 }
@@ -324,19 +369,19 @@ VORLANE_AVX2 void SaturationAvx2(const ImageView& image, double k) {
 
 }  // namespace
 
-void GrayscalePixelsVector(const ImageView& image, double p, bool desaturate) {
+void GrayscalePixels(const ImageView& image, double p, bool desaturate) {
   if (HasVectorKernels()) GrayscaleAvx2(image, p, desaturate);
   else GrayscalePixelsPlain(image, p, desaturate);
 }
-void ColorizePixelsVector(const ImageView& image, double p, const ColorizeTables& tables) {
+void ColorizePixels(const ImageView& image, double p, const ColorizeTables& tables) {
   if (HasVectorKernels()) ColorizeAvx2(image, p, tables);
   else ColorizePixelsPlain(image, p, tables);
 }
-void HuePixelsVector(const ImageView& image, double p, double angle) {
+void HuePixels(const ImageView& image, double p, double angle) {
   if (HasVectorKernels()) HueAvx2(image, p, angle);
   else HuePixelsPlain(image, p, angle);
 }
-void SaturationPixelsVector(const ImageView& image, double k) {
+void SaturationPixels(const ImageView& image, double k) {
   if (HasVectorKernels()) SaturationAvx2(image, k);
   else SaturationPixelsPlain(image, k);
 }
@@ -344,10 +389,10 @@ void SaturationPixelsVector(const ImageView& image, double k) {
 #else  // no vector unit known here: the plain forms serve
 
 bool HasVectorKernels() { return false; }
-void GrayscalePixelsVector(const ImageView& image, double p, bool desaturate) { GrayscalePixelsPlain(image, p, desaturate); }
-void ColorizePixelsVector(const ImageView& image, double p, const ColorizeTables& tables) { ColorizePixelsPlain(image, p, tables); }
-void HuePixelsVector(const ImageView& image, double p, double angle) { HuePixelsPlain(image, p, angle); }
-void SaturationPixelsVector(const ImageView& image, double k) { SaturationPixelsPlain(image, k); }
+void GrayscalePixels(const ImageView& image, double p, bool desaturate) { GrayscalePixelsPlain(image, p, desaturate); }
+void ColorizePixels(const ImageView& image, double p, const ColorizeTables& tables) { ColorizePixelsPlain(image, p, tables); }
+void HuePixels(const ImageView& image, double p, double angle) { HuePixelsPlain(image, p, angle); }
+void SaturationPixels(const ImageView& image, double k) { SaturationPixelsPlain(image, k); }
 
 #endif
 

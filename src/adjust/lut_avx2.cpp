@@ -8,7 +8,7 @@
 // ApplyLut3.
 #include "adjust/lut.h"
 
-#include "adjust/colour_space.h"
+#include "adjust/vector_unit.h"
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define VORLANE_ADJUST_AVX2 1

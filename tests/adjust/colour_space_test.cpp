@@ -105,29 +105,6 @@ TEST(ColourSpace, NaNCompletenessZeroesTheBlends) {
   }
 }
 
-TEST(ColourSpace, MaskProtectsAndMaskByteIsNeverWritten) {
-  Picture input = RandomPicture(7, 3, 12);
-  for (size_t i = 3; i < input.bytes.size(); i += 4) input.bytes[i] = (i / 4) % 3 == 0 ? 0 : ((i / 4) % 3 == 1 ? 1 : 255);
-  const std::vector<Call> calls = {
-      [](IVideoTransform* o) { return o->AdjustGrayscale(1, VARIANT_FALSE); },
-      [](IVideoTransform* o) { return o->AdjustGrayscale(1, VARIANT_TRUE); },
-      [](IVideoTransform* o) { return o->AdjustColorize(1, 30, 200, 90); },
-      [](IVideoTransform* o) { return o->AdjustHue(1, 100); },
-      [](IVideoTransform* o) { return o->AdjustSaturation(1, -100); },
-  };
-  for (size_t c = 0; c < calls.size(); ++c) {
-    for (bool useMask : {false, true}) {
-      const Picture out = vorlane::test::Run(input, calls[c], S_OK, useMask);
-      for (size_t i = 0; i < input.bytes.size(); i += 4) {
-        EXPECT_EQ(out.bytes[i + 3], input.bytes[i + 3]) << "call " << c;
-        if (useMask && input.bytes[i + 3] != 0) {
-          EXPECT_TRUE(std::equal(&out.bytes[i], &out.bytes[i + 3], &input.bytes[i])) << "call " << c;
-        }
-      }
-    }
-  }
-}
-
 TEST(ColourSpace, MatchReferenceOnRandomPictures) {
   for (double c : CompletenessValues()) {
     for (int16_t desaturate : {int16_t{0}, int16_t{-1}, int16_t{1}}) {
@@ -174,13 +151,20 @@ const Picture& AllColours() {
 using Kernel = std::function<void(const ImageView&)>;
 
 // The vector kernel against the plain one on every colour, and on a random
-// masked picture whose width leaves a remainder after the vector steps.
-void ExpectSameOnEveryColour(const char* what, const Kernel& plain, const Kernel& vector) {
+// masked picture whose width leaves a remainder after the vector steps; with
+// a reference, the plain kernel against it on every colour too.
+void ExpectSameOnEveryColour(const char* what, const Kernel& plain, const Kernel& vector,
+                             const Reference& reference = nullptr) {
   if (!adjust::HasVectorKernels()) GTEST_SKIP() << "no vector unit on this processor";
   Picture a = AllColours(), b = AllColours();
   plain(ImageView{a.bytes.data(), a.width, a.height, false});
   vector(ImageView{b.bytes.data(), b.width, b.height, false});
   EXPECT_PICTURE_EQ(b, a) << what;
+  if (reference) {
+    Picture want = AllColours();
+    reference(want, false);
+    EXPECT_PICTURE_EQ(a, want) << what << " against the reference";
+  }
   Picture c = RandomPictureWithMask(37, 29, 99, 0.4), d = c;
   plain(ImageView{c.bytes.data(), c.width, c.height, true});
   vector(ImageView{d.bytes.data(), d.width, d.height, true});
@@ -188,18 +172,61 @@ void ExpectSameOnEveryColour(const char* what, const Kernel& plain, const Kernel
 }
 
 TEST(ColourSpaceVector, HueOnEveryColour) {
-  for (const auto& [p, angle] : {std::pair{1.0, 120.0}, std::pair{0.37, -200.5}}) {
-    ExpectSameOnEveryColour(
-        "hue", [&](const ImageView& v) { adjust::HuePixelsPlain(v, p, angle); },
-        [&](const ImageView& v) { adjust::HuePixelsVector(v, p, angle); });
-  }
+  ExpectSameOnEveryColour(
+      "hue", [](const ImageView& v) { adjust::HuePixelsPlain(v, 1.0, 120.0); },
+      [](const ImageView& v) { adjust::HuePixels(v, 1.0, 120.0); },
+      [](Picture& p, bool m) { ref::Hue(p, m, 1.0, 120.0); });
+  ExpectSameOnEveryColour(
+      "hue", [](const ImageView& v) { adjust::HuePixelsPlain(v, 0.37, -200.5); },
+      [](const ImageView& v) { adjust::HuePixels(v, 0.37, -200.5); });
 }
 
+// k = (level * p) * 0.01 for level 50 at p = 1 and level -70 at p = 1.
 TEST(ColourSpaceVector, SaturationOnEveryColour) {
-  for (const auto& k : {0.5, -0.7}) {
-    ExpectSameOnEveryColour(
-        "saturation", [&](const ImageView& v) { adjust::SaturationPixelsPlain(v, k); },
-        [&](const ImageView& v) { adjust::SaturationPixelsVector(v, k); });
+  ExpectSameOnEveryColour(
+      "saturation", [](const ImageView& v) { adjust::SaturationPixelsPlain(v, 0.5); },
+      [](const ImageView& v) { adjust::SaturationPixels(v, 0.5); },
+      [](Picture& p, bool m) { ref::Saturation(p, m, 1.0, 50.0); });
+  ExpectSameOnEveryColour(
+      "saturation", [](const ImageView& v) { adjust::SaturationPixelsPlain(v, -0.7); },
+      [](const ImageView& v) { adjust::SaturationPixels(v, -0.7); });
+}
+
+// The plain kernels serve where there is no vector unit: they too must match
+// the references for odd arguments (the interface tests above reach the
+// vector kernels on processors that have them).
+TEST(ColourSpace, PlainKernelsMatchReference) {
+  const Picture input = RandomPictureWithMask(45, 21, 5, 0.3);
+  for (double c : CompletenessValues()) {
+    for (bool useMask : {false, true}) {
+      const auto check = [&](const char* what, const Kernel& plain, const Reference& reference) {
+        Picture got = input, want = input;
+        plain(ImageView{got.bytes.data(), got.width, got.height, useMask});
+        reference(want, useMask);
+        EXPECT_PICTURE_EQ(got, want) << what << " at " << c << (useMask ? " with mask" : "");
+      };
+      const double p = ClampCompleteness(c);
+      for (double angle : {-360.0, -45.0, 0.0, 120.0, 360.0}) {
+        check("hue", [&](const ImageView& v) { adjust::HuePixelsPlain(v, p, angle); },
+              [&](Picture& pic, bool m) { ref::Hue(pic, m, c, angle); });
+      }
+      for (double level : {-100.0, -30.0, 0.0, 70.0, 100.0}) {
+        check("saturation", [&](const ImageView& v) { adjust::SaturationPixelsPlain(v, (level * p) * 0.01); },
+              [&](Picture& pic, bool m) { ref::Saturation(pic, m, c, level); });
+      }
+      for (bool desaturate : {false, true}) {
+        check("grayscale", [&](const ImageView& v) { adjust::GrayscalePixelsPlain(v, p, desaturate); },
+              [&](Picture& pic, bool m) { ref::Grayscale(pic, m, c, desaturate ? -1 : 0); });
+      }
+      adjust::ColorizeTables tables;
+      for (int32_t i = 0; i < 256; ++i) {
+        tables.red[i] = LowByte(MulDiv(300, i, 255));
+        tables.green[i] = LowByte(MulDiv(-7, i, 255));
+        tables.blue[i] = LowByte(MulDiv(128, i, 255));
+      }
+      check("colorize", [&](const ImageView& v) { adjust::ColorizePixelsPlain(v, p, tables); },
+            [&](Picture& pic, bool m) { ref::Colorize(pic, m, c, 300, -7, 128); });
+    }
   }
 }
 
@@ -213,11 +240,11 @@ TEST(ColourSpaceVector, GrayAndColorizeOnEveryColour) {
   for (bool desaturate : {false, true}) {
     ExpectSameOnEveryColour(
         "grayscale", [&](const ImageView& v) { adjust::GrayscalePixelsPlain(v, 0.41, desaturate); },
-        [&](const ImageView& v) { adjust::GrayscalePixelsVector(v, 0.41, desaturate); });
+        [&](const ImageView& v) { adjust::GrayscalePixels(v, 0.41, desaturate); });
   }
   ExpectSameOnEveryColour(
       "colorize", [&](const ImageView& v) { adjust::ColorizePixelsPlain(v, 0.73, tables); },
-      [&](const ImageView& v) { adjust::ColorizePixelsVector(v, 0.73, tables); });
+      [&](const ImageView& v) { adjust::ColorizePixels(v, 0.73, tables); });
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// Plain transcriptions of the colour adjustments, written from their
-// definitions step by step and independent of the component's code, to compare
+// Plain transcriptions of the colour adjustments, written step by step from
+// their rules and independent of the component's code, to compare
 // the component with byte for byte.  They work on a Picture and a mask flag.
 #pragma once
 
@@ -43,10 +43,8 @@ inline void Brightness(Picture& pic, bool m, double c, int32_t level) {
   ApplyTable(pic, m, t);
 }
 
-inline void BrightnessEx(Picture& pic, bool m, double c, int32_t lr, int32_t lg, int32_t lb) {
-  double p = ClampP(c);
-  auto clamp = [](int32_t v) { return v < -255 ? -255 : (v > 255 ? 255 : v); };
-  double dR = clamp(lr) * p, dG = clamp(lg) * p, dB = clamp(lb) * p;
+// TR[i] = ClampToByte(i + dR) and so on, applied with ApplyTables.
+inline void OffsetTables(Picture& pic, bool m, double dR, double dG, double dB) {
   uint8_t tr[256], tg[256], tb[256];
   for (int i = 0; i < 256; ++i) {
     tr[i] = ClampToByte(i + dR);
@@ -54,6 +52,12 @@ inline void BrightnessEx(Picture& pic, bool m, double c, int32_t lr, int32_t lg,
     tb[i] = ClampToByte(i + dB);
   }
   ApplyTables(pic, m, tr, tg, tb);
+}
+
+inline void BrightnessEx(Picture& pic, bool m, double c, int32_t lr, int32_t lg, int32_t lb) {
+  double p = ClampP(c);
+  auto clamp = [](int32_t v) { return v < -255 ? -255 : (v > 255 ? 255 : v); };
+  OffsetTables(pic, m, clamp(lr) * p, clamp(lg) * p, clamp(lb) * p);
 }
 
 inline double Clamp100(double v) { return v < -100 ? -100 : (v > 100 ? 100 : v); }
@@ -123,14 +127,7 @@ inline void Posterize(Picture& pic, bool m, double c, int32_t levels) {
 inline void Temperature(Picture& pic, bool m, double c, double level) {
   double p = ClampP(c);
   double mm = p * Clamp100(level);
-  double dR = mm * 0.3, dG = mm * 0.05, dB = mm * (-0.2);
-  uint8_t tr[256], tg[256], tb[256];
-  for (int i = 0; i < 256; ++i) {
-    tr[i] = ClampToByte(i + dR);
-    tg[i] = ClampToByte(i + dG);
-    tb[i] = ClampToByte(i + dB);
-  }
-  ApplyTables(pic, m, tr, tg, tb);
+  OffsetTables(pic, m, mm * 0.3, mm * 0.05, mm * (-0.2));
 }
 
 inline int32_t Luminance(int r, int g, int b) { return Trunc((g * 0.59 + r * 0.3) + b * 0.11); }
@@ -290,18 +287,24 @@ inline void HslToRgb(float H, float L, float S, float& r, float& g, float& b) {
   b = HueToChannel(m1, m2, hb);
 }
 
+// Step 1 and 2 of both adjustments: the bytes as channel values 0..1, each
+// stored in single precision, then converted.
+inline void BytesToHsl(int R, int G, int B, float& H, float& L, float& S) {
+  const double k255 = 1.0f / 255.0f;
+  float r = static_cast<float>(R * k255), g = static_cast<float>(G * k255), b = static_cast<float>(B * k255);
+  RgbToHsl(r, g, b, H, L, S);
+}
+
 inline void Hue(Picture& pic, bool m, double c, double angle) {
   double p = ClampP(c);
   double A = angle;
   if (A < -360) A = -360;
   else if (A >= 360 || std::isnan(A)) A = 360;
-  const double k255 = 1.0f / 255.0f;
   for (size_t o = 0; o < pic.bytes.size(); o += 4) {
     if (Skip(pic, o, m)) continue;
     int B = pic.bytes[o], G = pic.bytes[o + 1], R = pic.bytes[o + 2];
-    float r = static_cast<float>(R * k255), g = static_cast<float>(G * k255), b = static_cast<float>(B * k255);
     float H, L, S;
-    RgbToHsl(r, g, b, H, L, S);
+    BytesToHsl(R, G, B, H, L, S);
     float Hp = static_cast<float>(A + H);
     if (Hp < 0) Hp = static_cast<float>(Hp + 360.0);
     if (Hp > 360) Hp = static_cast<float>(Hp - 360.0);
@@ -321,13 +324,11 @@ inline void Saturation(Picture& pic, bool m, double c, double level) {
   if (v < -100) v = -100;
   else if (v >= 100 || std::isnan(v)) v = 100;
   double k = (v * p) * 0.01;
-  const double k255 = 1.0f / 255.0f;
   for (size_t o = 0; o < pic.bytes.size(); o += 4) {
     if (Skip(pic, o, m)) continue;
     int B = pic.bytes[o], G = pic.bytes[o + 1], R = pic.bytes[o + 2];
-    float r = static_cast<float>(R * k255), g = static_cast<float>(G * k255), b = static_cast<float>(B * k255);
     float H, L, S;
-    RgbToHsl(r, g, b, H, L, S);
+    BytesToHsl(R, G, B, H, L, S);
     float S2 = static_cast<float>((k + 1) * S);
     if (S2 < 0) S2 = 0;
     else if (S2 >= 1 || std::isnan(S2)) S2 = 1;

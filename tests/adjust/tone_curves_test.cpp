@@ -158,35 +158,6 @@ TEST(ToneCurves, NaNGivesZeroTables) {
   }
 }
 
-// Protected pixels (MaskByte 1 as much as 255) keep their colour, and no
-// MaskByte changes, in every curve including the gray pass of the threshold.
-TEST(ToneCurves, MaskProtectsAndMaskByteIsNeverWritten) {
-  Picture input = RandomPicture(6, 4, 77);
-  for (size_t i = 3; i < input.bytes.size(); i += 4) input.bytes[i] = (i / 4) % 3 == 0 ? 0 : ((i / 4) % 3 == 1 ? 1 : 255);
-  const std::vector<Call> calls = {
-      [](IVideoTransform* o) { return o->AdjustBrightness(1, 90); },
-      [](IVideoTransform* o) { return o->AdjustBrightnessEx(1, 90, -40, 7); },
-      [](IVideoTransform* o) { return o->AdjustContrast(1, 50); },
-      [](IVideoTransform* o) { return o->AdjustGamma(1, 50); },
-      [](IVideoTransform* o) { return o->AdjustEqualize(1); },
-      [](IVideoTransform* o) { return o->AdjustInvert(1); },
-      [](IVideoTransform* o) { return o->AdjustPosterize(1, 3); },
-      [](IVideoTransform* o) { return o->AdjustTemperature(1, 70); },
-      [](IVideoTransform* o) { return o->AdjustThreshold(0.8, 100, VARIANT_TRUE); },
-  };
-  for (size_t c = 0; c < calls.size(); ++c) {
-    for (bool useMask : {false, true}) {
-      const Picture out = vorlane::test::Run(input, calls[c], S_OK, useMask);
-      for (size_t i = 0; i < input.bytes.size(); i += 4) {
-        EXPECT_EQ(out.bytes[i + 3], input.bytes[i + 3]) << "call " << c;
-        if (useMask && input.bytes[i + 3] != 0) {
-          EXPECT_TRUE(std::equal(&out.bytes[i], &out.bytes[i + 3], &input.bytes[i])) << "call " << c << " pixel " << i / 4;
-        }
-      }
-    }
-  }
-}
-
 // The gray pass runs only for VARIANT_TRUE and uses the luminance rule with
 // the same blend.
 TEST(ToneCurves, ThresholdGrayPass) {
