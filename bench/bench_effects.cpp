@@ -47,6 +47,10 @@ void BM_EffectMinimal(benchmark::State& state) {
 void BM_EffectMinimalLargest(benchmark::State& state) {
   RunOnFrame(state, [](FrameObject& f) { return f->EffectMinimal(1, 255); });
 }
+// The same blend as BM_EffectMinimal, with the largest radius.
+void BM_EffectMinimalLargestRadius(benchmark::State& state) {
+  RunOnFrame(state, [](FrameObject& f) { return f->EffectMinimal(0.5, 255); });
+}
 void BM_EffectMaximal(benchmark::State& state) {
   RunOnFrame(state, [](FrameObject& f) { return f->EffectMaximal(0.5, 3); });
 }
@@ -89,6 +93,7 @@ BENCHMARK(BM_EffectEmboss)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EffectEmbossLargest)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EffectMinimal)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EffectMinimalLargest)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EffectMinimalLargestRadius)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EffectMaximal)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EffectMaximalLargest)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EffectMosaic)->Unit(benchmark::kMillisecond);

@@ -200,27 +200,37 @@ std::vector<int32_t> ShiftedCoordinates(int64_t size, double offset) {
 
 void Emboss(const ImageView& image, const uint8_t* source, double dx, double dy, double gain, double p) {
   const BlendTable blend(p);
-  // The relief value for each halved difference e = (P1 − P2 + 255) / 2.
+  // The relief value v for each halved difference e = (P1 − P2 + 255) / 2,
+  // and the stored byte for each own value and e: the blend of the two.
   uint8_t relief[256];
   for (int e = 0; e < 256; ++e) relief[e] = ClampToByte((e - 127) * gain + 127);
+  std::vector<uint8_t> result(256 * 256);
+  for (int src = 0; src < 256; ++src)
+    for (int e = 0; e < 256; ++e)
+      result[static_cast<size_t>(src * 256 + e)] = blend(static_cast<uint8_t>(src), relief[e]);
   const std::vector<int32_t> column1 = ShiftedCoordinates(image.width, dx);
   const std::vector<int32_t> column2 = ShiftedCoordinates(image.width, -dx);
   const std::vector<int32_t> row1 = ShiftedCoordinates(image.height, dy);
   const std::vector<int32_t> row2 = ShiftedCoordinates(image.height, -dy);
   const size_t rowBytes = static_cast<size_t>(image.width) * kBytesPerPixel;
+  // Plain pointers: the byte stores below could otherwise alias the vectors'
+  // own fields.
+  const uint8_t* __restrict table = result.data();
+  const int32_t* __restrict x1 = column1.data();
+  const int32_t* __restrict x2 = column2.data();
   for (int64_t y = 0; y < image.height; ++y) {
-    const uint8_t* own = source + static_cast<size_t>(y) * rowBytes;
-    const uint8_t* first = source + static_cast<size_t>(row1[static_cast<size_t>(y)]) * rowBytes;
-    const uint8_t* second = source + static_cast<size_t>(row2[static_cast<size_t>(y)]) * rowBytes;
-    uint8_t* out = image.Row(y);
+    const uint8_t* __restrict own = source + static_cast<size_t>(y) * rowBytes;
+    const uint8_t* __restrict first = source + static_cast<size_t>(row1[static_cast<size_t>(y)]) * rowBytes;
+    const uint8_t* __restrict second = source + static_cast<size_t>(row2[static_cast<size_t>(y)]) * rowBytes;
+    uint8_t* __restrict out = image.Row(y);
     for (int64_t x = 0; x < image.width; ++x) {
       const size_t o = static_cast<size_t>(x) * kBytesPerPixel;
       if (image.useMask && own[o + kMaskByte] != 0) continue;
-      const uint8_t* p1 = first + static_cast<size_t>(column1[static_cast<size_t>(x)]) * kBytesPerPixel;
-      const uint8_t* p2 = second + static_cast<size_t>(column2[static_cast<size_t>(x)]) * kBytesPerPixel;
+      const uint8_t* p1 = first + static_cast<size_t>(x1[x]) * kBytesPerPixel;
+      const uint8_t* p2 = second + static_cast<size_t>(x2[x]) * kBytesPerPixel;
       for (int c = 0; c < 3; ++c) {
         const int e = (p1[c] - p2[c] + 255) / 2;
-        out[o + c] = blend(own[o + c], relief[e]);
+        out[o + c] = table[own[o + c] * 256 + e];
       }
     }
   }

@@ -28,6 +28,7 @@ using effects::BlendTable;
 using effects::CountInRange;
 
 constexpr int32_t kMaxRankRadius = 255;
+constexpr int64_t kBandRows = 8;  // rows ranked together in the rows pass
 constexpr int32_t kMaxMosaicCell = 255;
 
 // The four bytes of one pixel as one value, ranked byte by byte.
@@ -116,23 +117,35 @@ void RankFilter(const ImageView& image, int32_t s, double p) {
   // as one that just reaches it, so each pass takes at most length − 1.
   const int32_t sRows = static_cast<int32_t>(std::min<int64_t>(s, width - 1));
   const int32_t sColumns = static_cast<int32_t>(std::min<int64_t>(s, height - 1));
-  const size_t block = std::max(static_cast<size_t>(2 * sRows + 1) * kBytesPerPixel,
+  const size_t bandBytes = static_cast<size_t>(kBandRows) * kBytesPerPixel;
+  const size_t block = std::max(static_cast<size_t>(2 * sRows + 1) * bandBytes,
                                 static_cast<size_t>(2 * sColumns + 1) * rowBytes);
   // Every buffer is had before the first write.  The rows pass reads the
   // untouched picture; the columns pass reads its windows from `rows` and
   // Pixels only for row y's own old colours, just before row y is written.
   std::unique_ptr<uint8_t[]> rows(new uint8_t[image.ByteSize()]);
+  std::unique_ptr<uint8_t[]> band(new uint8_t[static_cast<size_t>(width) * bandBytes]);
   std::unique_ptr<uint8_t[]> backward(new uint8_t[block]);
   std::unique_ptr<uint8_t[]> forward(new uint8_t[block]);
-  std::vector<uint8_t> identity(rowBytes, Rank::kIdentity);
+  std::vector<uint8_t> identity(std::max(rowBytes, bandBytes), Rank::kIdentity);
 
-  // Rows pass, pixel by pixel, into `rows`.
-  for (int64_t y = 0; y < height; ++y) {
-    const uint8_t* src = image.Row(y);
-    uint8_t* dst = rows.get() + static_cast<size_t>(y) * rowBytes;
+  // Rows pass, into `rows`, on bands of kBandRows rows: element x of a band
+  // holds pixel x of each of its rows, so that one running value covers the
+  // whole band and the passes of different rows do not wait on one another.
+  for (int64_t y0 = 0; y0 < height; y0 += kBandRows) {
+    const int64_t bandRows = std::min<int64_t>(kBandRows, height - y0);
+    const size_t lane = static_cast<size_t>(bandRows) * kBytesPerPixel;
+    for (int64_t x = 0; x < width; ++x)
+      for (int64_t b = 0; b < bandRows; ++b)
+        std::memcpy(band.get() + static_cast<size_t>(x) * lane + static_cast<size_t>(b) * kBytesPerPixel,
+                    image.At(x, y0 + b), kBytesPerPixel);
     SlidingRank<Rank>(
-        width, kBytesPerPixel, sRows, [&](int64_t x) { return src + x * kBytesPerPixel; },
-        [&](int64_t x, const uint8_t* m) { std::memcpy(dst + x * kBytesPerPixel, m, kBytesPerPixel); },
+        width, lane, sRows, [&](int64_t x) { return band.get() + static_cast<size_t>(x) * lane; },
+        [&](int64_t x, const uint8_t* m) {
+          for (int64_t b = 0; b < bandRows; ++b)
+            std::memcpy(rows.get() + static_cast<size_t>(y0 + b) * rowBytes + static_cast<size_t>(x) * kBytesPerPixel,
+                        m + static_cast<size_t>(b) * kBytesPerPixel, kBytesPerPixel);
+        },
         backward.get(), forward.get(), identity.data());
   }
   // Columns pass, straight into the unprotected pixels.
