@@ -179,9 +179,13 @@ TEST(ColourSpaceVector, HueOnEveryColour) {
   ExpectSameOnEveryColour(
       "hue", [](const ImageView& v) { adjust::HuePixelsPlain(v, 0.37, -200.5); },
       [](const ImageView& v) { adjust::HuePixels(v, 0.37, -200.5); });
+  // Every rotated hue wraps past 360.
+  ExpectSameOnEveryColour(
+      "hue", [](const ImageView& v) { adjust::HuePixelsPlain(v, 0.8, 360.0); },
+      [](const ImageView& v) { adjust::HuePixels(v, 0.8, 360.0); });
 }
 
-// k = (level * p) * 0.01 for level 50 at p = 1 and level -70 at p = 1.
+// k = (level * p) * 0.01 for levels 50, -70 and 100 at p = 1.
 TEST(ColourSpaceVector, SaturationOnEveryColour) {
   ExpectSameOnEveryColour(
       "saturation", [](const ImageView& v) { adjust::SaturationPixelsPlain(v, 0.5); },
@@ -190,6 +194,10 @@ TEST(ColourSpaceVector, SaturationOnEveryColour) {
   ExpectSameOnEveryColour(
       "saturation", [](const ImageView& v) { adjust::SaturationPixelsPlain(v, -0.7); },
       [](const ImageView& v) { adjust::SaturationPixels(v, -0.7); });
+  // Doubled saturation: many colours reach the limit of 1.
+  ExpectSameOnEveryColour(
+      "saturation", [](const ImageView& v) { adjust::SaturationPixelsPlain(v, 1.0); },
+      [](const ImageView& v) { adjust::SaturationPixels(v, 1.0); });
 }
 
 // The plain kernels serve where there is no vector unit: they too must match
