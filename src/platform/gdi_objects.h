@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/strings.h"
 #include "vorlane/font.h"
 
 // A font handle: the logical description of the font object that owns it.
@@ -36,8 +37,7 @@ LOGFONTA DefaultLogFont();
 // The default font of a screen context made by GetDC; false for anything else.
 bool ScreenDefaultFont(HDC context, LOGFONTA* logfont);
 
-// UTF-16 to UTF-8; unpaired surrogates become U+FFFD.
-std::string Utf16ToUtf8(const char16_t* text, size_t length);
+using platform::Utf16ToUtf8;
 // Copies a face name into a LOGFONTA face field: at most 31 bytes, cut at a
 // character boundary, null-terminated.
 void SetFaceName(LOGFONTA* logfont, const std::string& face);

@@ -10,6 +10,8 @@ namespace {
 constexpr char32_t kReplacement = 0xFFFD;
 constexpr size_t kGuidChars = 38;  // braces, 32 hex digits, 4 hyphens
 
+}  // namespace
+
 void AppendUtf8(std::string& out, char32_t c) {
   if (c < 0x80) {
     out += static_cast<char>(c);
@@ -28,22 +30,29 @@ void AppendUtf8(std::string& out, char32_t c) {
   }
 }
 
-}  // namespace
 
-std::string Utf16ToUtf8(const char16_t* text) {
+std::string Utf16ToUtf8(const char16_t* text, size_t length) {
   std::string out;
   if (text == nullptr) return out;
-  for (const char16_t* p = text; *p != 0; ++p) {
-    char32_t c = *p;
-    if (c >= 0xD800 && c <= 0xDBFF && p[1] >= 0xDC00 && p[1] <= 0xDFFF) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (p[1] - 0xDC00);
-      ++p;
+  out.reserve(length);
+  for (size_t i = 0; i < length; ++i) {
+    char32_t c = text[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < length && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+      ++i;
     } else if (c >= 0xD800 && c <= 0xDFFF) {
       c = kReplacement;
     }
     AppendUtf8(out, c);
   }
   return out;
+}
+
+std::string Utf16ToUtf8(const char16_t* text) {
+  size_t length = 0;
+  if (text != nullptr)
+    while (text[length] != 0) ++length;
+  return Utf16ToUtf8(text, length);
 }
 
 int HexDigitValue(char c) {

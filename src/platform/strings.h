@@ -3,6 +3,7 @@
 // string form.  (File paths have their own conversion: automation/wide_path.h.)
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -12,6 +13,10 @@ namespace vorlane::platform {
 
 // Unpaired surrogates become U+FFFD.  A null pointer is the empty string.
 std::string Utf16ToUtf8(const char16_t* text);
+// The same for exactly `length` UTF-16 units (a BSTR may hold null characters).
+std::string Utf16ToUtf8(const char16_t* text, size_t length);
+// Appends one code point in UTF-8.
+void AppendUtf8(std::string& out, char32_t c);
 
 // The value of a hex digit of either case, -1 for any other character.
 int HexDigitValue(char c);
