@@ -160,5 +160,20 @@ TEST_F(RegistryTest, TypeLibIsTakenFromTheModuleOrElseFromVorlaneTlbBesideIt) {
   EXPECT_EQ(DefaultValue("TypeLib\\" + kLibid + "\\1.0\\0\\win64"), module.string());
 }
 
+TEST_F(RegistryTest, TypeLibIsAlsoFoundUnderTheModulesBaseNameBesideIt) {
+  // A module without its own copy of the library, and the library beside it
+  // named after the module: libvorlane.tlb, not Vorlane.tlb.
+  const std::filesystem::path root = std::filesystem::canonical(folder_);
+  const std::filesystem::path module = root / "named" / "libvorlane.so";
+  std::filesystem::create_directories(module.parent_path());
+  const std::string strip = "objcopy --remove-section .vorlane_typelib '" + std::string(VORLANE_MODULE_FILE) +
+                            "' '" + module.string() + "'";
+  ASSERT_EQ(std::system(strip.c_str()), 0);
+  std::filesystem::copy_file(std::filesystem::path(VORLANE_MODULE_FILE).parent_path() / "Vorlane.tlb",
+                             module.parent_path() / "libvorlane.tlb");
+  EXPECT_EQ(RegisterModuleAt(module), S_OK);
+  EXPECT_EQ(DefaultValue("TypeLib\\" + kLibid + "\\1.0\\0\\win64"), module.string());
+}
+
 }  // namespace
 }  // namespace vorlane::test
