@@ -139,9 +139,11 @@ template <> inline double ArgValue<double>(VARIANT* v) { return v->dblVal; }
 template <> inline LONG ArgValue<LONG>(VARIANT* v) { return v->lVal; }
 template <> inline VARIANT_BOOL ArgValue<VARIANT_BOOL>(VARIANT* v) { return v->boolVal; }
 template <> inline BSTR ArgValue<BSTR>(VARIANT* v) { return v->bstrVal; }
-// IFontDisp adds nothing to IDispatch: the object pointer is handed on as is.
+// IFontDisp adds nothing to IDispatch: the object pointer is handed on as is,
+// whatever object it is (the method asks it for IFont).  Not a static_cast: a
+// host's object need not be a font, and a checked downcast would claim it is.
 template <> inline IFontDisp* ArgValue<IFontDisp*>(VARIANT* v) {
-  return static_cast<IFontDisp*>(v->pdispVal);
+  return reinterpret_cast<IFontDisp*>(v->pdispVal);
 }
 // A reference to an array variable is handed on; for an array held by value
 // (an array of variants accepted unchanged) the address of the variant's own

@@ -499,6 +499,13 @@ TEST(Invoke, FontObjectsReachTheMethod) {
                                 Make(VT_UNKNOWN, [](VARIANT& v) { v.punkVal = nullptr; }), I4(0), I4(255)});
   EXPECT_EQ(nullFont.hr, WithText([&](BSTR t) { return o->DrawTextA(1, 0, 0, t, nullptr, 0, 255); }));
   EXPECT_EQ(nullFont.args[2].vt, VT_DISPATCH);
+  // Any automation object may arrive; one without IFont is the method's S_FALSE.
+  ComPtr<IVideoTransform> notAFont = NewTransform();
+  Load(o.get(), RandomPicture(4, 3, 2));
+  notAFont->AddRef();  // the argument's reference, released with the argument
+  Call other(o.get(), 1109, {R8(1), I4(0), I4(0), Str("Hi"),
+                             Make(VT_DISPATCH, [&](VARIANT& v) { v.pdispVal = notAFont.get(); }), I4(0), I4(255)});
+  EXPECT_EQ(other.hr, S_FALSE);
 }
 
 TEST(Invoke, FontObjectAsUnknownDrawsLikeTheDirectCall) {

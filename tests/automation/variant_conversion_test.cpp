@@ -2,7 +2,10 @@
 // the expected results, and the rules around it (same type copied, references
 // read through, the destination untouched on failure, objects).
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
+#include <random>
 #include <set>
 #include <sstream>
 
@@ -457,6 +460,63 @@ TEST(VariantChangeType, RandomRealsRoundTripThroughStrings) {
       EXPECT_EQ(static_cast<double>(asInt.llVal), want) << x;
     }
     VariantClear(&text);
+  }
+}
+
+// A literal reading of the string forms: `digits` significant digits with
+// trailing zeros dropped, plain from 1E-11 up to (not including) 1E+`upper`,
+// otherwise one digit, the rest after a point and "E" with a signed exponent
+// of at least two digits.
+std::string ReferenceRealText(double x, int digits, int upper) {
+  if (x == 0) return "0";
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%.*e", digits - 1, x);
+  std::string s = buffer;
+  const bool negative = s[0] == '-';
+  if (negative) s.erase(0, 1);
+  const size_t e = s.find('e');
+  const int exponent = std::atoi(s.c_str() + e + 1);
+  std::string mantissa = s.substr(0, 1) + s.substr(2, e - 2);
+  while (mantissa.size() > 1 && mantissa.back() == '0') mantissa.pop_back();
+  std::string out;
+  if (exponent >= upper || exponent < -11) {
+    out = mantissa.substr(0, 1) + (mantissa.size() > 1 ? "." + mantissa.substr(1) : "");
+    std::snprintf(buffer, sizeof buffer, "E%c%02d", exponent < 0 ? '-' : '+', std::abs(exponent));
+    out += buffer;
+  } else if (exponent >= 0) {
+    const size_t whole = static_cast<size_t>(exponent) + 1;
+    out = mantissa.size() <= whole ? mantissa + std::string(whole - mantissa.size(), '0')
+                                   : mantissa.substr(0, whole) + "." + mantissa.substr(whole);
+  } else {
+    out = "0." + std::string(static_cast<size_t>(-exponent - 1), '0') + mantissa;
+  }
+  return negative ? "-" + out : out;
+}
+
+TEST(VariantChangeType, RandomRealsFormatAndParseLikeTheReference) {
+  // Reals of every magnitude to strings, byte for byte, and decimal strings of
+  // 1 to 25 digits back to the nearest real.
+  std::mt19937_64 random(11);
+  for (int i = 0; i < 4000; ++i) {
+    const double scale = std::pow(10.0, static_cast<double>(static_cast<int>(random() % 60) - 30));
+    double x = static_cast<double>(random() >> 11) / 9007199254740992.0 * scale * (random() & 1 ? 1 : -1);
+    if (i % 4 == 0) x = std::round(x * 1000) / 1000;
+    VARIANT real = R8(x), text = Empty();
+    ASSERT_EQ(VariantChangeType(&text, &real, 0, VT_BSTR), S_OK);
+    EXPECT_EQ(Narrow(text.bstrVal), ReferenceRealText(x, 15, 15)) << std::hexfloat << x;
+    VariantClear(&text);
+    const float f = static_cast<float>(x);
+    VARIANT single = R4(f);
+    ASSERT_EQ(VariantChangeType(&text, &single, 0, VT_BSTR), S_OK);
+    EXPECT_EQ(Narrow(text.bstrVal), ReferenceRealText(f, 7, 7)) << std::hexfloat << f;
+    VariantClear(&text);
+
+    char decimal[64];
+    std::snprintf(decimal, sizeof decimal, "%.*e", static_cast<int>(random() % 25), x * 1e10);
+    VARIANT source = Str(decimal), back = Empty();
+    ASSERT_EQ(VariantChangeType(&back, &source, 0, VT_R8), S_OK) << decimal;
+    EXPECT_EQ(back.dblVal, std::strtod(decimal, nullptr)) << decimal;
+    VariantClear(&source);
   }
 }
 

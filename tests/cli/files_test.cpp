@@ -126,6 +126,18 @@ TEST(CliFiles, ErrorsGiveOneLineAStatusAndNoFile) {
       {"mask of another size", {"apply", "DIR/in.png", "DIR/out.png", "--mask", "DIR/small.png"}, 1,
        "the mask is 3 x 3"},
       {"unwritable output", {"apply", "DIR/in.png", "DIR/no/such/out.png"}, 1, "cannot write"},
+      // The picture is not kept when its mask cannot be written, nor the other way round.
+      {"unwritable mask output", {"apply", "DIR/in.png", "DIR/out.png", "--mask-out", "DIR/no/m.png"}, 1,
+       "cannot write DIR/no/m.png"},
+      {"unwritable output with a mask",
+       {"apply", "DIR/in.png", "DIR/no/out.png", "--mask-out", "DIR/m.png"}, 1, "cannot write"},
+      {"unwritable animated mask",
+       {"animate", "DIR/in.png", "DIR/f%d.png", "--frames", "2", "--mask-out", "DIR/no/m%d.png"}, 1,
+       "cannot write DIR/no/m0.png"},
+      {"hex too wide", {"apply", "testcard", "DIR/out.png", "AdjustBrightness 1 0x1FFFFFFFF"}, 2,
+       "AdjustBrightness: argument 2 (Level) '0x1FFFFFFFF' does not fit in 32 bits"},
+      {"help on an unknown command", {"help", "aply"}, 2, "unknown command 'aply'"},
+      {"gallery with two outputs", {"gallery", "DIR/g.png", "DIR/h.png"}, 2, "takes one OUT.png"},
   };
   for (const ErrorCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -140,9 +152,11 @@ TEST(CliFiles, ErrorsGiveOneLineAStatusAndNoFile) {
       if (a.rfind("DIR/", 0) == 0) a = dir / a.substr(4);
       args.push_back(a);
     }
+    std::string message = c.message;
+    if (message.find("DIR/") != std::string::npos) message.replace(message.find("DIR/"), 4, dir / "");
     const ToolResult r = RunTool(args);
     EXPECT_EQ(r.status, c.status) << r.err;
-    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(message), std::string::npos) << r.err;
     if (!c.args.empty()) {
       EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     }
@@ -165,6 +179,12 @@ TEST(CliFiles, HelpForEveryCommand) {
     EXPECT_NE(apply.out.find("Draw movable objects."), std::string::npos) << apply.out;
     EXPECT_EQ(apply.out.find("SetSafeArray"), std::string::npos) << "not an operation";
   }
+  // Each command describes only the options it takes.
+  EXPECT_EQ(apply.out.find("--jobs"), std::string::npos) << apply.out;
+  EXPECT_EQ(RunTool({"gallery", "--help"}).out.find("--mask"), std::string::npos);
+  const ToolResult registerHelp = RunTool({"register", "--help"});
+  EXPECT_NE(registerHelp.out.find("--unregister"), std::string::npos) << registerHelp.out;
+  EXPECT_EQ(registerHelp.out.find("--frames"), std::string::npos) << registerHelp.out;
 }
 
 }  // namespace
@@ -182,6 +202,9 @@ TEST(CliRegister, RegistersAndRemovesTheModule) {
   const ToolResult removed = RunTool({"register", "--unregister"});
   const std::string afterRemoval = ReadFile(registry);
   const ToolResult misuse = RunTool({"register", "now"});
+  const std::string lost = dir / "no/registry.reg";
+  setenv("VORLANE_REGISTRY", lost.c_str(), 1);
+  const ToolResult noFolder = RunTool({"register"});
   unsetenv("VORLANE_REGISTRY");
   if (added.status == 1 && added.err.find("cannot register itself") != std::string::npos)
     GTEST_SKIP() << "no registration in this build";
@@ -192,6 +215,8 @@ TEST(CliRegister, RegistersAndRemovesTheModule) {
   ASSERT_EQ(removed.status, 0) << removed.err;
   EXPECT_EQ(afterRemoval.find("Vorlane.VideoTransform"), std::string::npos) << afterRemoval;
   EXPECT_EQ(misuse.status, 2);
+  EXPECT_EQ(noFolder.status, 1);
+  EXPECT_NE(noFolder.err.find("the folder does not exist"), std::string::npos) << noFolder.err;
 }
 
 }  // namespace

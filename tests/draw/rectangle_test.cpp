@@ -1,5 +1,5 @@
 // DrawRectangle: the component's own rasteriser, compared byte for byte with
-// a literal transcription of its definition.
+// a literal, pixel-by-pixel transcription of the rectangle rule.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -16,7 +16,7 @@ namespace {
 constexpr LONG kMin = std::numeric_limits<LONG>::min();
 constexpr LONG kMax = std::numeric_limits<LONG>::max();
 
-// The definition, step by step: every pixel of the (unclipped) rectangle
+// The rule, step by step: every pixel of the (unclipped) rectangle
 // visited in order, skipped when outside the picture.
 Picture ReferenceRectangle(Picture p, double completeness, LONG left, LONG top, LONG right, LONG bottom,
                            LONG color, LONG alpha, VARIANT_BOOL solid) {
@@ -56,7 +56,7 @@ Picture Draw(const Picture& p, double completeness, LONG left, LONG top, LONG ri
   });
 }
 
-TEST(DrawRectangle, MatchesTheDefinitionOnRandomPicturesAndArguments) {
+TEST(DrawRectangle, MatchesThePlainRuleOnRandomPicturesAndArguments) {
   std::mt19937 rng(5);
   const int sizes[][2] = {{2, 2}, {3, 5}, {17, 9}, {64, 2}, {200, 150}};
   const LONG odd[] = {kMin, kMin + 1, -1000, -1, 0, 1, 2, 1000, kMax - 1, kMax};

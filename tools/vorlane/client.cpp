@@ -1,6 +1,8 @@
 #include "client.h"
 #include "text.h"
 
+#include "vorlane/registry.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -10,12 +12,14 @@ namespace {
 
 constexpr char16_t kReplacementCharacter = 0xFFFD;
 
-bool ParseHex(const std::string& text, int32_t& value) {
+// `where` names the argument in the message when the value is too wide.
+bool ParseHex(const std::string& text, int32_t& value, const std::string& where) {
   if (text.size() < 3 || text[0] != '0' || (text[1] != 'x' && text[1] != 'X')) return false;
-  const std::string digits = text.substr(2);
+  std::string digits = text.substr(2);
   if (digits.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) return false;
+  digits.erase(0, std::min(digits.find_first_not_of('0'), digits.size() - 1));  // leading zeros
   if (digits.size() > 8)
-    UsageError("'" + text + "' does not fit in 32 bits");
+    UsageError(where + " '" + text + "' does not fit in 32 bits");
   // The bits as written: 0xFFFFFFFF is -1.
   value = static_cast<int32_t>(static_cast<uint32_t>(std::stoul(digits, nullptr, 16)));
   return true;
@@ -117,6 +121,12 @@ std::string DescribeHresult(HRESULT hr) {
       {DISP_E_UNKNOWNNAME, "unknown name"},  {DISP_E_BADPARAMCOUNT, "wrong number of arguments"},
       {DISP_E_OVERFLOW, "overflow"},         {CLASS_E_CLASSNOTAVAILABLE, "class not available"},
       {REGDB_E_CLASSNOTREG, "class not registered"},
+      {HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND), "file not found"},
+      {HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND), "the folder does not exist"},
+      {E_ACCESSDENIED, "access denied"},
+      {HRESULT_FROM_WIN32(ERROR_BADDB), "the registry file is not in the expected format"},
+      {HRESULT_FROM_WIN32(ERROR_CANTREAD), "the registry file cannot be read"},
+      {HRESULT_FROM_WIN32(ERROR_CANTWRITE), "the registry file cannot be written"},
   };
   char hex[16];
   std::snprintf(hex, sizeof hex, "0x%08X", static_cast<uint32_t>(hr));
@@ -258,7 +268,7 @@ HRESULT Transform::Call(const OperationCall& call, double progress) {
     } else if (kind == Parameter::Kind::kImagePointer && !token.quoted && token.text == "image") {
       v.vt = VT_BYREF | VT_UI1;
       v.pbVal = reinterpret_cast<BYTE*>(*Overlay());
-    } else if (!token.quoted && ParseHex(token.text, hex)) {
+    } else if (!token.quoted && ParseHex(token.text, hex, call.name + ": " + ParameterLabel(call, i))) {
       v.vt = VT_I4;
       v.lVal = hex;
     } else if (!token.quoted && (Lower(token.text) == "true" || Lower(token.text) == "false")) {

@@ -116,8 +116,10 @@ int Apply(const CommandLine& line) {
   transform.SetUseMask(line.useMask);
   transform.Bind(image);
   transform.CallAll(job.calls, 1.0);
-  WritePicture(out, image);
-  if (!line.maskOut.empty()) WriteMask(line.maskOut, image);
+  OutputFiles files;
+  WritePicture(files, out, image);
+  if (!line.maskOut.empty()) WriteMask(files, line.maskOut, image);
+  files.Commit();
   return 0;
 }
 
@@ -144,8 +146,10 @@ int Animate(const CommandLine& line) {
   for (int64_t i = 0; i < line.frames; ++i) {
     std::memcpy(frame.bytes(), input.bytes(), input.byteSize());
     transform.CallAll(job.calls, FrameProgress(i, line.frames));
-    WritePicture(pattern.Name(i), frame);
-    if (maskPattern) WriteMask(maskPattern->Name(i), frame);
+    OutputFiles files;
+    WritePicture(files, pattern.Name(i), frame);
+    if (maskPattern) WriteMask(files, maskPattern->Name(i), frame);
+    files.Commit();
     progress.Update(i + 1);
   }
   return 0;

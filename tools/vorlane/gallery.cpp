@@ -71,7 +71,8 @@ const std::map<std::string, std::string>& Examples() {
 }  // namespace
 
 int Gallery(const CommandLine& line) {
-  if (line.positional.size() != 1) UsageError("gallery needs OUT.png (see vorlane gallery --help)");
+  if (line.positional.empty()) UsageError("gallery needs OUT.png (see vorlane gallery --help)");
+  if (line.positional.size() > 1) UsageError("gallery takes one OUT.png, not '" + line.positional[1] + "' too");
   const std::string& out = line.positional[0];
   OutputFormat(out);
 

@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 
 #include "commands.h"
 #include "testcard.h"
@@ -47,7 +48,8 @@ const std::vector<Command>& Commands() {
        "Example:\n"
        "  ffmpeg -i in.mp4 -f rawvideo -pix_fmt bgra - |\n"
        "    vorlane stream --size 1280x720 \"EffectBlur 1 60\" |\n"
-       "    ffmpeg -f rawvideo -pix_fmt bgra -s 1280x720 -i - out.mp4",
+       "    ffmpeg -f rawvideo -pix_fmt bgra -s 1280x720 -framerate 25 -i - out.mp4\n"
+       "(the video's own size and frame rate, as ffprobe shows them)",
        {"--size", "--frames", "--jobs", "--mask", "--use-mask", "--font", "--image"}, true},
       {"list", List, "vorlane list [Name]",
        "Lists every member of IVideoTransform with its DISPID, parameters and help\n"
@@ -62,17 +64,21 @@ const std::vector<Command>& Commands() {
   return commands;
 }
 
-constexpr const char* kOptionHelp =
-    "Options:\n"
-    "  --mask M.png       8-bit grey PNG of the same size whose values become the MaskBytes\n"
-    "  --use-mask         set UseMask: operations that honour it leave masked pixels alone\n"
-    "  --mask-out MO.png  write the final MaskBytes as a grey PNG (a pattern for animate)\n"
-    "  --font SPEC        the font behind the word `font`, e.g. \"DejaVu Sans 24 bold italic\"\n"
-    "                     (`-` in a font's place is no font)\n"
-    "  --image FILE       the picture behind the word `image` (DrawImage, DrawImagePtr)\n"
-    "  --frames N         number of frames\n"
-    "  --jobs J           objects and threads for stream (default 1)\n"
-    "  --size WxH         frame size for stream\n"
+// Each option's line in a command's --help; a command lists only its own.
+constexpr std::pair<const char*, const char*> kOptionHelp[] = {
+    {"--mask", "  --mask M.png       8-bit grey PNG of the same size whose values become the MaskBytes\n"},
+    {"--use-mask", "  --use-mask         set UseMask: operations that honour it leave masked pixels alone\n"},
+    {"--mask-out", "  --mask-out MO.png  write the final MaskBytes as a grey PNG (a pattern for animate)\n"},
+    {"--font", "  --font SPEC        the font behind the word `font`, e.g. \"DejaVu Sans 24 bold italic\"\n"
+               "                     (`-` in a font's place is no font)\n"},
+    {"--image", "  --image FILE       the picture behind the word `image` (DrawImage, DrawImagePtr)\n"},
+    {"--frames", "  --frames N         number of frames\n"},
+    {"--jobs", "  --jobs J           objects and threads (default 1)\n"},
+    {"--size", "  --size WxH         frame size\n"},
+    {"--unregister", "  --unregister       remove the registration instead\n"},
+};
+
+constexpr const char* kArgumentHelp =
     "Arguments go to the component as written and its conversion reads them;\n"
     "0x... is a 32-bit integer (0xFFFFFFFF is -1), true/false are booleans, and\n"
     "quotes group words (\"DrawTextA 1 10 10 'Hello world' font 0xFFFFFF 255\";\n"
@@ -89,8 +95,11 @@ void PrintMainHelp(FILE* out) {
 
 void PrintCommandHelp(const Command& command) {
   std::printf("Usage: %s\n\n%s\n\n", command.synopsis, command.summary);
-  if (!command.options.empty()) std::printf("%s", kOptionHelp);
+  if (!command.options.empty()) std::printf("Options:\n");
+  for (const auto& [option, text] : kOptionHelp)
+    if (command.options.count(option)) std::printf("%s", text);
   if (command.listsOperations) {
+    std::printf("%s", kArgumentHelp);
     CallResources resources;
     Transform probe(resources);
     Catalog catalog;
@@ -172,6 +181,7 @@ int Main(int argc, char** argv) {
     if (name == "help" && argc > 2) {
       for (const Command& c : Commands())
         if (argv[2] == std::string(c.name)) return PrintCommandHelp(c), 0;
+      UsageError("unknown command '" + std::string(argv[2]) + "' (vorlane --help lists the commands)");
     }
     PrintMainHelp(stdout);
     return 0;

@@ -100,47 +100,9 @@ Image DecodeJpeg(const std::vector<uint8_t>& data, const std::string& name) {
   return image;
 }
 
-// Writes `data` to `path` through a temporary file in the same folder that is
-// renamed over the target at the end; "-" writes to standard output.
-void WriteAtomically(const std::string& path, const uint8_t* data, size_t size) {
-  if (path == "-") {
-    if (std::fwrite(data, 1, size, stdout) != size || std::fflush(stdout) != 0)
-      Failure(std::string("cannot write standard output: ") + std::strerror(errno));
-    return;
-  }
-  const size_t slash = path.rfind('/');
-  const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-  const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-  std::string temp = folder + "." + base + ".XXXXXX";
-  const int fd = mkstemp(temp.data());
-  if (fd < 0) Failure("cannot write " + path + ": " + std::strerror(errno));
-  const mode_t mask = umask(0);
-  umask(mask);
-  bool ok = fchmod(fd, 0666 & ~mask) == 0;
-  for (size_t done = 0; ok && done < size;) {
-    const ssize_t n = write(fd, data + done, size - done);
-    if (n < 0 && errno == EINTR) continue;
-    ok = n > 0;
-    if (ok) done += static_cast<size_t>(n);
-  }
-  int error = errno;
-  if (close(fd) != 0 && ok) {
-    ok = false;
-    error = errno;
-  }
-  if (ok && std::rename(temp.c_str(), path.c_str()) != 0) {
-    ok = false;
-    error = errno;
-  }
-  if (!ok) {
-    unlink(temp.c_str());
-    Failure("cannot write " + path + ": " + std::strerror(error));
-  }
-}
-
 // Encodes a bottom-up buffer of `format` pixels as PNG and writes it.
-void WritePng(const std::string& path, int32_t width, int32_t height, uint32_t format,
-              const std::vector<uint8_t>& rows) {
+void WritePng(OutputFiles& files, const std::string& path, int32_t width, int32_t height,
+              uint32_t format, const std::vector<uint8_t>& rows) {
   png_image png{};
   png.version = PNG_IMAGE_VERSION;
   png.width = static_cast<png_uint_32>(width);
@@ -153,10 +115,10 @@ void WritePng(const std::string& path, int32_t width, int32_t height, uint32_t f
   std::vector<uint8_t> encoded(size);
   if (!png_image_write_to_memory(&png, encoded.data(), &size, 0, rows.data(), stride, nullptr))
     Failure("cannot encode " + path + " as PNG (" + png.message + ")");
-  WriteAtomically(path, encoded.data(), size);
+  files.Add(path, encoded.data(), size);
 }
 
-void WriteJpeg(const std::string& path, const Image& image) {
+void WriteJpeg(OutputFiles& files, const std::string& path, const Image& image) {
   tjhandle tj = tjInitCompress();
   if (tj == nullptr) Failure("cannot start the JPEG encoder");
   unsigned char* encoded = nullptr;
@@ -171,7 +133,7 @@ void WriteJpeg(const std::string& path, const Image& image) {
     Failure("cannot encode " + path + " as JPEG (" + why + ")");
   }
   try {
-    WriteAtomically(path, encoded, size);
+    files.Add(path, encoded, size);
   } catch (...) {
     tjFree(encoded);
     throw;
@@ -251,24 +213,80 @@ FileFormat OutputFormat(const std::string& path) {
   UsageError(path + ": the output must end in .png, .jpg or .jpeg (or be - for PNG on standard output)");
 }
 
+OutputFiles::~OutputFiles() {
+  for (const Pending& p : pending_)
+    if (!p.temp.empty()) unlink(p.temp.c_str());
+}
+
+void OutputFiles::Add(const std::string& path, const uint8_t* data, size_t size) {
+  Pending& pending = pending_.emplace_back();
+  pending.path = path;
+  if (path == "-") {
+    pending.data.assign(data, data + size);
+    return;
+  }
+  const size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+  const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  std::string temp = folder + "." + base + ".XXXXXX";
+  const int fd = mkstemp(temp.data());
+  if (fd < 0) Failure("cannot write " + path + ": " + std::strerror(errno));
+  pending.temp = temp;
+  const mode_t mask = umask(0);
+  umask(mask);
+  bool ok = fchmod(fd, 0666 & ~mask) == 0;
+  for (size_t done = 0; ok && done < size;) {
+    const ssize_t n = write(fd, data + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    ok = n > 0;
+    if (ok) done += static_cast<size_t>(n);
+  }
+  int error = errno;
+  if (close(fd) != 0 && ok) {
+    ok = false;
+    error = errno;
+  }
+  if (!ok) Failure("cannot write " + path + ": " + std::strerror(error));
+}
+
+void OutputFiles::Commit() {
+  for (Pending& p : pending_) {
+    if (p.path == "-") {
+      if (std::fwrite(p.data.data(), 1, p.data.size(), stdout) != p.data.size() || std::fflush(stdout) != 0)
+        Failure(std::string("cannot write standard output: ") + std::strerror(errno));
+      continue;
+    }
+    if (std::rename(p.temp.c_str(), p.path.c_str()) != 0)
+      Failure("cannot write " + p.path + ": " + std::strerror(errno));
+    p.temp.clear();
+  }
+  pending_.clear();
+}
+
 void WritePicture(const std::string& path, const Image& image) {
-  if (OutputFormat(path) == FileFormat::kJpeg) return WriteJpeg(path, image);
+  OutputFiles files;
+  WritePicture(files, path, image);
+  files.Commit();
+}
+
+void WritePicture(OutputFiles& files, const std::string& path, const Image& image) {
+  if (OutputFormat(path) == FileFormat::kJpeg) return WriteJpeg(files, path, image);
   std::vector<uint8_t> rows(static_cast<size_t>(image.width()) * image.height() * 3);
   const uint8_t* pixels = image.bytes();
   for (size_t i = 0, n = rows.size() / 3; i < n; ++i) std::memcpy(&rows[i * 3], &pixels[i * 4], 3);
-  WritePng(path, image.width(), image.height(), PNG_FORMAT_BGR, rows);
+  WritePng(files, path, image.width(), image.height(), PNG_FORMAT_BGR, rows);
 }
 
 void CheckMaskOutput(const std::string& path) {
   if (OutputFormat(path) != FileFormat::kPng) UsageError(path + ": a mask is written as PNG");
 }
 
-void WriteMask(const std::string& path, const Image& image) {
+void WriteMask(OutputFiles& files, const std::string& path, const Image& image) {
   CheckMaskOutput(path);
   std::vector<uint8_t> plane(static_cast<size_t>(image.width()) * image.height());
   const uint8_t* pixels = image.bytes();
   for (size_t i = 0; i < plane.size(); ++i) plane[i] = pixels[i * 4 + 3];
-  WritePng(path, image.width(), image.height(), PNG_FORMAT_GRAY, plane);
+  WritePng(files, path, image.width(), image.height(), PNG_FORMAT_GRAY, plane);
 }
 
 void FrameFromRaw(const uint8_t* raw, Image& image) {

@@ -77,14 +77,37 @@ enum class FileFormat { kPng, kJpeg };
 // is PNG on standard output.  Any other extension is a usage error.
 FileFormat OutputFormat(const std::string& path);
 
-// Writes the picture's colour (PNG or JPEG by extension, "-" for standard
-// output) through a temporary file that is renamed into place, so that a
-// failure never leaves a partial file.
+// Files written together: each goes to a temporary file beside its target,
+// and Commit renames them all into place ("-" is written to standard output
+// then), so that a failure in any of them leaves no file behind.  Files not
+// committed are removed.
+class OutputFiles {
+ public:
+  OutputFiles() = default;
+  OutputFiles(const OutputFiles&) = delete;
+  OutputFiles& operator=(const OutputFiles&) = delete;
+  ~OutputFiles();
+  void Add(const std::string& path, const uint8_t* data, size_t size);
+  void Commit();
+
+ private:
+  struct Pending {
+    std::string path;
+    std::string temp;           // the temporary file, empty once renamed
+    std::vector<uint8_t> data;  // kept for standard output
+  };
+  std::vector<Pending> pending_;
+};
+
+// Adds the picture's colour to `files` (PNG or JPEG by extension, "-" for
+// standard output).
+void WritePicture(OutputFiles& files, const std::string& path, const Image& image);
+// The same for one picture alone.
 void WritePicture(const std::string& path, const Image& image);
 // A mask is written as PNG; anything else is a usage error.
 void CheckMaskOutput(const std::string& path);
-// Writes the MaskByte plane as an 8-bit gray PNG the same way.
-void WriteMask(const std::string& path, const Image& image);
+// Adds the MaskByte plane to `files` as an 8-bit gray PNG.
+void WriteMask(OutputFiles& files, const std::string& path, const Image& image);
 
 // Raw frames as ffmpeg's "bgra": rows top-down, B, G, R, A with A carried as
 // the MaskByte.
