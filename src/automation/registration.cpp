@@ -56,6 +56,8 @@ constexpr const char* kClassRemovals[] = {"Vorlane.VideoTransform.1", "Vorlane.V
 
 // A module path this long or longer does not fit the platform's path buffer.
 constexpr size_t kMaxModulePath = 260;
+constexpr const char* kTypeLibExtension = ".tlb";
+// The name the build gives the library file it writes beside the module.
 constexpr const char* kTypeLibFile = "Vorlane.tlb";
 
 class Replacements {
@@ -130,14 +132,23 @@ HRESULT RegisteredModulePath(std::string* path) {
   return S_OK;
 }
 
-// The module's type library: stored in the module file itself, or else in
-// Vorlane.tlb beside it (the build writes it there).
+// The module's type library: stored in the module file itself, or else in a
+// file beside it named after the module with the extension ".tlb" (its base
+// name, the file name up to the first dot: libvorlane.tlb for libvorlane.so
+// and libvorlane.so.1), or else in Vorlane.tlb, which the build writes there.
 HRESULT LoadModuleTypeLib(const std::string& module, ITypeLib** library) {
   HRESULT hr = LoadTypeLib(automation::PathToWide(module).c_str(), library);
   if (SUCCEEDED(hr)) return hr;
   const size_t slash = module.rfind('/');
-  const std::string beside = (slash == std::string::npos ? std::string() : module.substr(0, slash + 1)) + kTypeLibFile;
-  return LoadTypeLib(automation::PathToWide(beside).c_str(), library);
+  const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+  const std::string folder = module.substr(0, nameStart);
+  const std::string name = module.substr(nameStart);
+  const std::string baseName = name.substr(0, name.find('.'));
+  if (!baseName.empty() && baseName + kTypeLibExtension != kTypeLibFile) {
+    hr = LoadTypeLib(automation::PathToWide(folder + baseName + kTypeLibExtension).c_str(), library);
+    if (SUCCEEDED(hr)) return hr;
+  }
+  return LoadTypeLib(automation::PathToWide(folder + kTypeLibFile).c_str(), library);
 }
 
 // Registered under the module's path, from where LoadRegTypeLib loads it.

@@ -161,6 +161,17 @@ TEST(PictureExchange, GetSafeArrayMakesZeroBasedCopiesAndReplacesTheEarlierOne) 
   EXPECT_PICTURE_EQ(ReadImageArray(out), picture);
   (void)first;
   SafeArrayDestroy(out);
+
+  // A descriptor of element size 0 in the variable is not destroyed: it stays the host's.
+  SAFEARRAY* sizeless = nullptr;
+  ASSERT_EQ(SafeArrayAllocDescriptor(1, &sizeless), S_OK);
+  sizeless->cbElements = 0;
+  SAFEARRAY* variable = sizeless;
+  ASSERT_EQ(object->GetSafeArray(&variable), S_OK);
+  EXPECT_NE(variable, sizeless);
+  EXPECT_EQ(SafeArrayGetDim(sizeless), 1u);
+  SafeArrayDestroy(variable);
+  SafeArrayDestroyDescriptor(sizeless);
 }
 
 TEST(PictureExchange, GetSafeArrayWithoutPictureOrReferenceChangesNothing) {

@@ -138,14 +138,26 @@ TEST_F(RegistryTest, ModulePathIsTheFullPathOfFewerThan260Characters) {
   EXPECT_EQ(DefaultValue(kClassKey + "\\InprocServer32"), link.string());
 }
 
+// A copy of the shared module at `module` whose own copy of the type library
+// has been taken out.
+bool CopyWithoutTypeLib(const std::filesystem::path& module) {
+  std::filesystem::create_directories(module.parent_path());
+  const std::string strip = "objcopy --remove-section .vorlane_typelib '" + std::string(VORLANE_MODULE_FILE) +
+                            "' '" + module.string() + "'";
+  return std::system(strip.c_str()) == 0;
+}
+
+// The type library the build writes, placed beside `module` as `name`.
+void PlaceTypeLibBeside(const std::filesystem::path& module, const std::string& name) {
+  std::filesystem::copy_file(std::filesystem::path(VORLANE_MODULE_FILE).parent_path() / "Vorlane.tlb",
+                             module.parent_path() / name);
+}
+
 TEST_F(RegistryTest, TypeLibIsTakenFromTheModuleOrElseFromVorlaneTlbBesideIt) {
   // A module whose own copy of the library has been taken out.
   const std::filesystem::path root = std::filesystem::canonical(folder_);
   const std::filesystem::path module = root / "bare" / "libvorlane.so";
-  std::filesystem::create_directories(module.parent_path());
-  const std::string strip = "objcopy --remove-section .vorlane_typelib '" + std::string(VORLANE_MODULE_FILE) +
-                            "' '" + module.string() + "'";
-  ASSERT_EQ(std::system(strip.c_str()), 0);
+  ASSERT_TRUE(CopyWithoutTypeLib(module));
 
   // Without the .tlb, registration writes the module's and the class's entries
   // and stops at the type library.
@@ -154,8 +166,18 @@ TEST_F(RegistryTest, TypeLibIsTakenFromTheModuleOrElseFromVorlaneTlbBesideIt) {
   EXPECT_EQ(registry.count(kClassKey + "\\InprocServer32"), 1u);
   EXPECT_EQ(registry.count("TypeLib"), 0u);
 
-  std::filesystem::copy_file(std::filesystem::path(VORLANE_MODULE_FILE).parent_path() / "Vorlane.tlb",
-                             module.parent_path() / "Vorlane.tlb");
+  PlaceTypeLibBeside(module, "Vorlane.tlb");
+  EXPECT_EQ(RegisterModuleAt(module), S_OK);
+  EXPECT_EQ(DefaultValue("TypeLib\\" + kLibid + "\\1.0\\0\\win64"), module.string());
+}
+
+TEST_F(RegistryTest, TypeLibIsAlsoFoundUnderTheModulesBaseNameBesideIt) {
+  // A module without its own copy of the library, and the library beside it
+  // named after the module: libvorlane.tlb, not Vorlane.tlb.
+  const std::filesystem::path root = std::filesystem::canonical(folder_);
+  const std::filesystem::path module = root / "named" / "libvorlane.so";
+  ASSERT_TRUE(CopyWithoutTypeLib(module));
+  PlaceTypeLibBeside(module, "libvorlane.tlb");
   EXPECT_EQ(RegisterModuleAt(module), S_OK);
   EXPECT_EQ(DefaultValue("TypeLib\\" + kLibid + "\\1.0\\0\\win64"), module.string());
 }
