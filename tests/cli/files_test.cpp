@@ -186,6 +186,10 @@ TEST(CliFiles, ErrorsGiveOneLineAStatusAndNoFile) {
       {"hex too wide", {"apply", "testcard", "DIR/out.png", "AdjustBrightness 1 0x1FFFFFFFF"}, 2,
        "AdjustBrightness: argument 2 (Level) '0x1FFFFFFFF' does not fit in 32 bits"},
       {"help on an unknown command", {"help", "aply"}, 2, "unknown command 'aply'"},
+      {"a word for a font", {"apply", "testcard", "DIR/out.png", "DrawTextA 1 1 1 hi x 0 255"}, 2,
+       "argument 5 (Font) 'x' cannot be converted to IFontDisp*; write font"},
+      {"a word for a picture", {"apply", "testcard", "DIR/out.png", "DrawImage 1 1 1 x 0 255"}, 2,
+       "give the picture with --image FILE"},
       {"gallery with two outputs", {"gallery", "DIR/g.png", "DIR/h.png"}, 2, "takes one OUT.png"},
   };
   for (const ErrorCase& c : cases) {

@@ -290,10 +290,16 @@ HRESULT Transform::Call(const OperationCall& call, double progress) {
   if (hr == DISP_E_TYPEMISMATCH && argErr < n) {
     const size_t position = n - 1 - argErr;
     std::string type = "its type";
-    if (call.member != nullptr && position < call.member->params.size())
+    std::string hint;
+    if (call.member != nullptr && position < call.member->params.size()) {
       type = call.member->params[position].typeName;
+      const Parameter::Kind kind = call.member->params[position].kind;
+      if (kind == Parameter::Kind::kFont) hint = "; write font (the --font SPEC) or - (no font)";
+      if (kind == Parameter::Kind::kImageArray || kind == Parameter::Kind::kImagePointer)
+        hint = "; write image and give the picture with --image FILE";
+    }
     UsageError(call.name + ": " + ParameterLabel(call, position) + " '" + call.args[position].text +
-               "' cannot be converted to " + type);
+               "' cannot be converted to " + type + hint);
   }
   if (hr == DISP_E_BADPARAMCOUNT)
     UsageError(call.name + " takes " +

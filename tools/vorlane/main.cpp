@@ -72,7 +72,7 @@ constexpr std::pair<const char*, const char*> kOptionHelp[] = {
     {"--font", "  --font SPEC        the font behind the word `font`, e.g. \"DejaVu Sans 24 bold italic\"\n"
                "                     (`-` in a font's place is no font)\n"},
     {"--image", "  --image FILE       the picture behind the word `image` (DrawImage, DrawImagePtr)\n"},
-    {"--frames", "  --frames N         number of frames\n"},
+    {"--frames", "  --frames N         number of frames (stream stops after N)\n"},
     {"--jobs", "  --jobs J           objects and threads (default 1)\n"},
     {"--size", "  --size WxH         frame size\n"},
     {"--unregister", "  --unregister       remove the registration instead\n"},
