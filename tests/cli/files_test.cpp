@@ -188,6 +188,8 @@ TEST(CliFiles, ErrorsGiveOneLineAStatusAndNoFile) {
       {"help on an unknown command", {"help", "aply"}, 2, "unknown command 'aply'"},
       {"a word for a font", {"apply", "testcard", "DIR/out.png", "DrawTextA 1 1 1 hi x 0 255"}, 2,
        "argument 5 (Font) 'x' cannot be converted to IFontDisp*; write font"},
+      {"bad font before any frame", {"stream", "--size", "2x2", "--font", "Sans 0", "DrawTextA 1 1 1 a font 0 255"},
+       2, "--font: the size"},
       {"a word for a picture", {"apply", "testcard", "DIR/out.png", "DrawImage 1 1 1 x 0 255"}, 2,
        "give the picture with --image FILE"},
       {"gallery with two outputs", {"gallery", "DIR/g.png", "DIR/h.png"}, 2, "takes one OUT.png"},

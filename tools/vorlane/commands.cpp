@@ -77,12 +77,14 @@ void PrepareJob(const CommandLine& line, const std::vector<std::string>& operati
   job.resources.fontSpec = line.font;
   job.catalog.Load(probe.dispatch());
   job.calls = PrepareOperations(operations, probe.dispatch(), job.catalog);
-  bool image = false;
+  bool image = false, font = false;
   for (const OperationCall& call : job.calls) {
     if (call.UsesProgress() && !progressAllowed)
       UsageError(call.name + ": @ stands for the frame's progress; it needs animate, or stream with --frames");
     image = image || call.UsesImage();
+    font = font || call.UsesFont();
   }
+  if (font) MakeFont(line.font)->Release();  // a bad --font is reported before any frame
   if (image && line.image.empty()) UsageError("'image' in an operation needs --image FILE");
   if (!line.image.empty()) {
     job.overlay = IsTestCard(line.image) ? MakeTestCard(line.image) : ReadPicture(line.image);
