@@ -301,6 +301,12 @@ TEST(CliGallery, OneSheetWithATilePerOperation) {
   EXPECT_EQ(sheet.width, 6 * 320);
   EXPECT_EQ(sheet.height, 8 * 180);
   EXPECT_EQ(dir.Names(), std::vector<std::string>{"sheet.png"});
+  // On standard output the sheet is the whole output: it ends with the PNG's end chunk.
+  const ToolResult piped = RunTool({"gallery", "-"});
+  ASSERT_EQ(piped.status, 0) << piped.err;
+  const std::string end("IEND\xAE\x42\x60\x82", 8);
+  ASSERT_GE(piped.out.size(), end.size());
+  EXPECT_EQ(piped.out.substr(piped.out.size() - end.size()), end);
 }
 
 }  // namespace

@@ -139,7 +139,9 @@ int Gallery(const CommandLine& line) {
     std::fprintf(stderr, "vorlane: warning: %zu operations are not available and show the plain card:%s\n",
                  unavailable.size(), list.c_str());
   }
-  std::printf("%s: %zu tiles of %dx%d\n", out.c_str(), names.size(), kTileWidth, kTileHeight);
+  // The sheet itself may be on standard output; the summary then goes to standard error.
+  std::fprintf(out == "-" ? stderr : stdout, "%s: %zu tiles of %dx%d\n", out.c_str(), names.size(),
+               kTileWidth, kTileHeight);
   return 0;
 }
 
