@@ -1,8 +1,12 @@
 // Pictures in and out of the command line without operations: orientation,
 // channel order, masks, the test card, standard input and output, and the
 // errors about arguments and files.
+#include <png.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <random>
 #include <set>
 
 #include "tool.h"
@@ -20,6 +24,51 @@ TEST(CliFiles, PngRoundTripKeepsOrientationAndChannels) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_PICTURE_EQ(ReadPng(dir / "out.png"), ColoursOnly(input));
   }
+}
+
+// A 16-bit RGBA PNG without colour information, top-down rows of R, G, B, A.
+void Write16BitPng(const std::string& path, uint32_t width, uint32_t height,
+                   const std::vector<uint16_t>& samples) {
+  FILE* file = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(file, nullptr);
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png))) std::abort();
+  png_init_io(png, file);
+  png_set_IHDR(png, info, width, height, 16, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  std::vector<uint8_t> row(width * 8);
+  for (uint32_t y = 0; y < height; ++y) {
+    for (uint32_t i = 0; i < width * 4; ++i) {
+      row[i * 2] = static_cast<uint8_t>(samples[y * width * 4 + i] >> 8);
+      row[i * 2 + 1] = static_cast<uint8_t>(samples[y * width * 4 + i]);
+    }
+    png_write_row(png, row.data());
+  }
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  std::fclose(file);
+}
+
+TEST(CliFiles, SixteenBitPngKeepsItsColours) {
+  // Each sample scaled to 8 bits as stored: no gamma conversion, and the
+  // alpha channel is ignored rather than blended in.
+  TempDir dir;
+  const uint32_t w = 9, h = 5;
+  std::mt19937 random(7);
+  std::vector<uint16_t> samples(w * h * 4);
+  for (uint16_t& s : samples) s = static_cast<uint16_t>(random());
+  Write16BitPng(dir / "in.png", w, h, samples);
+  Picture expected(w, h);
+  for (uint32_t y = 0; y < h; ++y)
+    for (uint32_t x = 0; x < w; ++x)
+      for (int c = 0; c < 3; ++c)
+        expected.At(x, h - 1 - y)[2 - c] =
+            static_cast<uint8_t>((samples[(y * w + x) * 4 + c] * 255u + 32767u) / 65535u);
+  const ToolResult r = RunTool({"apply", dir / "in.png", dir / "out.png"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_PICTURE_EQ(ReadPng(dir / "out.png"), expected);
 }
 
 TEST(CliFiles, JpegInputIsReadTopRowFirst) {

@@ -45,29 +45,91 @@ bool IsJpeg(const std::vector<uint8_t>& data) {
   return data.size() >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF;
 }
 
-// Reads a PNG into a buffer laid out bottom-up (a negative row stride makes
-// libpng put the file's last row first), in the given pixel format.
-template <class Fill>
-void DecodePng(const std::vector<uint8_t>& data, const std::string& name, uint32_t format,
-               Fill&& fill) {
-  png_image png{};
-  png.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_memory(&png, data.data(), data.size()))
-    Failure(name + ": not a readable PNG (" + png.message + ")");
+struct PngSource {
+  const std::vector<uint8_t>& data;
+  size_t offset;
+  char message[256];
+};
+
+void ReadPngBytes(png_structp png, png_bytep out, png_size_t length) {
+  auto* source = static_cast<PngSource*>(png_get_io_ptr(png));
+  if (length > source->data.size() - source->offset) png_error(png, "the file ends early");
+  std::memcpy(out, source->data.data() + source->offset, length);
+  source->offset += length;
+}
+
+void OnPngError(png_structp png, png_const_charp message) {
+  auto* source = static_cast<PngSource*>(png_get_error_ptr(png));
+  std::snprintf(source->message, sizeof source->message, "%s", message);
+  png_longjmp(png, 1);
+}
+
+void OnPngWarning(png_structp, png_const_charp) {}
+
+// Decodes into `rows`, bottom-up, as 8-bit gray or as B, G, R, 0 per pixel.
+// The samples are taken as stored (no gamma or colour conversion, which
+// would change the colours of files written without colour information);
+// 16-bit samples are scaled to 8 bits and alpha is dropped.  Returns an
+// empty string, or what is wrong with the file.  No C++ object lives in this
+// frame across a libpng call, so libpng's error jump skips no destructor.
+std::string DecodePngRows(PngSource& source, bool gray, uint32_t& width, uint32_t& height,
+                          std::vector<uint8_t>& rows, std::vector<png_bytep>& pointers) {
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &source, OnPngError, OnPngWarning);
+  png_infop info = png == nullptr ? nullptr : png_create_info_struct(png);
+  if (info == nullptr) {
+    png_destroy_read_struct(&png, nullptr, nullptr);
+    throw std::bad_alloc();
+  }
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    return source.message;
+  }
+  png_set_read_fn(png, &source, ReadPngBytes);
+  png_read_info(png, info);
+  width = png_get_image_width(png, info);
+  height = png_get_image_height(png, info);
+  if (width < 2 || height < 2 || width > kMaxSide || height > kMaxSide) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    return "";  // the caller reports the size
+  }
+  const int type = png_get_color_type(png, info);
+  png_set_scale_16(png);
+  png_set_expand(png);
+  png_set_strip_alpha(png);
+  if (gray && (type & PNG_COLOR_MASK_COLOR) != 0) png_set_rgb_to_gray_fixed(png, 1, -1, -1);
+  if (!gray && (type & PNG_COLOR_MASK_COLOR) == 0) png_set_gray_to_rgb(png);
+  if (!gray) {
+    png_set_bgr(png);
+    png_set_filler(png, 0, PNG_FILLER_AFTER);
+  }
+  png_set_interlace_handling(png);
+  png_read_update_info(png, info);
+  const size_t rowBytes = png_get_rowbytes(png, info);
+  if (rowBytes != static_cast<size_t>(width) * (gray ? 1 : 4)) png_error(png, "unexpected pixel layout");
   try {
-    CheckSize(png.width, png.height, name);
+    rows.resize(rowBytes * height);
+    pointers.resize(height);
   } catch (...) {
-    png_image_free(&png);
+    png_destroy_read_struct(&png, &info, nullptr);
     throw;
   }
-  png.format = format;
-  const int32_t channels = PNG_IMAGE_PIXEL_CHANNELS(format);
-  std::vector<uint8_t> rows(static_cast<size_t>(png.width) * png.height * channels);
-  const png_color black{0, 0, 0};
-  if (!png_image_finish_read(&png, &black, rows.data(),
-                             -static_cast<png_int_32>(png.width) * channels, nullptr))
-    Failure(name + ": damaged PNG (" + png.message + ")");
-  fill(static_cast<int32_t>(png.width), static_cast<int32_t>(png.height), rows);
+  for (uint32_t y = 0; y < height; ++y) pointers[y] = rows.data() + (height - 1 - y) * rowBytes;
+  png_read_image(png, pointers.data());
+  png_read_end(png, nullptr);
+  png_destroy_read_struct(&png, &info, nullptr);
+  return "";
+}
+
+template <class Fill>
+void DecodePng(const std::vector<uint8_t>& data, const std::string& name, bool gray, Fill&& fill) {
+  PngSource source{data, 0, "damaged"};
+  uint32_t width = 0, height = 0;
+  std::vector<uint8_t> rows;
+  std::vector<png_bytep> pointers;
+  const std::string error = DecodePngRows(source, gray, width, height, rows, pointers);
+  if (!error.empty()) Failure(name + ": damaged PNG (" + error + ")");
+  CheckSize(width, height, name);
+  fill(static_cast<int32_t>(width), static_cast<int32_t>(height), rows);
 }
 
 Image DecodeJpeg(const std::vector<uint8_t>& data, const std::string& name) {
@@ -177,7 +239,7 @@ Image DecodePicture(const std::vector<uint8_t>& data, const std::string& name) {
   if (IsJpeg(data)) return DecodeJpeg(data, name);
   if (!IsPng(data)) Failure(name + ": neither a PNG nor a JPEG file");
   Image image;
-  DecodePng(data, name, PNG_FORMAT_BGRA,
+  DecodePng(data, name, false,
             [&](int32_t width, int32_t height, const std::vector<uint8_t>& rows) {
               image = Image(width, height);
               std::memcpy(image.bytes(), rows.data(), image.byteSize());
@@ -193,7 +255,7 @@ Image ReadPicture(const std::string& path) {
 void ReadMask(const std::string& path, Image& image) {
   const std::vector<uint8_t> data = ReadAll(path);
   if (!IsPng(data)) Failure(DisplayName(path) + ": a mask must be a PNG file");
-  DecodePng(data, DisplayName(path), PNG_FORMAT_GRAY,
+  DecodePng(data, DisplayName(path), true,
             [&](int32_t width, int32_t height, const std::vector<uint8_t>& rows) {
               if (width != image.width() || height != image.height())
                 Failure(DisplayName(path) + ": the mask is " + std::to_string(width) + " x " +
