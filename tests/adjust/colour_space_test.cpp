@@ -65,6 +65,11 @@ TEST(ColourSpace, HandComputedPixels) {
       {"Saturation -100 is gray", [](IVideoTransform* o) { return o->AdjustSaturation(1, -100); }, {255, 0, 0}, {127, 127, 127}},
       {"Saturation -250 acts as -100", [](IVideoTransform* o) { return o->AdjustSaturation(1, -250); }, {200, 40, 90}, {120, 120, 120}},
       {"Saturation keeps gray", [](IVideoTransform* o) { return o->AdjustSaturation(1, 80); }, {90, 90, 90}, {90, 90, 90}},
+      // A negative hue times 60 is stored as a float first and 360 is added to
+      // that stored value; adding 360 to the unrounded product would give a
+      // channel one step lower in both cases.
+      {"Hue 120 of a negative hue", [](IVideoTransform* o) { return o->AdjustHue(1, 120); }, {7, 0, 6}, {6, 7, 0}},
+      {"Saturation 0 of a negative hue", [](IVideoTransform* o) { return o->AdjustSaturation(1, 0); }, {7, 0, 6}, {7, 0, 6}},
   };
   for (const auto& c : cases) {
     const Picture out = vorlane::test::Run(Pixels({c.in}), c.call);
