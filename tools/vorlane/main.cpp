@@ -80,9 +80,10 @@ constexpr std::pair<const char*, const char*> kOptionHelp[] = {
 
 constexpr const char* kArgumentHelp =
     "Arguments go to the component as written and its conversion reads them;\n"
-    "0x... is a 32-bit integer (0xFFFFFFFF is -1), true/false are booleans, and\n"
-    "quotes group words (\"DrawTextA 1 10 10 'Hello world' font 0xFFFFFF 255\";\n"
-    "\\n in a text is a line break).\n";
+    "0x... is a 32-bit integer (0xFFFFFFFF is -1); a colour is 0xBBGGRR, blue\n"
+    "first (0x0000FF is red); true/false are booleans; quotes group words\n"
+    "(\"DrawTextA 1 10 10 'Hello world' font 0xFFFFFF 255\"; \\n in a text is a\n"
+    "line break).\n";
 
 void PrintMainHelp(FILE* out) {
   std::fprintf(out, "vorlane: the VideoTransform component on the command line\n\nCommands:\n");
