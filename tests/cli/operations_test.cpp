@@ -283,6 +283,14 @@ TEST(CliOperations, FontOptionMakesTheFontObject) {
   const Picture plain = vorlane::test::Run(base, [&](IVideoTransform* t) { return t->DrawTextA(1, 3, 5, text, nullptr, 0x00FFFF, 255); });
   SysFreeString(text);
   EXPECT_PICTURE_EQ(ReadPng(dir / "null.png"), ColoursOnly(plain));
+
+  // In a text, @ is the character, not the frame's progress.
+  const ToolResult at = RunTool({"apply", dir / "in.png", dir / "at.png", "DrawTextA 1 3 5 @ - 0x00FFFF 255"});
+  ASSERT_EQ(at.status, 0) << at.err;
+  text = SysAllocString(u"@");
+  const Picture sign = vorlane::test::Run(base, [&](IVideoTransform* t) { return t->DrawTextA(1, 3, 5, text, nullptr, 0x00FFFF, 255); });
+  SysFreeString(text);
+  EXPECT_PICTURE_EQ(ReadPng(dir / "at.png"), ColoursOnly(sign));
 }
 
 }  // namespace

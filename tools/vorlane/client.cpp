@@ -178,7 +178,10 @@ Parameter::Kind OperationCall::KindOf(size_t i) const {
 }
 
 bool OperationCall::UsesProgress() const {
-  return std::any_of(args.begin(), args.end(), [](const Token& t) { return !t.quoted && t.text == "@"; });
+  // In a text, @ is only a character.
+  for (size_t i = 0; i < args.size(); ++i)
+    if (KindOf(i) != Parameter::Kind::kText && !args[i].quoted && args[i].text == "@") return true;
+  return false;
 }
 
 bool OperationCall::UsesFont() const {
