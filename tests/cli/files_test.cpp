@@ -97,6 +97,27 @@ TEST(CliFiles, JpegInputIsReadTopRowFirst) {
     EXPECT_NEAR(again.bytes[i], out.bytes[i], 12) << "byte " << i;
 }
 
+TEST(CliFiles, CameraOrientationIsNamedNotApplied) {
+  TempDir dir;
+  WriteJpeg(dir / "plain.jpg", RandomPicture(8, 6, 3));
+  const std::string plain = ReadFile(dir / "plain.jpg");
+  // An Exif block, big-endian, whose only entry is orientation 6.
+  const std::string exif("\xFF\xE1\x00\x22"
+                         "Exif\0\0MM\x00\x2A\x00\x00\x00\x08"
+                         "\x00\x01\x01\x12\x00\x03\x00\x00\x00\x01\x00\x06\x00\x00"
+                         "\x00\x00\x00\x00",
+                         36);
+  WriteFile(dir / "turned.jpg", plain.substr(0, 2) + exif + plain.substr(2));
+  const ToolResult turned = RunTool({"apply", dir / "turned.jpg", dir / "turned.png"});
+  ASSERT_EQ(turned.status, 0) << turned.err;
+  EXPECT_NE(turned.err.find("turned a quarter clockwise; vorlane uses it as stored"), std::string::npos)
+      << turned.err;
+  const ToolResult same = RunTool({"apply", dir / "plain.jpg", dir / "plain.png"});
+  ASSERT_EQ(same.status, 0) << same.err;
+  EXPECT_EQ(same.err, "");
+  EXPECT_EQ(ReadFile(dir / "turned.png"), ReadFile(dir / "plain.png"));
+}
+
 TEST(CliFiles, MaskGoesInAndComesOut) {
   TempDir dir;
   const Picture input = RandomPicture(13, 9, 7);

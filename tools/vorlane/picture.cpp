@@ -132,7 +132,51 @@ void DecodePng(const std::vector<uint8_t>& data, const std::string& name, bool g
   fill(static_cast<int32_t>(width), static_cast<int32_t>(height), rows);
 }
 
+// The orientation mark a camera leaves in a JPEG's Exif block (tag 0x0112:
+// 1 as stored, 2 to 8 turned or mirrored), or 1 when there is none.
+int JpegOrientation(const std::vector<uint8_t>& data) {
+  const size_t n = data.size();
+  auto u16 = [&](size_t at, bool big) {
+    return big ? data[at] << 8 | data[at + 1] : data[at + 1] << 8 | data[at];
+  };
+  // Segments follow the start marker until the picture data begins.
+  for (size_t at = 2; at + 4 <= n && data[at] == 0xFF;) {
+    const int marker = data[at + 1];
+    const size_t length = u16(at + 2, true);
+    if (marker == 0xDA || length < 2 || at + 2 + length > n) break;
+    const size_t body = at + 4, end = at + 2 + length;
+    if (marker == 0xE1 && end - body >= 14 && std::memcmp(&data[body], "Exif\0\0", 6) == 0) {
+      const size_t tiff = body + 6;
+      const bool big = data[tiff] == 'M';
+      const size_t ifd = tiff + (big ? (size_t{data[tiff + 4]} << 24 | size_t{data[tiff + 5]} << 16 |
+                                        size_t{data[tiff + 6]} << 8 | data[tiff + 7])
+                                     : (size_t{data[tiff + 7]} << 24 | size_t{data[tiff + 6]} << 16 |
+                                        size_t{data[tiff + 5]} << 8 | data[tiff + 4]));
+      if (ifd < tiff || ifd + 2 > end) return 1;
+      const size_t entries = u16(ifd, big);
+      for (size_t e = 0; e < entries && ifd + 2 + e * 12 + 12 <= end; ++e) {
+        const size_t entry = ifd + 2 + e * 12;
+        if (u16(entry, big) == 0x0112) return u16(entry + 8, big);
+      }
+      return 1;
+    }
+    at = end;
+  }
+  return 1;
+}
+
 Image DecodeJpeg(const std::vector<uint8_t>& data, const std::string& name) {
+  const int orientation = JpegOrientation(data);
+  if (orientation >= 2 && orientation <= 8)
+    std::fprintf(stderr,
+                 "vorlane: warning: %s: the camera marked this photo to be shown %s; vorlane uses it "
+                 "as stored\n",
+                 name.c_str(),
+                 orientation == 3 ? "turned upside down"
+                 : orientation == 6 ? "turned a quarter clockwise"
+                 : orientation == 8 ? "turned a quarter anticlockwise"
+                 : orientation == 5 || orientation == 7 ? "mirrored and turned"
+                                                        : "mirrored");
   tjhandle tj = tjInitDecompress();
   if (tj == nullptr) Failure("cannot start the JPEG decoder");
   int width = 0, height = 0, subsampling = 0, colorspace = 0;
