@@ -2,6 +2,7 @@
 // channel order, masks, the test card, standard input and output, and the
 // errors about arguments and files.
 #include <png.h>
+#include <turbojpeg.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -167,6 +168,19 @@ TEST(CliFiles, TestCardHasItsSizeAndIsTheSameEveryRun) {
   EXPECT_GT(colours.size(), 200u);
 }
 
+// A 4 x 4 JPEG in print colours.
+std::string CmykJpeg() {
+  std::vector<unsigned char> pixels(4 * 4 * 4, 100);
+  tjhandle tj = tjInitCompress();
+  unsigned char* encoded = nullptr;
+  unsigned long size = 0;
+  EXPECT_EQ(tjCompress2(tj, pixels.data(), 4, 0, 4, TJPF_CMYK, &encoded, &size, TJSAMP_444, 90, 0), 0);
+  const std::string jpeg(reinterpret_cast<const char*>(encoded), size);
+  tjFree(encoded);
+  tjDestroy(tj);
+  return jpeg;
+}
+
 struct ErrorCase {
   const char* name;
   std::vector<std::string> args;  // "DIR/" is replaced by the test folder
@@ -193,6 +207,7 @@ TEST(CliFiles, ErrorsGiveOneLineAStatusAndNoFile) {
       {"missing input", {"apply", "DIR/none.png", "DIR/out.png"}, 1, "cannot open"},
       {"undecodable input", {"apply", "DIR/junk.png", "DIR/out.png"}, 1, "neither a PNG nor a JPEG"},
       {"damaged PNG", {"apply", "DIR/cut.png", "DIR/out.png"}, 1, "PNG"},
+      {"CMYK JPEG", {"apply", "DIR/cmyk.jpg", "DIR/out.png"}, 1, "print colours (CMYK)"},
       {"mask of another size", {"apply", "DIR/in.png", "DIR/out.png", "--mask", "DIR/small.png"}, 1,
        "the mask is 3 x 3"},
       {"unwritable output", {"apply", "DIR/in.png", "DIR/no/such/out.png"}, 1, "cannot write"},
@@ -222,6 +237,7 @@ TEST(CliFiles, ErrorsGiveOneLineAStatusAndNoFile) {
     WritePng(dir / "small.png", RandomPicture(3, 3, 1));
     WriteFile(dir / "junk.png", "this is no picture");
     WriteFile(dir / "cut.png", ReadFile(dir / "in.png").substr(0, 60));
+    WriteFile(dir / "cmyk.jpg", CmykJpeg());
     const std::vector<std::string> before = dir.Names();
     std::vector<std::string> args;
     for (std::string a : c.args) {

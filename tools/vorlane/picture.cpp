@@ -186,6 +186,10 @@ Image DecodeJpeg(const std::vector<uint8_t>& data, const std::string& name) {
     tjDestroy(tj);
     Failure(name + ": not a readable JPEG (" + why + ")");
   }
+  if (colorspace == TJCS_CMYK || colorspace == TJCS_YCCK) {
+    tjDestroy(tj);
+    Failure(name + ": a JPEG in print colours (CMYK); save it as an RGB picture first");
+  }
   Image image;
   try {
     CheckSize(width, height, name);
