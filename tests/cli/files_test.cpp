@@ -222,6 +222,8 @@ TEST(CliFiles, ErrorsGiveOneLineAStatusAndNoFile) {
       {"hex too wide", {"apply", "testcard", "DIR/out.png", "AdjustBrightness 1 0x1FFFFFFFF"}, 2,
        "AdjustBrightness: argument 2 (Level) '0x1FFFFFFFF' does not fit in 32 bits"},
       {"help on an unknown command", {"help", "aply"}, 2, "unknown command 'aply'"},
+      {"operation without quotes", {"apply", "testcard", "DIR/out.png", "AdjustContrast", "1", "40"}, 2,
+       "quote each operation with its arguments: \"AdjustContrast 1 40\""},
       {"a word for a font", {"apply", "testcard", "DIR/out.png", "DrawTextA 1 1 1 hi x 0 255"}, 2,
        "argument 5 (Font) 'x' cannot be converted to IFontDisp*; write font"},
       {"bad font before any frame", {"stream", "--size", "2x2", "--font", "Sans 0", "DrawTextA 1 1 1 a font 0 255"},

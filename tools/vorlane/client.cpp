@@ -324,7 +324,8 @@ std::vector<OperationCall> PrepareOperations(const std::vector<std::string>& tex
                                              IDispatch* object, const Catalog& catalog) {
   std::vector<OperationCall> calls;
   calls.reserve(texts.size());
-  for (const std::string& text : texts) {
+  for (size_t index = 0; index < texts.size(); ++index) {
+    const std::string& text = texts[index];
     std::vector<Token> words = SplitWords(text);
     if (words.empty()) UsageError("an operation is empty; write it as \"Name arg ...\"");
     OperationCall call;
@@ -353,10 +354,18 @@ std::vector<OperationCall> PrepareOperations(const std::vector<std::string>& tex
       call.name = call.member->name;
       if (!call.member->IsOperation())
         UsageError(call.name + " is not an image operation (vorlane list names them all)");
-      if (call.member->params.size() != call.args.size())
-        UsageError(call.name + " takes " + std::to_string(call.member->params.size()) +
-                   " arguments, not " + std::to_string(call.args.size()) + ": " +
-                   call.member->Usage());
+      const size_t wanted = call.member->params.size();
+      if (wanted != call.args.size()) {
+        // A name alone followed by more words: the quotes around the operation were left out.
+        std::string hint;
+        if (call.args.empty() && index + 1 < texts.size()) {
+          hint = " (quote each operation with its arguments: \"" + call.name;
+          for (size_t k = index + 1; k < texts.size() && k <= index + wanted; ++k) hint += " " + texts[k];
+          hint += "\")";
+        }
+        UsageError(call.name + " takes " + std::to_string(wanted) + (wanted == 1 ? " argument" : " arguments") +
+                   ", not " + std::to_string(call.args.size()) + ": " + call.member->Usage() + hint);
+      }
     } else if (call.dispid < 100) {
       UsageError(call.name + " is not an image operation");
     }
