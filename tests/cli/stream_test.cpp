@@ -1,4 +1,8 @@
 // stream: raw bgra frames through J objects on J threads, in input order.
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "tool.h"
 
 namespace vorlane::test {
@@ -33,6 +37,43 @@ TEST(CliStream, ShortLastFrameIsAnErrorNamingIt) {
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("frame 3 is short"), std::string::npos) << r.err;
     EXPECT_EQ(r.out, input.substr(0, 2 * 72));  // the whole frames before it, nothing after
+  }
+}
+
+// Runs `vorlane args...` with a terminal as standard input, output and error;
+// returns the exit status and fills `said` with what it wrote there.
+int RunOnTerminal(const std::vector<std::string>& args, std::string& said) {
+  int terminal = -1;
+  const pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
+  if (pid < 0) return -2;  // no terminals here
+  if (pid == 0) {
+    alarm(20);  // a command that waits on the terminal is a failure, not a hang
+    std::vector<char*> argv{const_cast<char*>(VORLANE_TOOL)};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(VORLANE_TOOL, argv.data());
+    _exit(127);
+  }
+  char buffer[512];
+  for (ssize_t n; (n = read(terminal, buffer, sizeof buffer)) > 0;) said.append(buffer, static_cast<size_t>(n));
+  close(terminal);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(CliStream, RawFramesAndPicturesNeverMeetATerminal) {
+  const std::pair<std::vector<std::string>, const char*> cases[] = {
+      {{"stream", "--size", "4x4", "AdjustInvert 1"}, "pipe them in"},
+      {{"apply", "testcard", "-"}, "standard output, which is a terminal"},
+      {{"apply", "-", "out.png"}, "standard input, which is a terminal"},
+  };
+  for (const auto& [args, message] : cases) {
+    std::string said;
+    const int status = RunOnTerminal(args, said);
+    if (status == -2) GTEST_SKIP() << "no pseudo-terminal available";
+    EXPECT_EQ(status, 2) << said;
+    EXPECT_NE(said.find(message), std::string::npos) << said;
   }
 }
 

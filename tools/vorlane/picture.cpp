@@ -25,6 +25,8 @@ constexpr int kJpegQuality = 95;
 std::string DisplayName(const std::string& path) { return path == "-" ? "standard input" : path; }
 
 std::vector<uint8_t> ReadAll(const std::string& path) {
+  if (path == "-" && isatty(STDIN_FILENO))
+    UsageError("- reads a picture from standard input, which is a terminal here; pipe one in (or give a file name)");
   FILE* file = path == "-" ? stdin : std::fopen(path.c_str(), "rb");
   if (file == nullptr) Failure("cannot open " + path + ": " + std::strerror(errno));
   std::vector<uint8_t> data;
@@ -315,6 +317,8 @@ void ReadMask(const std::string& path, Image& image) {
 }
 
 FileFormat OutputFormat(const std::string& path) {
+  if (path == "-" && isatty(STDOUT_FILENO))
+    UsageError("- writes a PNG to standard output, which is a terminal here; pipe it on (or give a file name)");
   if (path == "-") return FileFormat::kPng;
   const size_t dot = path.rfind('.');
   const std::string extension = dot == std::string::npos ? "" : Lower(path.substr(dot));

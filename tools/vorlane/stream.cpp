@@ -137,6 +137,9 @@ void Work(const Shared& shared, Channel& in, Channel& out) {
 
 int Stream(const CommandLine& line) {
   if (line.size.empty()) UsageError("stream needs --size WxH");
+  // Raw frames neither come from nor go to a terminal (see vorlane stream --help).
+  if (isatty(STDIN_FILENO)) UsageError("stream reads raw frames from standard input; pipe them in, e.g. from ffmpeg");
+  if (isatty(STDOUT_FILENO)) UsageError("stream writes raw frames to standard output; pipe them on, e.g. into ffmpeg");
   int32_t width = 0, height = 0;
   ParseSize(line.size, width, height);
   const size_t frameBytes = static_cast<size_t>(width) * height * 4;
