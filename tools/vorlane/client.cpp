@@ -12,14 +12,17 @@ namespace {
 
 constexpr char16_t kReplacementCharacter = 0xFFFD;
 
-// `where` names the argument in the message when the value is too wide.
-bool ParseHex(const std::string& text, int32_t& value, const std::string& where) {
+std::string ParameterLabel(const OperationCall& call, size_t position);
+
+// A 0x... token as a 32-bit integer; false when it is not written that way.
+// Argument `position` of `call` is named when the value is too wide.
+bool ParseHex(const std::string& text, int32_t& value, const OperationCall& call, size_t position) {
   if (text.size() < 3 || text[0] != '0' || (text[1] != 'x' && text[1] != 'X')) return false;
   std::string digits = text.substr(2);
   if (digits.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) return false;
   digits.erase(0, std::min(digits.find_first_not_of('0'), digits.size() - 1));  // leading zeros
   if (digits.size() > 8)
-    UsageError(where + " '" + text + "' does not fit in 32 bits");
+    UsageError(call.name + ": " + ParameterLabel(call, position) + " '" + text + "' does not fit in 32 bits");
   // The bits as written: 0xFFFFFFFF is -1.
   value = static_cast<int32_t>(static_cast<uint32_t>(std::stoul(digits, nullptr, 16)));
   return true;
@@ -271,7 +274,7 @@ HRESULT Transform::Call(const OperationCall& call, double progress) {
     } else if (kind == Parameter::Kind::kImagePointer && !token.quoted && token.text == "image") {
       v.vt = VT_BYREF | VT_UI1;
       v.pbVal = reinterpret_cast<BYTE*>(*Overlay());
-    } else if (!token.quoted && ParseHex(token.text, hex, call.name + ": " + ParameterLabel(call, i))) {
+    } else if (!token.quoted && ParseHex(token.text, hex, call, i)) {
       v.vt = VT_I4;
       v.lVal = hex;
     } else if (!token.quoted && (Lower(token.text) == "true" || Lower(token.text) == "false")) {

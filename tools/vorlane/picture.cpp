@@ -84,7 +84,7 @@ std::string DecodePngRows(PngSource& source, bool gray, uint32_t& width, uint32_
   }
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_read_struct(&png, &info, nullptr);
-    return source.message;
+    return source.message[0] != '\0' ? source.message : "unreadable";  // never empty: empty is success
   }
   png_set_read_fn(png, &source, ReadPngBytes);
   png_read_info(png, info);
