@@ -24,12 +24,15 @@ inline double ClampReal(double v, double lo, double hi) {
   return v;
 }
 
+inline bool IsNaN(double v) { return !(v == v); }
+
 // A whole count from a real product: below lo gives lo, above hi gives hi,
-// otherwise its truncation.  A NaN product is neither below nor above, yet a
-// count (a radius, a cell size, a number of samples, an amplitude) must stay
-// in [lo, hi] whatever the arguments, so NaN gives lo as well.
+// otherwise its truncation.  A NaN product is neither below nor above; where
+// its truncation, 0, would divide by zero (a cell size, a number of samples)
+// it gives lo.  The Gaussian radius and the noise amplitude, for which 0 is
+// harmless and leaves the picture as it was, test for NaN before this.
 inline int32_t CountInRange(double v, int32_t lo, int32_t hi) {
-  if (!(v == v)) return lo;
+  if (IsNaN(v)) return lo;
   return Trunc(ClampReal(v, lo, hi));
 }
 

@@ -272,6 +272,9 @@ HRESULT VideoTransform::EffectSharpen(double Completeness, double Level) {
 HRESULT VideoTransform::EffectGaussianBlur(double Completeness, LONG Size) {
   return Operate([&](const ImageView& image) -> HRESULT {
     const double p = ClampCompleteness(Completeness);
+    // A NaN product passes the clamp and truncates to radius 0: a one-pixel
+    // window copies every value, so the picture stays as it was.
+    if (effects::IsNaN(p * Size)) return S_OK;
     const int32_t r = CountInRange(p * Size, 1, kMaxGaussianRadius);
     // Every working buffer is had before the first write, so a failure
     // leaves the picture as it was.

@@ -93,6 +93,9 @@ uint32_t Seed(VideoTransform::TickSource source) {
 HRESULT VideoTransform::EffectNoise(double Completeness, double Level, VARIANT_BOOL Mono) {
   return Operate([&](const ImageView& image) -> HRESULT {
     const double p = ClampCompleteness(Completeness);
+    // A NaN product passes the clamp and truncates to amplitude 0: every
+    // offset is 0, so the picture stays as it was.
+    if (effects::IsNaN(p * Level)) return S_OK;
     const int32_t amplitude = CountInRange(p * Level, 1, kMaxNoiseAmplitude);
     Noise(image, amplitude, IsTrue(Mono), Seed(tickSource_));
     return S_OK;

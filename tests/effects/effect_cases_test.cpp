@@ -104,9 +104,6 @@ TEST(EffectArguments, ClampedArgumentsActAsTheirLimits) {
        [](IVideoTransform* o) { return o->EffectGaussianBlur(1, 1); }},
       {"gaussian Size -9 as radius 1", [](IVideoTransform* o) { return o->EffectGaussianBlur(1, -9); },
        [](IVideoTransform* o) { return o->EffectGaussianBlur(1, 1); }},
-      {"gaussian NaN Completeness as radius 1",
-       [](IVideoTransform* o) { return o->EffectGaussianBlur(kNaN, 40); },
-       [](IVideoTransform* o) { return o->EffectGaussianBlur(1, 1); }},
       {"gaussian Size 1000 as 255", [](IVideoTransform* o) { return o->EffectGaussianBlur(1, 1000); },
        [](IVideoTransform* o) { return o->EffectGaussianBlur(1, 255); }},
       {"minimal Size 0 as 1", [](IVideoTransform* o) { return o->EffectMinimal(1, 0); },
@@ -145,6 +142,10 @@ TEST(EffectArguments, CallsThatLeaveThePictureUnchanged) {
       {"motion blur Distance 0.5", [](IVideoTransform* o) { return o->EffectMotionBlur(1, 30, 0.5); }},
       {"motion blur NaN Distance", [](IVideoTransform* o) { return o->EffectMotionBlur(1, 30, kNaN); }},
       {"diffuse at p 0", [](IVideoTransform* o) { return o->EffectDiffuse(0, 20); }},
+      // A NaN radius or amplitude truncates to 0: a one-pixel window, no offset.
+      {"gaussian at NaN p", [](IVideoTransform* o) { return o->EffectGaussianBlur(kNaN, 40); }},
+      {"noise at NaN p", [](IVideoTransform* o) { return o->EffectNoise(kNaN, 500, VARIANT_FALSE); }},
+      {"noise at NaN Level", [](IVideoTransform* o) { return o->EffectNoise(1, kNaN, VARIANT_TRUE); }},
   };
   const Picture input = RandomPicture(19, 13, 9);
   for (const auto& [what, call] : cases) EXPECT_EQ(FirstDifference(test::Run(input, call), input), "") << what;

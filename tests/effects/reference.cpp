@@ -106,7 +106,7 @@ Picture Sharpen(const Picture& in, bool useMask, double completeness, double lev
 
 Picture GaussianBlur(const Picture& in, bool useMask, double completeness, int32_t size) {
   const double p = ClampCompleteness(completeness);
-  const int32_t r = Count(p * size, 1, 255);
+  const int32_t r = Trunc(Clamp(p * size, 1, 255));  // NaN gives 0: a one-pixel window
   const Picture copy = in;
   Picture pixels = in;
   Picture t(in.width, in.height);
@@ -225,7 +225,7 @@ Picture Mosaic(const Picture& in, bool useMask, double completeness, int32_t siz
 Picture Noise(const Picture& in, bool useMask, double completeness, double level, int16_t mono,
               uint32_t seed) {
   const double p = ClampCompleteness(completeness);
-  const int32_t a = Count(p * level, 1, 1000);
+  const int32_t a = Trunc(Clamp(p * level, 1, 1000));  // NaN gives 0: no offset
   effects::RandomDraws draws(seed);
   auto offset = [&] { return Trunc((draws.Next() * 0.002 - 1) * a); };
   Picture out = in;
