@@ -1,4 +1,6 @@
 // The overlay, borders and movable objects on a 1080p frame.
+#include <algorithm>
+
 #include "frame.h"
 
 namespace vorlane::bench {
@@ -11,8 +13,12 @@ struct OverlayArray {
   explicit OverlayArray(int32_t width, int32_t height) {
     SAFEARRAYBOUND bounds[3] = {{4, 0}, {static_cast<ULONG>(width), 0}, {static_cast<ULONG>(height), 0}};
     array = SafeArrayCreate(VT_UI1, 3, bounds);
+    // Colours taken from a little way into the reference frame, so that the
+    // overlay differs from the picture under it, without reading past its end.
     const std::vector<uint8_t>& frame = ReferenceFrame();
-    std::memcpy(array->pvData, frame.data() + 4096, static_cast<size_t>(width) * height * 4);
+    const size_t bytes = static_cast<size_t>(width) * height * 4;
+    const size_t offset = std::min<size_t>(4096, frame.size() - bytes);
+    std::memcpy(array->pvData, frame.data() + offset, bytes);
   }
   ~OverlayArray() { SafeArrayDestroy(array); }
 };
