@@ -576,6 +576,18 @@ LSTATUS Guard(Call&& call) noexcept {
   }
 }
 
+// The key an open handle names, read from the file into `root`;
+// ERROR_KEY_DELETED when another writer has removed it since it was opened.
+LSTATUS ReadOpenKey(HKEY hKey, Key& root, Key** key) {
+  std::vector<std::string> path;
+  LSTATUS status = HandlePath(hKey, &path);
+  if (status != ERROR_SUCCESS) return status;
+  status = Read(root);
+  if (status != ERROR_SUCCESS) return status;
+  *key = FindKey(root, path);
+  return *key != nullptr ? ERROR_SUCCESS : ERROR_KEY_DELETED;
+}
+
 // A key read for one of the calls below; ERROR_FILE_NOT_FOUND when missing.
 LSTATUS ReadKey(const std::string& path, Key& root, Key** key) {
   std::vector<std::string> names;
@@ -714,14 +726,10 @@ LSTATUS RegQueryValueEx(HKEY hKey, const char* lpValueName, DWORD*, DWORD* lpTyp
                         DWORD* lpcbData) {
   if (lpData != nullptr && lpcbData == nullptr) return ERROR_INVALID_PARAMETER;
   return Guard([&]() -> LSTATUS {
-    std::vector<std::string> path;
-    LSTATUS status = HandlePath(hKey, &path);
-    if (status != ERROR_SUCCESS) return status;
     Key root;
-    status = Read(root);
+    Key* key = nullptr;
+    const LSTATUS status = ReadOpenKey(hKey, root, &key);
     if (status != ERROR_SUCCESS) return status;
-    Key* key = FindKey(root, path);
-    if (key == nullptr) return ERROR_KEY_DELETED;
     const Value* value = FindValue(*key, lpValueName != nullptr ? lpValueName : "");
     if (value == nullptr) return kNotFound;
     if (lpType != nullptr) *lpType = REG_SZ;
@@ -783,14 +791,10 @@ LSTATUS RegEnumKeyEx(HKEY hKey, DWORD dwIndex, char* lpName, DWORD* lpcchName, D
                      DWORD* lpcchClass, void*) {
   if (lpName == nullptr || lpcchName == nullptr) return ERROR_INVALID_PARAMETER;
   return Guard([&]() -> LSTATUS {
-    std::vector<std::string> path;
-    LSTATUS status = HandlePath(hKey, &path);
-    if (status != ERROR_SUCCESS) return status;
     Key root;
-    status = Read(root);
+    Key* key = nullptr;
+    const LSTATUS status = ReadOpenKey(hKey, root, &key);
     if (status != ERROR_SUCCESS) return status;
-    Key* key = FindKey(root, path);
-    if (key == nullptr) return ERROR_KEY_DELETED;
     if (dwIndex >= key->subkeys.size()) return ERROR_NO_MORE_ITEMS;
     const std::string& name = key->subkeys[dwIndex]->name;
     if (name.size() >= *lpcchName) return ERROR_MORE_DATA;
@@ -810,14 +814,10 @@ LSTATUS RegEnumValue(HKEY hKey, DWORD dwIndex, char* lpValueName, DWORD* lpcchVa
   if (lpValueName == nullptr || lpcchValueName == nullptr || (lpData != nullptr && lpcbData == nullptr))
     return ERROR_INVALID_PARAMETER;
   return Guard([&]() -> LSTATUS {
-    std::vector<std::string> path;
-    LSTATUS status = HandlePath(hKey, &path);
-    if (status != ERROR_SUCCESS) return status;
     Key root;
-    status = Read(root);
+    Key* key = nullptr;
+    const LSTATUS status = ReadOpenKey(hKey, root, &key);
     if (status != ERROR_SUCCESS) return status;
-    Key* key = FindKey(root, path);
-    if (key == nullptr) return ERROR_KEY_DELETED;
     if (dwIndex >= key->values.size()) return ERROR_NO_MORE_ITEMS;
     const Value& value = key->values[dwIndex];
     const uint64_t needed = uint64_t{value.data.size()} + 1;
