@@ -43,6 +43,8 @@ struct ImageState {
 // block cannot be had.
 bool MakeScratchCopy(ImageState& state);
 void ReleaseScratchCopy(ImageState& state);
+// Frees every buffer the state owns (ScratchCopy, OwnedBuffer), at teardown.
+void ReleasePictureBuffers(ImageState& state);
 
 // Holds ScratchCopy for the length of one operation and releases it on every
 // path.  Test it before use: it is false when the copy could not be allocated.

@@ -28,7 +28,7 @@
 #include <string>
 #include <vector>
 
-#include "core/numeric.h"
+#include "platform/truncate.h"
 #include "vorlane/automation.h"
 
 namespace {
