@@ -54,6 +54,8 @@ struct ImageState {
 bool MakeScratchCopy(ImageState& state);
 // Sets ScratchCopy to null; its block stays with the object for the next call.
 void ReleaseScratchCopy(ImageState& state);
+// Frees every buffer the state owns (ScratchCopy, OwnedBuffer), at teardown.
+void ReleasePictureBuffers(ImageState& state);
 
 // Holds ScratchCopy for the length of one operation and releases it on every
 // path.  Test it before use: it is false when the copy could not be allocated.
