@@ -15,17 +15,14 @@ namespace vorlane {
 bool MakeScratchCopy(ImageState& state) {
   ReleaseScratchCopy(state);
   const size_t bytes = static_cast<size_t>(state.ByteSize);
-  auto* copy = static_cast<uint8_t*>(std::malloc(bytes == 0 ? 1 : bytes));
+  uint8_t* copy = state.Working.Get(WorkingBuffers::kScratchSlot, bytes);
   if (copy == nullptr) return false;
   if (bytes != 0) std::memcpy(copy, state.Pixels, bytes);
   state.ScratchCopy = copy;
   return true;
 }
 
-void ReleaseScratchCopy(ImageState& state) {
-  std::free(state.ScratchCopy);
-  state.ScratchCopy = nullptr;
-}
+void ReleaseScratchCopy(ImageState& state) { state.ScratchCopy = nullptr; }
 
 void ReleasePictureBuffers(ImageState& state) {
   ReleaseScratchCopy(state);
