@@ -321,11 +321,7 @@ int CodeSheets(const CommandLine& line) {
 
   Job job;
   Transform probe(job.resources);
-  job.catalog.Load(probe.dispatch());
-  if (job.catalog.members().empty()) Failure(job.catalog.error());
-  job.resources.fontSpec = line.font.empty() ? kGalleryFont : line.font;
-  job.overlay = MakeTestCard(kTileWidth / 2, kTileHeight / 2);
-  job.resources.overlay = &job.overlay;
+  PrepareGalleryJob(line, kTileWidth, kTileHeight, probe, job);
 
   FILE* summary = out == "-" ? stderr : stdout;
   for (const CodedMember& coded : chosen) {

@@ -52,6 +52,10 @@ void PrepareJob(const CommandLine& line, const std::vector<std::string>& operati
 const std::string& GalleryExample(const std::string& name);
 // The face of the gallery's labels and of its `font` word.
 constexpr const char* kGalleryFont = "DejaVu Sans 11 bold";
+// Loads the catalog from `probe` and sets the gallery's font and its overlay
+// (a test card of half the tile's size).
+void PrepareGalleryJob(const CommandLine& line, int32_t tileWidth, int32_t tileHeight,
+                       const Transform& probe, Job& job);
 
 // The operations as `--help` lists them, from the catalog.
 std::string OperationSummary(const Catalog& catalog);

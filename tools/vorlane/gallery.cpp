@@ -69,6 +69,16 @@ const std::map<std::string, std::string>& Examples() {
 
 }  // namespace
 
+void PrepareGalleryJob(const CommandLine& line, int32_t tileWidth, int32_t tileHeight,
+                       const Transform& probe, Job& job) {
+  job.catalog.Load(probe.dispatch());
+  if (job.catalog.members().empty()) Failure(job.catalog.error());
+  job.resources.fontSpec = line.font.empty() ? kGalleryFont : line.font;
+  // The overlay of DrawImage: a smaller test card.
+  job.overlay = MakeTestCard(tileWidth / 2, tileHeight / 2);
+  job.resources.overlay = &job.overlay;
+}
+
 const std::string& GalleryExample(const std::string& name) {
   const auto example = Examples().find(name);
   if (example == Examples().end()) Failure("the gallery has no example for " + name);
@@ -85,13 +95,7 @@ int Gallery(const CommandLine& line) {
 
   Job job;
   Transform transform(job.resources);
-  job.catalog.Load(transform.dispatch());
-  if (job.catalog.members().empty()) Failure(job.catalog.error());
-  job.resources.fontSpec = line.font.empty() ? kGalleryFont : line.font;
-
-  // The overlay of DrawImage: a smaller test card.
-  job.overlay = MakeTestCard(kTileWidth / 2, kTileHeight / 2);
-  job.resources.overlay = &job.overlay;
+  PrepareGalleryJob(line, kTileWidth, kTileHeight, transform, job);
 
   std::vector<std::string> names{"testcard"};
   for (const Member& m : job.catalog.members())
