@@ -20,6 +20,7 @@
 #include <deque>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -42,7 +43,7 @@ constexpr size_t kBuffersPerJob = 2;
 // One frame of the run, in a buffer of the pool.
 struct Frame {
   int64_t index = 0;
-  std::vector<uint8_t>* raw = nullptr;
+  uint8_t* raw = nullptr;
   std::string error;  // set when the worker failed on this frame
   int status = 0;     // the failure's exit status
 };
@@ -181,7 +182,7 @@ void Work(const Shared& shared, Queue<Frame>& work, Reorder& done) {
   while (std::optional<Frame> frame = work.Pop()) {
     if (setupError.empty()) {
       try {
-        uint8_t* raw = frame->raw->data();
+        uint8_t* raw = frame->raw;
         if (!shared.mask.empty())
           for (size_t i = 0; i < shared.mask.size(); ++i) raw[i * 4 + 3] = shared.mask[i];
         FrameFromRaw(raw, image);
@@ -247,11 +248,13 @@ int Stream(const CommandLine& line) {
   EnlargePipe(STDOUT_FILENO);
 
   const size_t jobs = static_cast<size_t>(line.jobs > 0 ? line.jobs : UsableCores());
-  std::vector<std::vector<uint8_t>> pool(kBuffersPerJob * jobs);
-  Queue<std::vector<uint8_t>*, true> spare;
-  for (std::vector<uint8_t>& buffer : pool) {
-    buffer.resize(frameBytes);
-    spare.Push(&buffer);
+  // Left uninitialised: a buffer's pages are first touched by the read that
+  // fills it, and buffers the run never needs cost nothing.
+  std::vector<std::unique_ptr<uint8_t[]>> pool(kBuffersPerJob * jobs);
+  Queue<uint8_t*, true> spare;
+  for (std::unique_ptr<uint8_t[]>& buffer : pool) {
+    buffer.reset(new uint8_t[frameBytes]);
+    spare.Push(buffer.get());
   }
   Queue<Frame> work;
   Reorder done;
@@ -266,9 +269,9 @@ int Stream(const CommandLine& line) {
     int64_t i = 0;
     try {
       for (; line.frames < 0 || i < line.frames; ++i) {
-        std::optional<std::vector<uint8_t>*> buffer = spare.Pop();
+        std::optional<uint8_t*> buffer = spare.Pop();
         if (!buffer) break;
-        const size_t got = ReadFully((*buffer)->data(), frameBytes);
+        const size_t got = ReadFully(*buffer, frameBytes);
         if (got == 0) break;
         if (got < frameBytes) {
           readError = "frame " + std::to_string(i + 1) + " is short: " + std::to_string(got) +
@@ -297,7 +300,7 @@ int Stream(const CommandLine& line) {
       break;
     }
     try {
-      WriteFully(frame->raw->data(), frameBytes);
+      WriteFully(frame->raw, frameBytes);
     } catch (const CliError& e) {
       error = e.what();
       status = e.kind;
