@@ -48,10 +48,13 @@ enum class MemberKind : uint8_t { PropertyGet, PropertyPut, Method };
 // Parameter direction flags, as the type library records them.
 enum ParamFlag : uint8_t { kIn = 1, kOut = 2, kRetval = 8 };
 
-// A run of valid `Type` codes, first to last inclusive.
+// A run of valid `Type` codes, first to last inclusive, and what the codes of
+// the run have in common (a family of patterns, a style, an edge), for hosts
+// that show the codes to people.
 struct CodeRange {
   int32_t first;
   int32_t last;
+  std::string_view family{};
 };
 
 // What a range is measured in: plain units, or multiples of the picture's
@@ -229,15 +232,38 @@ inline constexpr ParamHint kPen{0.0, 100.0};
 // The window radius of the rank filters, clamped by them to [1, 255].
 inline constexpr ParamHint kRadius{1.0, 255.0};
 
-inline constexpr CodeRange kMirrorTypes[] = {{8100, 8103}};
+inline constexpr CodeRange kMirrorTypes[] = {
+    {8100, 8100, "bottom edge"}, {8101, 8101, "top edge"},
+    {8102, 8102, "left edge"}, {8103, 8103, "right edge"}};
+// Thousands: the direction; hundreds: the timing; units: the placement
+// (bottom, middle, top across; left, centre, right upwards).
 inline constexpr CodeRange kCreditsTypes[] = {
-    {5100, 5102}, {5200, 5202}, {5300, 5302}, {5400, 5402}, {5500, 5502},
-    {6100, 6102}, {6200, 6202}, {6300, 6302}, {6400, 6402}, {6500, 6502}};
+    {5100, 5102, "right to left, plain travel"},
+    {5200, 5202, "right to left, in - pause - out"},
+    {5300, 5302, "right to left, travel to the middle"},
+    {5400, 5402, "right to left, in - pause - fade out"},
+    {5500, 5502, "right to left, fade in - pause - out"},
+    {6100, 6102, "bottom to top, plain travel"},
+    {6200, 6202, "bottom to top, in - pause - out"},
+    {6300, 6302, "bottom to top, travel to the middle"},
+    {6400, 6402, "bottom to top, in - pause - fade out"},
+    {6500, 6502, "bottom to top, fade in - pause - out"}};
+// Hundreds: the style; units: the sides (all four, left, top, right, bottom,
+// left and right, top and bottom).
 inline constexpr CodeRange kBorderTypes[] = {
-    {10100, 10106}, {10200, 10206}, {10300, 10306}, {10400, 10406}};
+    {10100, 10106, "solid, the picture scaled inside"},
+    {10200, 10206, "soft edge over the picture"},
+    {10300, 10306, "gradient toward the light shade, the picture scaled inside"},
+    {10400, 10406, "gradient toward the dark shade, the picture scaled inside"}};
 inline constexpr CodeRange kMovObjectTypes[] = {
-    {1100, 1105}, {1200, 1207}, {1300, 1307}, {1400, 1401},
-    {2100, 2103}, {2200, 2203}, {2300, 2301}, {3100, 3118}};
+    {1100, 1105, "bands or corner boxes growing from two opposite sides"},
+    {1200, 1207, "wipe from one side or one corner"},
+    {1300, 1307, "shapes centred in the cell: frame, box, diamond, circle, corners, cross"},
+    {1400, 1401, "the two halves of the cell filled from opposite ends"},
+    {2100, 2103, "each half of the cell scrolls towards or away from the centre line, with wrap-around"},
+    {2200, 2203, "the whole cell scrolls with wrap-around"},
+    {2300, 2301, "the two halves of the cell scroll in opposite directions, with wrap-around"},
+    {3100, 3118, "the cell's 8 x 8 blocks are tinted one after another in a fixed order"}};
 
 constexpr ParamHint Codes(std::span<const CodeRange> codes) {
   ParamHint h;

@@ -54,9 +54,21 @@ const std::vector<Command>& Commands() {
       {"list", List, "vorlane list [Name]",
        "Lists every member of IVideoTransform with its DISPID, parameters and help\n"
        "string, read from the component's type library.", {}, false},
-      {"gallery", Gallery, "vorlane gallery OUT.png [--font SPEC]",
+      {"gallery", Gallery,
+       "vorlane gallery OUT.png [--font SPEC] | OUT.png --codes MEMBER|all [--input PICTURE] |\n"
+       "       vorlane gallery OUT.mp4 --codes MEMBER|all --animate [--input PICTURE]",
        "Writes one contact sheet of the test card under each of the operations,\n"
-       "each tile labelled with the operation's name.", {"--font"}, false},
+       "each tile labelled with the operation's name.\n"
+       "With --codes, a sheet for a member that takes a Type code (DrawMovObject,\n"
+       "DrawBorder, DrawCredits, TransformMirror): a row per valid code, labelled,\n"
+       "at Completeness 0.1, 0.3, 0.5, 0.7 and 0.9 on 192x108 tiles.  The other\n"
+       "arguments are: DrawMovObject Divisions 2, Color 0x202020, Alpha 255;\n"
+       "DrawBorder Color 0x3080FF, Size 20; DrawCredits a two-line text in the --font\n"
+       "face, Color 0xFFFFFF, Alpha 255; TransformMirror Level 50.  --codes all\n"
+       "writes a sheet per member, OUT with -MEMBER before its extension.  With\n"
+       "--animate the result is a 640x360 video (through ffmpeg) that shows each\n"
+       "code for 2 seconds while Completeness runs from 0 to 1.",
+       {"--font", "--codes", "--input", "--animate"}, false},
       {"register", Register, "vorlane register [--unregister]",
        "Registers the module (or removes its registration) so that hosts can\n"
        "create Vorlane.VideoTransform by name.", {"--unregister"}, false},
@@ -76,6 +88,9 @@ constexpr std::pair<const char*, const char*> kOptionHelp[] = {
     {"--jobs", "  --jobs J           objects and threads (default 1)\n"},
     {"--size", "  --size WxH         frame size\n"},
     {"--unregister", "  --unregister       remove the registration instead\n"},
+    {"--codes", "  --codes MEMBER     one sheet of MEMBER's Type codes; all for every such member\n"},
+    {"--input", "  --input PICTURE    the picture of the code sheets (fitted to the tile) instead of the test card\n"},
+    {"--animate", "  --animate          write a video of the codes in motion instead of a sheet\n"},
 };
 
 constexpr const char* kArgumentHelp =
@@ -120,7 +135,7 @@ int64_t ParseCount(const std::string& option, const std::string& value, int64_t 
 CommandLine ParseCommandLine(const Command& command, int argc, char** argv, bool& help) {
   CommandLine line;
   static const std::set<std::string> kWithValue = {"--mask", "--mask-out", "--font", "--image",
-                                                   "--frames", "--jobs", "--size"};
+                                                   "--frames", "--jobs", "--size", "--codes", "--input"};
   bool optionsEnd = false;
   for (int i = 2; i < argc; ++i) {
     std::string arg = argv[i];
@@ -160,6 +175,9 @@ CommandLine ParseCommandLine(const Command& command, int argc, char** argv, bool
     else if (arg == "--font") line.font = value;
     else if (arg == "--image") line.image = value;
     else if (arg == "--size") line.size = value;
+    else if (arg == "--codes") line.codes = value;
+    else if (arg == "--input") line.input = value;
+    else if (arg == "--animate") line.animate = true;
     else if (arg == "--use-mask") line.useMask = true;
     else if (arg == "--unregister") line.unregister = true;
     else if (arg == "--frames") line.frames = ParseCount(arg, value, 1, 100000000);
