@@ -57,14 +57,22 @@ struct CodeRange {
   std::string_view family{};
 };
 
+// What a range is measured in: plain units, or multiples of the picture's
+// width, height or smaller side (coordinates, shifts and sizes that only make
+// sense relative to the frame).
+enum class Extent : uint8_t { None, Width, Height, Side };
+
 // What a host needs beyond the type to offer a parameter to a user: the range
 // in which the argument does something (a slider's ends; values outside are
 // clamped by the operation or wrap), and for `Type` parameters the codes that
 // select a variant.  `HasRange()` is false where no useful range is stated.
+// With an `extent`, the range is low × extent to high × extent of the picture
+// the call works on.
 struct ParamHint {
   double low = std::numeric_limits<double>::quiet_NaN();
   double high = std::numeric_limits<double>::quiet_NaN();
   std::span<const CodeRange> codes{};
+  Extent extent = Extent::None;
   constexpr bool HasRange() const { return low == low && high == high; }
 };
 
@@ -211,6 +219,18 @@ constexpr Member Entry(std::string_view name, DISPID dispid, MemberKind kind,
 inline constexpr ParamHint kCompleteness{0.0, 1.0};
 inline constexpr ParamHint kAlpha{0.0, 255.0};
 inline constexpr ParamHint kColor{0.0, 16777215.0};  // 0x00BBGGRR
+// The colour key of DrawImage: a negative value means no key.
+inline constexpr ParamHint kColorKey{-1.0, 16777215.0};
+// Picture coordinates (0 = left or top edge, 1 = right or bottom edge).
+inline constexpr ParamHint kX{0.0, 1.0, {}, Extent::Width};
+inline constexpr ParamHint kY{0.0, 1.0, {}, Extent::Height};
+// Offsets of up to a whole picture either way.
+inline constexpr ParamHint kOffsetX{-1.0, 1.0, {}, Extent::Width};
+inline constexpr ParamHint kOffsetY{-1.0, 1.0, {}, Extent::Height};
+// A pen width in pixels.
+inline constexpr ParamHint kPen{0.0, 100.0};
+// The window radius of the rank filters, clamped by them to [1, 255].
+inline constexpr ParamHint kRadius{1.0, 255.0};
 
 inline constexpr CodeRange kMirrorTypes[] = {
     {8100, 8100, "bottom edge"}, {8101, 8101, "top edge"},
@@ -263,7 +283,14 @@ using detail::Codes;
 using detail::Entry;
 using detail::kAlpha;
 using detail::kColor;
+using detail::kColorKey;
 using detail::kCompleteness;
+using detail::kOffsetX;
+using detail::kOffsetY;
+using detail::kPen;
+using detail::kRadius;
+using detail::kX;
+using detail::kY;
 using I = IVideoTransform;
 constexpr MemberKind kGet = MemberKind::PropertyGet;
 constexpr MemberKind kPut = MemberKind::PropertyPut;
@@ -352,13 +379,13 @@ inline constexpr std::array kMembers = {
                                 "Apply motion blur effect."),
     Entry<&I::EffectEmboss>("EffectEmboss", 208, kMethod,
                             {{"Completeness", kCompleteness}, {"Angle", {-360, 360}},
-                             {"Distance"}, {"Amount", {1, 100}}},
+                             {"Distance", {0, 100}}, {"Amount", {1, 100}}},
                             "Apply standard emboss effect."),
     Entry<&I::EffectMinimal>("EffectMinimal", 209, kMethod,
-                             {{"Completeness", kCompleteness}, {"Size"}},
+                             {{"Completeness", kCompleteness}, {"Size", kRadius}},
                              "Apply minimalities detection effect."),
     Entry<&I::EffectMaximal>("EffectMaximal", 210, kMethod,
-                             {{"Completeness", kCompleteness}, {"Size"}},
+                             {{"Completeness", kCompleteness}, {"Size", kRadius}},
                              "Apply maximalities detection effect."),
 
     Entry<&I::TransformFlip>("TransformFlip", 301, kMethod,
@@ -372,13 +399,14 @@ inline constexpr std::array kMembers = {
                              {{"Completeness", kCompleteness}, {"Vertical"}, {"Angle", {-90, 90}}},
                              "Apply skew transform."),
     Entry<&I::TransformShift>("TransformShift", 304, kMethod,
-                              {{"Completeness", kCompleteness}, {"X"}, {"Y"}},
+                              {{"Completeness", kCompleteness}, {"X", kOffsetX}, {"Y", kOffsetY}},
                               "Apply shift transform."),
     Entry<&I::TransformRotate>("TransformRotate", 305, kMethod,
                                {{"Completeness", kCompleteness}, {"Angle", {-360, 360}}},
                                "Apply rotation transform."),
     Entry<&I::TransformResample>("TransformResample", 306, kMethod,
-                                 {{"Completeness", kCompleteness}, {"Times"}},
+                                 {{"Completeness", kCompleteness},
+                                  {"Times", {0, 1, {}, Extent::Side}}},
                                  "Apply resampling transform."),
     Entry<&I::TransformZoom>("TransformZoom", 307, kMethod,
                              {{"Completeness", kCompleteness}, {"Zoom", {-100, 100}}},
@@ -389,35 +417,36 @@ inline constexpr std::array kMembers = {
                                "Apply mirror transform."),
 
     Entry<&I::DrawLine>("DrawLine", 1101, kMethod,
-                        {{"Completeness", kCompleteness}, {"X1"}, {"Y1"}, {"X2"}, {"Y2"},
-                         {"Color", kColor}, {"Alpha", kAlpha}, {"Size"}},
+                        {{"Completeness", kCompleteness}, {"X1", kX}, {"Y1", kY}, {"X2", kX},
+                         {"Y2", kY}, {"Color", kColor}, {"Alpha", kAlpha}, {"Size", kPen}},
                         "Draw line object."),
     Entry<&I::DrawRectangle>("DrawRectangle", 1102, kMethod,
-                             {{"Completeness", kCompleteness}, {"Left"}, {"Top"}, {"Right"},
-                              {"Bottom"}, {"Color", kColor}, {"Alpha", kAlpha}, {"Solid"}},
+                             {{"Completeness", kCompleteness}, {"Left", kX}, {"Top", kY},
+                              {"Right", kX}, {"Bottom", kY}, {"Color", kColor}, {"Alpha", kAlpha}, {"Solid"}},
                              "Draw rectangle object."),
     Entry<&I::DrawEllipse>("DrawEllipse", 1103, kMethod,
-                           {{"Completeness", kCompleteness}, {"Left"}, {"Top"}, {"Right"},
-                            {"Bottom"}, {"Color", kColor}, {"Alpha", kAlpha}, {"Solid"}},
+                           {{"Completeness", kCompleteness}, {"Left", kX}, {"Top", kY},
+                            {"Right", kX}, {"Bottom", kY}, {"Color", kColor}, {"Alpha", kAlpha}, {"Solid"}},
                            "Draw ellipse object."),
     Entry<&I::DrawInvRectangle>("DrawInvRectangle", 1105, kMethod,
-                                {{"Completeness", kCompleteness}, {"Left"}, {"Top"}, {"Right"},
-                                 {"Bottom"}, {"Color", kColor}, {"Alpha", kAlpha}},
+                                {{"Completeness", kCompleteness}, {"Left", kX}, {"Top", kY},
+                                 {"Right", kX}, {"Bottom", kY}, {"Color", kColor}, {"Alpha", kAlpha}},
                                 "Draw ellipse object."),
     Entry<&I::DrawInvEllipse>("DrawInvEllipse", 1106, kMethod,
-                              {{"Completeness", kCompleteness}, {"Left"}, {"Top"}, {"Right"},
-                               {"Bottom"}, {"Color", kColor}, {"Alpha", kAlpha}},
+                              {{"Completeness", kCompleteness}, {"Left", kX}, {"Top", kY},
+                               {"Right", kX}, {"Bottom", kY}, {"Color", kColor}, {"Alpha", kAlpha}},
                               "Draw ellipse object."),
     Entry<&I::DrawImage>("DrawImage", 1107, kMethod,
-                         {{"Completeness", kCompleteness}, {"Left"}, {"Top"}, {"Image"},
-                          {"Color", kColor}, {"Alpha", kAlpha}},
+                         {{"Completeness", kCompleteness}, {"Left", kOffsetX}, {"Top", kOffsetY},
+                          {"Image"}, {"Color", kColorKey}, {"Alpha", kAlpha}},
                          "Draw image object."),
     Entry<&I::DrawImagePtr>("DrawImagePtr", 1108, kMethod,
-                            {{"Completeness", kCompleteness}, {"Left"}, {"Top"}, {"Image"},
-                             {"Color", kColor}, {"Alpha", kAlpha}},
+                            {{"Completeness", kCompleteness}, {"Left", kOffsetX}, {"Top", kOffsetY},
+                             {"Image"}, {"Color", kColorKey}, {"Alpha", kAlpha}},
                             "Draw image object."),
     Entry<&I::DrawTextA>("DrawTextA", 1109, kMethod,
-                         {{"Completeness", kCompleteness}, {"Left"}, {"Top"}, {"Text"}, {"Font"},
+                         {{"Completeness", kCompleteness}, {"Left", kX}, {"Top", kY}, {"Text"},
+                          {"Font"},
                           {"Color", kColor}, {"Alpha", kAlpha}},
                          "Draw text object."),
     Entry<&I::DrawCredits>("DrawCredits", 1110, kMethod,
@@ -426,12 +455,13 @@ inline constexpr std::array kMembers = {
                             {"Type", Codes(detail::kCreditsTypes)}},
                            "Draw credits text object."),
     Entry<&I::DrawBorder>("DrawBorder", 1111, kMethod,
-                          {{"Completeness", kCompleteness}, {"Color", kColor}, {"Size"},
+                          {{"Completeness", kCompleteness}, {"Color", kColor},
+                           {"Size", {0, 0.5, {}, Extent::Side}},
                            {"Type", Codes(detail::kBorderTypes)}},
                           "Draw border object."),
     Entry<&I::DrawMovObject>("DrawMovObject", 1201, kMethod,
                              {{"Completeness", kCompleteness}, {"Type", Codes(detail::kMovObjectTypes)},
-                              {"Divisions"}, {"Color", kColor}, {"Alpha", kAlpha}},
+                              {"Divisions", {0, 0.25, {}, Extent::Side}}, {"Color", kColor}, {"Alpha", kAlpha}},
                              "Draw movable objects."),
 };
 
