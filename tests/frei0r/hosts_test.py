@@ -15,7 +15,7 @@ no opacity).  Without use-alpha-as-mask the component sees MaskByte 0, so the
 reference runs on the clip with its alpha cleared; with it, the reference runs
 on the clip as it is, with --use-mask.
 
-Run as: hosts_test.py ffmpeg|gstreamer|melt BUILD_DIR
+Run as: hosts_test.py ffmpeg|gstreamer|melt BUILD_DIR, or installed BUILD_DIR CMAKE
 """
 
 import os
@@ -93,12 +93,14 @@ def without_alpha(frames):
     return cleared
 
 
-def stream_reference(frames, operation, mask=False, font=None, image=None):
+def stream_reference(frames, operation, mask=False, font=None, image=None, frames_flag=None):
     """`vorlane stream` on the frames; the component sees the alpha as the
     MaskByte only with the mask."""
     source = frames if mask else without_alpha(frames)
     height, width = frames.shape[1:3]
     cmd = [VORLANE, "stream", "--size", "%dx%d" % (width, height)]
+    if frames_flag:
+        cmd += ["--frames", str(frames_flag)]
     if mask:
         cmd.append("--use-mask")
     if font:
@@ -214,6 +216,19 @@ def test_ffmpeg():
             compare(name + " " + params, got, frames, stream_reference(frames, operation, mask, font))
         except AssertionError as e:
             failures.append(str(e))
+    # Completeness animated by sendcmd, one command per frame (each written
+    # as the shortest text that reads back as i / (N - 1)), against the
+    # command line's @; the plugin never reads ffmpeg's time.
+    commands = os.path.join(WORK, "ramp.cmd")
+    with open(commands, "w") as f:
+        for i in range(FRAMES):
+            f.write("%.2f frei0r filter_params %r|0.75;\n" % (max(0, 0.2 * i - 0.1), i / (FRAMES - 1)))
+    try:
+        got = ffmpeg_filter(frames, "sendcmd=f=%s,frei0r=filter_name=vorlane-adjusthue:filter_params=0|0.75"
+                            % commands, "ramp")
+        compare("sendcmd ramp", got, frames, stream_reference(frames, "AdjustHue @ 180", frames_flag=FRAMES))
+    except AssertionError as e:
+        failures.append(str(e))
     # A width that is not a multiple of 16, through the padding workaround.
     odd = clip(2, width=50, height=30)
     got = ffmpeg_filter(odd, "pad=w=ceil(iw/16)*16:h=ih,frei0r=filter_name=vorlane-adjusthue:filter_params=1|0.25,"
@@ -358,6 +373,34 @@ def test_melt():
     assert not failures, "\n".join(failures)
 
 
+def test_installed():
+    """`cmake --install` puts every plugin in <prefix>/lib/frei0r-1, where it
+    finds the installed libvorlane.so without help and gives the build
+    folder's bytes."""
+    cmake = sys.argv[3]
+    prefix = os.path.join(WORK, "prefix")
+    run([cmake, "--install", BUILD, "--prefix", prefix])
+    installed = os.path.join(prefix, "lib", "frei0r-1")
+    names = sorted(f[:-3] for f in os.listdir(installed) if f.startswith("vorlane-") and f.endswith(".so"))
+    assert names == plugin_names(), "installed %s, built %s" % (names, plugin_names())
+    env = dict(os.environ)
+    env.pop("LD_LIBRARY_PATH", None)
+    for name in names:
+        linked = run(["ldd", os.path.join(installed, name + ".so")], env=env).decode()
+        assert "not found" not in linked, name + ":\n" + linked
+        assert "libvorlane.so.1 => " + installed + "/../libvorlane.so.1" in linked, \
+            name + " does not load the installed libvorlane.so:\n" + linked
+    frames = clip(7)
+    vf = "frei0r=filter_name=vorlane-drawtexta:filter_params=1|0.125|0.25|Hi there|%s|1/1/0|1" % FONT
+    got_built = ffmpeg_filter(frames, vf, "built")
+    env["FREI0R_PATH"] = installed
+    out = os.path.join(WORK, "installed_out.raw")
+    run(["ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-f", "rawvideo", "-pix_fmt", "bgra",
+         "-s", "%dx%d" % (W, H), "-i", save(frames, "installed_in.raw"), "-vf", vf,
+         "-f", "rawvideo", "-pix_fmt", "bgra", "-y", out], env=env)
+    assert np.array_equal(load(out), got_built), "the installed plugin gives other bytes"
+
+
 def main():
     global BUILD, PLUGINS, VORLANE, WORK
     host, BUILD = sys.argv[1], os.path.abspath(sys.argv[2])
@@ -365,7 +408,7 @@ def main():
     VORLANE = os.path.join(BUILD, "bin", "vorlane")
     WORK = tempfile.mkdtemp(prefix="vorlane-frei0r-")
     try:
-        {"ffmpeg": test_ffmpeg, "gstreamer": test_gstreamer, "melt": test_melt}[host]()
+        {"ffmpeg": test_ffmpeg, "gstreamer": test_gstreamer, "melt": test_melt, "installed": test_installed}[host]()
     finally:
         shutil.rmtree(WORK, ignore_errors=True)
     print(host + ": ok")
