@@ -22,7 +22,7 @@ struct CommandLine {
   bool useMask = false;  // --use-mask
   bool unregister = false;  // --unregister
   int64_t frames = -1;   // --frames, -1 when not given
-  int64_t jobs = 1;      // --jobs
+  int64_t jobs = 0;      // --jobs, 0 when not given (stream: the usable cores)
 };
 
 int Apply(const CommandLine& line);

@@ -42,7 +42,9 @@ const std::vector<Command>& Commands() {
        "vorlane stream --size WxH [--frames N] [--jobs J] [options] \"Name @ arg ...\" ...",
        "Processes raw frames from standard input to standard output: 4 bytes per\n"
        "pixel in the order B, G, R, A (ffmpeg's bgra), rows top-down, A carried as\n"
-       "the MaskByte.  J objects work on J threads; frames leave in input order.\n"
+       "the MaskByte.  J objects work on J threads; frames leave in input order\n"
+       "and are the same for any J.  At most 2 x J frames are in flight, plus one\n"
+       "working picture per job (about 3 x J x W x H x 4 bytes in all).\n"
        "@ needs --frames.  --mask replaces A in every frame (ffmpeg's frames\n"
        "usually carry A = 255, which --use-mask would read as protected).\n"
        "Example:\n"
@@ -85,7 +87,7 @@ constexpr std::pair<const char*, const char*> kOptionHelp[] = {
                "                     (`-` in a font's place is no font)\n"},
     {"--image", "  --image FILE       the picture behind the word `image` (DrawImage, DrawImagePtr)\n"},
     {"--frames", "  --frames N         number of frames (stream stops after N)\n"},
-    {"--jobs", "  --jobs J           objects and threads (default 1)\n"},
+    {"--jobs", "  --jobs J           objects and threads (default: the cores this process may use)\n"},
     {"--size", "  --size WxH         frame size\n"},
     {"--unregister", "  --unregister       remove the registration instead\n"},
     {"--codes", "  --codes MEMBER     one sheet of MEMBER's Type codes; all for every such member\n"},
