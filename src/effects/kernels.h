@@ -14,6 +14,7 @@
 
 #include "core/image.h"
 #include "core/numeric.h"
+#include "effects/vector_forms.h"
 
 namespace vorlane::effects {
 
@@ -76,6 +77,32 @@ class BlendTable {
   bool keepsFiltered_;
 };
 
+// The same blend computed per byte, for the kernels that run in vector
+// forms: trunc(src × (1 − p) + f × p) in double precision, the operations of
+// BlendTable's entries in their order.  p = 1 keeps f; a NaN p gives 0, as
+// its truncation does.
+class BlendRule {
+ public:
+  explicit BlendRule(double p) : p_(p), keep_(1.0 - p), keepsFiltered_(p == 1.0), zero_(IsNaN(p)) {}
+  bool KeepsFiltered() const { return keepsFiltered_; }
+  // f[i] becomes the blend of src[i] and f[i] for `count` bytes.
+  VORLANE_KERNEL void Apply(const uint8_t* __restrict src, uint8_t* __restrict f, size_t count) const {
+    if (keepsFiltered_) return;
+    if (zero_) {
+      std::memset(f, 0, count);
+      return;
+    }
+    const double p = p_, keep = keep_;
+    for (size_t i = 0; i < count; ++i) f[i] = static_cast<uint8_t>(static_cast<int32_t>(src[i] * keep + f[i] * p));
+  }
+
+ private:
+  double p_;
+  double keep_;
+  bool keepsFiltered_;
+  bool zero_;
+};
+
 // At p = 0 the blend of src with any byte is src itself (src × 1 + f × 0 is
 // exactly src): an effect whose result is that blend leaves the picture as it
 // is and need not compute anything.
@@ -121,9 +148,8 @@ inline PixelLanes Lanes(const uint8_t* px) { return PixelLanes{px[0], px[1], px[
 // colour too.  Whole pixels as 32-bit words (MaskByte the high byte).
 static_assert(std::endian::native == std::endian::little, "pixels are read as little-endian words");
 constexpr uint32_t kColourBits = 0x00FFFFFFu;
-__attribute__((target_clones("avx2", "default")))
-inline void StoreColours(const uint8_t* __restrict colours, uint8_t* __restrict out, size_t pixels,
-                         bool useMask) {
+VORLANE_KERNEL void StoreColoursBody(const uint8_t* __restrict colours, uint8_t* __restrict out, size_t pixels,
+                                     bool useMask) {
   const uint32_t protectedBits = useMask ? ~kColourBits : 0u;
   for (size_t i = 0; i < pixels; ++i) {
     uint32_t c, o;
@@ -132,6 +158,20 @@ inline void StoreColours(const uint8_t* __restrict colours, uint8_t* __restrict 
     const uint32_t stored = (o & protectedBits) != 0 ? o : (o & ~kColourBits) | (c & kColourBits);
     std::memcpy(out + i * 4, &stored, 4);
   }
+}
+__attribute__((target_clones("avx2", "default")))
+inline void StoreColours(const uint8_t* __restrict colours, uint8_t* __restrict out, size_t pixels,
+                         bool useMask) {
+  StoreColoursBody(colours, out, pixels, useMask);
+}
+
+// The filtered bytes f of a row of pixels, blended with the pixels' own
+// bytes `own` by the rule and stored as StoreColours stores them.  f is
+// changed; own may be out itself.
+VORLANE_KERNEL void StoreFiltered(const uint8_t* own, uint8_t* __restrict f, uint8_t* out, size_t pixels,
+                                  const BlendRule& blend, bool useMask) {
+  blend.Apply(own, f, pixels * kBytesPerPixel);
+  StoreColoursBody(f, out, pixels, useMask);
 }
 
 // to(row x, column y) = from(row y, column x) for 4-byte pixels: a picture of
