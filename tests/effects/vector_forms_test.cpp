@@ -36,15 +36,22 @@ double Completeness(std::mt19937& rng) {
 }
 double Real(std::mt19937& rng, double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng); }
 int32_t Whole(std::mt19937& rng, int32_t lo, int32_t hi) { return std::uniform_int_distribution<int32_t>(lo, hi)(rng); }
+// Half the time a level that makes a whole centre weight at Completeness 1
+// or 0.5, where the 3 × 3 kernels work in integers.
+double Level(std::mt19937& rng) {
+  const double pool[] = {0.0, 100.0, 50.0, 25.0, 75.0, 40.0};
+  if (rng() % 2 == 0) return pool[rng() % std::size(pool)];
+  return Real(rng, -10, 120);
+}
 
 const FormCase kFormCases[] = {
     {"EffectBlur", [](std::mt19937& rng) {
-       const double c = Completeness(rng), l = Real(rng, -10, 120);
+       const double c = Completeness(rng), l = Level(rng);
        return std::pair{std::function<HRESULT(IVideoTransform*)>([=](IVideoTransform* o) { return o->EffectBlur(c, l); }),
                         std::function<Picture(const Picture&, bool)>([=](const Picture& in, bool m) { return reference::Blur(in, m, c, l); })};
      }},
     {"EffectSharpen", [](std::mt19937& rng) {
-       const double c = Completeness(rng), l = Real(rng, -10, 120);
+       const double c = Completeness(rng), l = Level(rng);
        return std::pair{std::function<HRESULT(IVideoTransform*)>([=](IVideoTransform* o) { return o->EffectSharpen(c, l); }),
                         std::function<Picture(const Picture&, bool)>([=](const Picture& in, bool m) { return reference::Sharpen(in, m, c, l); })};
      }},
