@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "core/image.h"
+#include "transforms/vector_forms.h"
 
 namespace vorlane {
 
@@ -17,6 +18,10 @@ namespace vorlane {
 // mirrored column (row when `vertical`); the picture is cleared first, all
 // four bytes.
 void FlipPicture(const ImageView& image, const uint8_t* scratch, double completeness, bool vertical);
+// The same without the copy, where the picture allows: no mask, and for a
+// vertical flip a row map that is the identity or the reversal (Completeness
+// 0 or 1).  False, with nothing written, where it does not.
+bool FlipPictureInPlace(const ImageView& image, double completeness, bool vertical, TransformVectors vectors);
 
 // In-place move of blue, green and red by whole pixels: (x, y) takes the
 // colour of (x - dx, y + dy), black where that lies outside; MaskBytes stay.
