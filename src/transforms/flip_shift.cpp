@@ -11,6 +11,7 @@
 #include "core/numeric.h"
 #include "core/video_transform.h"
 #include "transforms/pixel_words.h"
+#include "transforms/row_gather.h"
 #include "transforms/transforms.h"
 
 namespace vorlane {
@@ -94,7 +95,7 @@ void FlipPicture(const ImageView& image, const uint8_t* scratch, double p, bool 
 // Flip in place, without the mask.  Destination line d takes source line
 // lastSource[d] (or black), so:
 // - a horizontal flip works row by row: a row is read whole into a row buffer
-//   and written from it, or, where the column map is the plain reversal
+//   and gathered back from it, or, where the column map is the plain reversal
 //   (Completeness 1), reversed in place, two blocks of pixels from the two
 //   ends at a time;
 // - a vertical flip whose row map is the reversal swaps rows y and
@@ -138,19 +139,10 @@ __attribute__((always_inline)) inline void ReverseRange(Word* row, int32_t lo, i
     row[j] = t & kColourBits;
   }
 }
-// Destination pixel x of the row takes buffer pixel from[x]; buffer pixel
-// `width` is black, for the destinations no source lands on.
-__attribute__((always_inline)) inline void GatherRow(Word* __restrict out, const uint32_t* __restrict buffer,
-                                                     const int32_t* __restrict from, int32_t n) {
-  for (int32_t x = 0; x < n; ++x) out[x] = buffer[from[x]] & kColourBits;
-}
 
 void ClearMaskBytesPlain(Word* row, int32_t n) { ClearMaskBytesOf(row, n); }
 void SwapRowsPlain(Word* a, Word* b, int32_t n) { SwapRowsClearing(a, b, n); }
 void ReverseRowPlain(Word* row, int32_t n) { ReverseRange(row, 0, n); }
-void GatherRowPlain(Word* out, const uint32_t* buffer, const int32_t* from, int32_t n) {
-  GatherRow(out, buffer, from, n);
-}
 
 #if VORLANE_TRANSFORMS_X86
 VORLANE_TRANSFORMS_AVX2 void ClearMaskBytesAvx2(Word* row, int32_t n) { ClearMaskBytesOf(row, n); }
@@ -167,16 +159,6 @@ VORLANE_TRANSFORMS_AVX2 void ReverseRowAvx2(Word* row, int32_t n) {
   }
   ReverseRange(row, i, j + 8);
 }
-VORLANE_TRANSFORMS_AVX2 void GatherRowAvx2(Word* out, const uint32_t* buffer, const int32_t* from, int32_t n) {
-  const __m256i colour = _mm256_set1_epi32(static_cast<int>(kColourBits));
-  int32_t x = 0;
-  for (; x + 8 <= n; x += 8) {
-    const __m256i index = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + x));
-    const __m256i v = _mm256_i32gather_epi32(reinterpret_cast<const int*>(buffer), index, 4);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), _mm256_and_si256(v, colour));
-  }
-  GatherRow(out + x, buffer, from + x, n - x);
-}
 
 VORLANE_TRANSFORMS_AVX512 void ClearMaskBytesAvx512(Word* row, int32_t n) { ClearMaskBytesOf(row, n); }
 VORLANE_TRANSFORMS_AVX512 void SwapRowsAvx512(Word* a, Word* b, int32_t n) { SwapRowsClearing(a, b, n); }
@@ -192,33 +174,22 @@ VORLANE_TRANSFORMS_AVX512 void ReverseRowAvx512(Word* row, int32_t n) {
   }
   ReverseRange(row, i, j + 16);
 }
-VORLANE_TRANSFORMS_AVX512 void GatherRowAvx512(Word* out, const uint32_t* buffer, const int32_t* from, int32_t n) {
-  const __m512i colour = _mm512_set1_epi32(static_cast<int>(kColourBits));
-  int32_t x = 0;
-  for (; x + 16 <= n; x += 16) {
-    const __m512i index = _mm512_loadu_si512(from + x);
-    const __m512i v = _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), 0xFFFF, index, buffer, 4);
-    _mm512_storeu_si512(out + x, _mm512_and_si512(v, colour));
-  }
-  GatherRow(out + x, buffer, from + x, n - x);
-}
 #endif
 
 struct FlipForm {
   void (*clearMaskBytes)(Word*, int32_t);
   void (*swapRows)(Word*, Word*, int32_t);
   void (*reverseRow)(Word*, int32_t);
-  void (*gatherRow)(Word*, const uint32_t*, const int32_t*, int32_t);
 };
 
 FlipForm FlipFormFor(TransformVectors vectors) {
 #if VORLANE_TRANSFORMS_X86
   if (vectors == TransformVectors::Avx512)
-    return {ClearMaskBytesAvx512, SwapRowsAvx512, ReverseRowAvx512, GatherRowAvx512};
-  if (vectors == TransformVectors::Avx2) return {ClearMaskBytesAvx2, SwapRowsAvx2, ReverseRowAvx2, GatherRowAvx2};
+    return {ClearMaskBytesAvx512, SwapRowsAvx512, ReverseRowAvx512};
+  if (vectors == TransformVectors::Avx2) return {ClearMaskBytesAvx2, SwapRowsAvx2, ReverseRowAvx2};
 #endif
   (void)vectors;
-  return {ClearMaskBytesPlain, SwapRowsPlain, ReverseRowPlain, GatherRowPlain};
+  return {ClearMaskBytesPlain, SwapRowsPlain, ReverseRowPlain};
 }
 
 }  // namespace
@@ -242,13 +213,10 @@ bool FlipPictureInPlace(const ImageView& image, double p, bool vertical, Transfo
   } else if (kind == LineMap::Reversal) {
     for (int32_t y = 0; y < height; ++y) form.reverseRow(row(y), width);
   } else {
-    std::vector<uint32_t> buffer(static_cast<size_t>(width) + 1, 0);
-    std::vector<int32_t> from(lines.lastSource);
-    for (int32_t& f : from)
-      if (f < 0) f = width;
+    std::vector<uint8_t> buffer(static_cast<size_t>(width) * kBytesPerPixel);
     for (int32_t y = 0; y < height; ++y) {
-      std::memcpy(buffer.data(), image.Row(y), static_cast<size_t>(width) * kBytesPerPixel);
-      form.gatherRow(row(y), buffer.data(), from.data(), width);
+      std::memcpy(buffer.data(), image.Row(y), buffer.size());
+      GatherRowColours(image.Row(y), buffer.data(), lines.lastSource.data(), width, false, vectors);
     }
   }
   return true;

@@ -44,7 +44,7 @@ void ZoomPicture(const ImageView& image, const uint8_t* scratch, double scale);
 
 // Shrinks by `scale` about the centre and repeats the picture as tiles of
 // (width - 1) x (height - 1); MaskBytes stay.
-void ResamplePicture(const ImageView& image, const uint8_t* scratch, double scale);
+void ResamplePicture(const ImageView& image, const uint8_t* scratch, double scale, TransformVectors vectors);
 // A resample position wrapped into the picture: repeatedly add `period` while
 // below 0, then subtract it while above `period`; NaN stays NaN.
 double WrapPosition(double position, double period);

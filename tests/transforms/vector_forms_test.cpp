@@ -6,7 +6,9 @@
 #include <random>
 #include <vector>
 
+#include "core/numeric.h"
 #include "reference.h"
+#include "transforms/row_gather.h"
 #include "transforms/transforms.h"
 
 namespace vorlane::test {
@@ -70,6 +72,51 @@ TEST(TransformVectorForms, FlipInPlaceMatchesPlainAndReference) {
   const Picture before = masked;
   EXPECT_FALSE(FlipPictureInPlace(ImageView{masked.bytes.data(), 9, 5, true}, 1, false, TransformVectors::Plain));
   EXPECT_PICTURE_EQ(masked, before);
+}
+
+TEST(TransformVectorForms, ResampleMatchesPlainAndReference) {
+  const struct { double p; int32_t times; } cases[] = {{1, 2}, {1, 3}, {0.73, 7}, {1, 1000}, {0.5, 4}, {1, 1}, {kNaN, 3}};
+  uint32_t seed = 950;
+  for (const auto& size : kFormSizes) {
+    const Picture input = RandomPictureWithMask(size.width, size.height, seed++, 0.3);
+    for (const auto& c : cases) {
+      SCOPED_TRACE("resample " + std::to_string(c.p) + " " + std::to_string(c.times) + " on " +
+                   std::to_string(size.width) + "x" + std::to_string(size.height));
+      const int32_t m = size.width < size.height ? size.width : size.height;
+      const int32_t t = c.times < 1 ? 1 : (c.times > m ? m : c.times);
+      const double scale = (t - 1) * ClampCompleteness(c.p) + 1;
+      const Picture want = reference::Resample(input, c.p, c.times);
+      for (TransformVectors form : FormsHere()) {
+        Picture got = input;
+        ResamplePicture(ImageView{got.bytes.data(), got.width, got.height, false}, input.bytes.data(), scale, form);
+        EXPECT_PICTURE_EQ(got, want) << FormName(form);
+      }
+    }
+  }
+}
+
+TEST(TransformVectorForms, GatherRowAtEveryLength) {
+  std::mt19937 rng(4);
+  const Picture source = RandomPictureWithMask(70, 1, 5, 0.5);
+  for (int32_t n = 0; n <= 70; ++n) {
+    std::vector<int32_t> from(static_cast<size_t>(n));
+    for (int32_t& f : from) f = static_cast<int32_t>(rng() % 80) - 10;  // some negative: black
+    const Picture start = RandomPictureWithMask(n < 1 ? 1 : n, 1, 6 + n, 0.5);
+    for (bool keep : {false, true}) {
+      Picture plain = start;
+      GatherRowColours(plain.bytes.data(), source.bytes.data(), from.data(), n, keep, TransformVectors::Plain);
+      for (int32_t x = 0; x < n; ++x)
+        for (int c = 0; c < 4; ++c) {
+          const uint8_t want = c == 3 ? (keep ? start.At(x, 0)[3] : 0) : (from[size_t(x)] < 0 ? 0 : source.At(from[size_t(x)], 0)[c]);
+          ASSERT_EQ(plain.At(x, 0)[c], want) << n << " " << x;
+        }
+      for (TransformVectors form : FormsHere()) {
+        Picture got = start;
+        GatherRowColours(got.bytes.data(), source.bytes.data(), from.data(), n, keep, form);
+        EXPECT_PICTURE_EQ(got, plain) << FormName(form) << " " << n;
+      }
+    }
+  }
 }
 
 }  // namespace
