@@ -15,7 +15,6 @@ using adjust::ApplyTable;
 using adjust::ApplyTables;
 using adjust::BlendWithIdentity;
 using adjust::LutStatus;
-using adjust::VectorUnitToUse;
 
 namespace {
 
@@ -109,7 +108,7 @@ HRESULT VideoTransform::AdjustAutocontrast(double Completeness) {
     const int32_t cut = MulDiv(state_.ByteSize, kCutPercent, 100);
     Lut table;
     BuildStretch(all, cut, p, table);
-    return LutStatus(ApplyTable(image, table, VectorUnitToUse()));
+    return LutStatus(ApplyTable(image, table, state_.VectorUnitToUse()));
   });
 }
 
@@ -122,7 +121,7 @@ HRESULT VideoTransform::AdjustAutolevels(double Completeness) {
     BuildStretch(counts.red, cut, p, red);
     BuildStretch(counts.green, cut, p, green);
     BuildStretch(counts.blue, cut, p, blue);
-    return LutStatus(ApplyTables(image, red, green, blue, VectorUnitToUse()));
+    return LutStatus(ApplyTables(image, red, green, blue, state_.VectorUnitToUse()));
   });
 }
 

@@ -4,7 +4,6 @@
 #include <cstdint>
 
 #include "core/numeric.h"
-#include "core/vector_unit.h"
 #include "vorlane/automation.h"
 
 namespace vorlane::adjust {
@@ -38,8 +37,5 @@ inline void BuildOffsetTable(double delta, uint8_t* table) {
 // Status of applying tables: the adjustments always pass tables, but a
 // routine that refused them would have changed nothing.
 inline HRESULT LutStatus(bool applied) { return applied ? S_OK : S_FALSE; }
-
-// TEMPORARY until the object carries its limit.
-inline VectorUnit VectorUnitToUse() { return ProcessorVectorUnit(); }
 
 }  // namespace vorlane::adjust
