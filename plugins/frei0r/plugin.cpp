@@ -162,6 +162,9 @@ struct Instance {
   SAFEARRAY* overlay = nullptr;  // mixers only
   std::array<Value, kMaxPluginParams> values{};
 
+  Instance() = default;
+  Instance(const Instance&) = delete;
+  Instance& operator=(const Instance&) = delete;
   ~Instance() {
     for (Value& v : values)
       if (v.font != nullptr) v.font->Release();

@@ -336,29 +336,43 @@ def test_melt():
         if "frei0r." + name not in listed:
             failures.append("MLT has no service frei0r." + name)
     # A Completeness ramp over five frames (0, 0.25, ..., 1, exact in both
-    # hosts) on a still picture, against `vorlane animate` with @.
+    # hosts) on a still picture, against `vorlane animate` with @; the mixer
+    # as a transition from the still to a second still laid over it.
     frames = 5
     still = clip(6, frames=1)
     card = png_of(still[0], "card")
-    mkv = os.path.join(WORK, "card.mkv")
-    run(["ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-f", "rawvideo", "-pix_fmt", "bgra",
-         "-s", "%dx%d" % (W, H), "-framerate", "5", "-stream_loop", str(frames - 1), "-i",
-         save(still, "still.raw"), "-c:v", "ffv1", "-pix_fmt", "bgra", "-y", mkv])
+    top = clip(8, frames=1)
+    overlay = png_of(top[0], "top")
+
+    def clip_file(picture, name):
+        path = os.path.join(WORK, name + ".mkv")
+        run(["ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-f", "rawvideo", "-pix_fmt", "bgra",
+             "-s", "%dx%d" % (W, H), "-framerate", "5", "-stream_loop", str(frames - 1), "-i",
+             save(picture, name + ".raw"), "-c:v", "ffv1", "-pix_fmt", "bgra", "-y", path])
+        return path
+
+    mkv = clip_file(still, "card")
+    top_mkv = clip_file(top, "top")
+    ramp = "Completeness=0=0;%d=1" % (frames - 1)
     cases = [
-        ("vorlane-drawmovobject", ["Type=1305", "Divisions=0.5", "Color=#0000ff", "Alpha=1"],
-         "DrawMovObject @ 1305 6 0xFF0000 255"),
-        ("vorlane-adjusthue", ["Angle=0.75"], "AdjustHue @ 180"),
+        ("vorlane-drawmovobject", [mkv, "-filter", "frei0r.vorlane-drawmovobject", ramp, "Type=1305",
+                                   "Divisions=0.5", "Color=#0000ff", "Alpha=1"],
+         ["DrawMovObject @ 1305 6 0xFF0000 255"]),
+        ("vorlane-adjusthue", [mkv, "-filter", "frei0r.vorlane-adjusthue", ramp, "Angle=0.75"], ["AdjustHue @ 180"]),
+        ("vorlane-drawimage", [mkv, "-track", top_mkv, "-transition", "frei0r.vorlane-drawimage", "in=0",
+                               "out=%d" % (frames - 1), "a_track=0", "b_track=1", ramp, "Left=0.625", "Top=0.375",
+                               "Alpha=1"],
+         ["--image", overlay, "DrawImage @ 16 -12 image -1 255"]),
     ]
-    for name, params, operation in cases:
+    for name, melt_args, animate_args in cases:
         out = os.path.join(WORK, name + "_melt.raw")
         try:
-            run(["melt", "-quiet", "-profile", melt_profile(), mkv, "-filter", "frei0r." + name,
-                 "Completeness=0=0;%d=1" % (frames - 1)] + params +
+            run(["melt", "-quiet", "-profile", melt_profile()] + melt_args +
                 ["-consumer", "avformat:" + out, "f=rawvideo", "vcodec=rawvideo", "pix_fmt=bgra",
                  "real_time=-1", "terminate_on_pause=1"], env=env)
             got = load(out)
             pattern = os.path.join(WORK, name + "_%02d.png")
-            run([VORLANE, "animate", card, pattern, "--frames", str(frames), operation])
+            run([VORLANE, "animate", card, pattern, "--frames", str(frames)] + animate_args)
             expected = []
             for i in range(frames):
                 raw = os.path.join(WORK, "animate.raw")
