@@ -1,9 +1,103 @@
 // The effects on a 1080p frame, each with a typical and with its largest
-// arguments.
+// arguments, and the rows of the speed table on a photographic-like frame.
+#include <cmath>
+#include <cstring>
+
 #include "frame.h"
 
 namespace vorlane::bench {
 namespace {
+
+// A picture with what photographs have and noise lacks: smooth gradients,
+// large shapes with sharp edges and a fine grain, so that neighbouring pixels
+// are close but not equal.  The same every run; MaskByte 0.
+const std::vector<uint8_t>& PhotographicFrame() {
+  static const std::vector<uint8_t> frame = [] {
+    std::vector<uint8_t> f(static_cast<size_t>(kFrameWidth) * kFrameHeight * 4);
+    std::mt19937 rng(2160);
+    std::uniform_int_distribution<int> grain(-6, 6);
+    for (int32_t y = 0; y < kFrameHeight; ++y)
+      for (int32_t x = 0; x < kFrameWidth; ++x) {
+        const double u = x / 1920.0, v = y / 1080.0;
+        double c[3] = {110 + 90 * std::sin(3.1 * u + 1.3 * v), 120 + 80 * std::cos(2.3 * v - 1.7 * u),
+                       100 + 70 * std::sin(5.0 * u * v + 0.5)};
+        const double dx = x - 700.0, dy = y - 500.0;
+        if (dx * dx + dy * dy < 260.0 * 260.0) c[0] = 0.6 * c[0] + 90, c[1] *= 0.5, c[2] = 0.4 * c[2] + 140;
+        if (x > 1250 && x < 1700 && y > 200 && y < 850) c[0] *= 0.4, c[1] = 0.3 * c[1] + 150, c[2] *= 0.7;
+        uint8_t* px = f.data() + (static_cast<size_t>(y) * kFrameWidth + x) * 4;
+        for (int k = 0; k < 3; ++k) {
+          const int value = static_cast<int>(c[k]) + grain(rng);
+          px[k] = static_cast<uint8_t>(value < 0 ? 0 : (value > 255 ? 255 : value));
+        }
+        px[3] = 0;
+      }
+    return f;
+  }();
+  return frame;
+}
+
+// Times `call` on an object bound to a fresh copy of the photographic frame
+// each iteration (the copy is not timed).
+template <class Call>
+void RunOnPhotograph(benchmark::State& state, Call&& call) {
+  const std::vector<uint8_t>& photo = PhotographicFrame();
+  FrameObject frame;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::memcpy(frame.Pixels(), photo.data(), photo.size());
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(call(frame));
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(photo.size()));
+}
+
+// The rows of the speed table, on the photographic frame.
+void BM_Photo_EffectBlur_1_100(benchmark::State& s) { RunOnPhotograph(s, [](FrameObject& f) { return f->EffectBlur(1, 100); }); }
+void BM_Photo_EffectBlur_05_50(benchmark::State& s) { RunOnPhotograph(s, [](FrameObject& f) { return f->EffectBlur(0.5, 50); }); }
+void BM_Photo_EffectSharpen_1_100(benchmark::State& s) { RunOnPhotograph(s, [](FrameObject& f) { return f->EffectSharpen(1, 100); }); }
+void BM_Photo_EffectGaussianBlur_1_10(benchmark::State& s) { RunOnPhotograph(s, [](FrameObject& f) { return f->EffectGaussianBlur(1, 10); }); }
+void BM_Photo_EffectGaussianBlur_1_100(benchmark::State& s) { RunOnPhotograph(s, [](FrameObject& f) { return f->EffectGaussianBlur(1, 100); }); }
+void BM_Photo_EffectMinimal_1_1(benchmark::State& s) { RunOnPhotograph(s, [](FrameObject& f) { return f->EffectMinimal(1, 1); }); }
+void BM_Photo_EffectMinimal_1_2(benchmark::State& s) { RunOnPhotograph(s, [](FrameObject& f) { return f->EffectMinimal(1, 2); }); }
+void BM_Photo_EffectMinimal_1_10(benchmark::State& s) { RunOnPhotograph(s, [](FrameObject& f) { return f->EffectMinimal(1, 10); }); }
+void BM_Photo_EffectMinimal_1_100(benchmark::State& s) { RunOnPhotograph(s, [](FrameObject& f) { return f->EffectMinimal(1, 100); }); }
+void BM_Photo_EffectMinimal_05_1(benchmark::State& s) { RunOnPhotograph(s, [](FrameObject& f) { return f->EffectMinimal(0.5, 1); }); }
+void BM_Photo_EffectMaximal_1_1(benchmark::State& s) { RunOnPhotograph(s, [](FrameObject& f) { return f->EffectMaximal(1, 1); }); }
+void BM_Photo_EffectMaximal_1_10(benchmark::State& s) { RunOnPhotograph(s, [](FrameObject& f) { return f->EffectMaximal(1, 10); }); }
+void BM_Photo_EffectMaximal_1_100(benchmark::State& s) { RunOnPhotograph(s, [](FrameObject& f) { return f->EffectMaximal(1, 100); }); }
+void BM_Photo_EffectNoise_1_50(benchmark::State& s) { RunOnPhotograph(s, [](FrameObject& f) { return f->EffectNoise(1, 50, VARIANT_FALSE); }); }
+void BM_Photo_EffectNoise_1_50_Mono(benchmark::State& s) { RunOnPhotograph(s, [](FrameObject& f) { return f->EffectNoise(1, 50, VARIANT_TRUE); }); }
+void BM_Photo_EffectDiffuse_05_5(benchmark::State& s) { RunOnPhotograph(s, [](FrameObject& f) { return f->EffectDiffuse(0.5, 5); }); }
+void BM_Photo_EffectDiffuse_1_5(benchmark::State& s) { RunOnPhotograph(s, [](FrameObject& f) { return f->EffectDiffuse(1, 5); }); }
+void BM_Photo_EffectDiffuse_1_255(benchmark::State& s) { RunOnPhotograph(s, [](FrameObject& f) { return f->EffectDiffuse(1, 255); }); }
+void BM_Photo_EffectEmboss_05_45_4_50(benchmark::State& s) { RunOnPhotograph(s, [](FrameObject& f) { return f->EffectEmboss(0.5, 45, 4, 50); }); }
+void BM_Photo_EffectEmboss_1_45_4_50(benchmark::State& s) { RunOnPhotograph(s, [](FrameObject& f) { return f->EffectEmboss(1, 45, 4, 50); }); }
+void BM_Photo_EffectMosaic_1_16(benchmark::State& s) { RunOnPhotograph(s, [](FrameObject& f) { return f->EffectMosaic(1, 16, VARIANT_FALSE); }); }
+void BM_Photo_EffectMotionBlur_1_22_5_50(benchmark::State& s) { RunOnPhotograph(s, [](FrameObject& f) { return f->EffectMotionBlur(1, 22.5, 50); }); }
+
+BENCHMARK(BM_Photo_EffectBlur_1_100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Photo_EffectBlur_05_50)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Photo_EffectSharpen_1_100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Photo_EffectGaussianBlur_1_10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Photo_EffectGaussianBlur_1_100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Photo_EffectMinimal_1_1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Photo_EffectMinimal_1_2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Photo_EffectMinimal_1_10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Photo_EffectMinimal_1_100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Photo_EffectMinimal_05_1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Photo_EffectMaximal_1_1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Photo_EffectMaximal_1_10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Photo_EffectMaximal_1_100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Photo_EffectNoise_1_50)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Photo_EffectNoise_1_50_Mono)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Photo_EffectDiffuse_05_5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Photo_EffectDiffuse_1_5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Photo_EffectDiffuse_1_255)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Photo_EffectEmboss_05_45_4_50)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Photo_EffectEmboss_1_45_4_50)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Photo_EffectMosaic_1_16)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Photo_EffectMotionBlur_1_22_5_50)->Unit(benchmark::kMillisecond);
 
 void BM_EffectBlur(benchmark::State& state) {
   RunOnFrame(state, [](FrameObject& f) { return f->EffectBlur(0.5, 50); });

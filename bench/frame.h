@@ -25,13 +25,16 @@ inline const std::vector<uint8_t>& ReferenceFrame() {
   return frame;
 }
 
-// An object bound (SetSafeArrayPtr) to a private copy of the reference frame;
-// Reset() puts the reference frame back before each timed call.
+// An object bound (SetSafeArrayPtr) to a private copy of a frame (the
+// reference frame unless given); Reset() puts that frame back before each
+// timed call.
 class FrameObject {
  public:
-  FrameObject() : object_(VideoTransform::Create()), frame_(ReferenceFrame()) {
+  FrameObject() : FrameObject(kFrameWidth, kFrameHeight, ReferenceFrame()) {}
+  FrameObject(int32_t width, int32_t height, const std::vector<uint8_t>& pixels)
+      : object_(VideoTransform::Create()), frame_(pixels), width_(width), height_(height) {
     object_->AddRef();
-    SAFEARRAYBOUND bounds[3] = {{4, 0}, {kFrameWidth, 0}, {kFrameHeight, 0}};
+    SAFEARRAYBOUND bounds[3] = {{4, 0}, {static_cast<ULONG>(width), 0}, {static_cast<ULONG>(height), 0}};
     array_ = SafeArrayCreate(VT_UI1, 3, bounds);
     std::memcpy(array_->pvData, frame_.data(), frame_.size());
     object_->SetSafeArrayPtr(reinterpret_cast<unsigned char*>(array_));
@@ -44,18 +47,20 @@ class FrameObject {
   void Reset() { std::memcpy(array_->pvData, frame_.data(), frame_.size()); }
   uint8_t* Pixels() { return static_cast<uint8_t*>(array_->pvData); }
   size_t Bytes() const { return frame_.size(); }
+  int32_t Width() const { return width_; }
+  int32_t Height() const { return height_; }
 
  private:
   VideoTransform* object_;
   std::vector<uint8_t> frame_;
+  int32_t width_, height_;
   SAFEARRAY* array_ = nullptr;
 };
 
 // Times `call` on a fresh copy of the frame each iteration (the copy itself is
 // not timed) and reports bytes per second of the frame.
 template <class Call>
-void RunOnFrame(benchmark::State& state, Call&& call) {
-  FrameObject frame;
+void RunOnFrame(benchmark::State& state, FrameObject& frame, Call&& call) {
   for (auto _ : state) {
     state.PauseTiming();
     frame.Reset();
@@ -64,6 +69,11 @@ void RunOnFrame(benchmark::State& state, Call&& call) {
     benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(frame.Bytes()));
+}
+template <class Call>
+void RunOnFrame(benchmark::State& state, Call&& call) {
+  FrameObject frame;
+  RunOnFrame(state, frame, call);
 }
 
 }  // namespace vorlane::bench

@@ -1,10 +1,50 @@
-// The class object of VideoTransform and the module export that hands it out.
+// The class object of VideoTransform, the module export that hands it out,
+// and the object's creation and teardown.
+#include <cstdlib>
+#include <new>
+
 #include "automation/module.h"
 #include "core/video_transform.h"
+#include "draw/graphics.h"
 #include "vorlane/registry.h"
 #include "vorlane/typelib.h"
 
 namespace vorlane {
+
+// The object's creation and teardown live with its class object: besides its
+// picture buffer, an object holds the module (the lock count that
+// DllCanUnloadNow reads) and the drawing stack's per-object start-up.
+
+VideoTransform* VideoTransform::Create(IUnknown* outer) noexcept {
+  auto* object = new (std::nothrow) VideoTransform();
+  if (object == nullptr) return nullptr;
+  ImageState& s = object->state_;
+  s.OwnedBuffer = static_cast<uint8_t*>(std::malloc(kInitialOwnedCapacity));
+  if (s.OwnedBuffer == nullptr) {
+    delete object;
+    return nullptr;
+  }
+  s.OwnedCapacity = kInitialOwnedCapacity;
+  if (outer != nullptr) object->controlling_ = outer;
+  // The start-up status is not examined: only the drawing operations depend
+  // on it, and they cope with a missing token.
+  GraphicsStartup(s.GraphicsStartup, &s.GraphicsToken);
+  LockModule();
+  object->started_ = true;
+  return object;
+}
+
+VideoTransform::~VideoTransform() {
+  if (started_) UnlockModule();
+  if (state_.DrawingBitmap != nullptr) {
+    DestroyDrawingBitmap(state_.DrawingBitmap);
+    state_.DrawingBitmap = nullptr;
+  }
+  ReleasePictureBuffers(state_);
+  if (started_) GraphicsShutdown(state_.GraphicsToken);
+  if (classInfo_ != nullptr) classInfo_->Release();
+}
+
 namespace {
 
 constexpr LCID kNeutralLocale = 0;

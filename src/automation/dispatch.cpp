@@ -6,7 +6,7 @@
 
 #include "automation/module.h"
 #include "automation/typelib_image.h"
-#include "automation/wide_path.h"
+#include "platform/wide_path.h"
 #include "core/video_transform.h"
 #include "vorlane/typelib.h"
 
@@ -136,7 +136,7 @@ HRESULT VideoTransform::GetTypeInfo(UINT iTInfo, LCID, ITypeInfo** ppTInfo) {
     HRESULT hr = ModuleFilePath(&path);
     if (FAILED(hr)) return hr;
     ITypeLib* library = nullptr;
-    hr = LoadTypeLib(automation::PathToWide(path).c_str(), &library);
+    hr = LoadTypeLib(platform::PathToWide(path).c_str(), &library);
     if (FAILED(hr)) return hr;
     hr = library->GetTypeInfoOfGuid(IID_IVideoTransform, ppTInfo);
     library->Release();

@@ -48,20 +48,31 @@ enum class MemberKind : uint8_t { PropertyGet, PropertyPut, Method };
 // Parameter direction flags, as the type library records them.
 enum ParamFlag : uint8_t { kIn = 1, kOut = 2, kRetval = 8 };
 
-// A run of valid `Type` codes, first to last inclusive.
+// A run of valid `Type` codes, first to last inclusive, and what the codes of
+// the run have in common (a family of patterns, a style, an edge), for hosts
+// that show the codes to people.
 struct CodeRange {
   int32_t first;
   int32_t last;
+  std::string_view family{};
 };
+
+// What a range is measured in: plain units, or multiples of the picture's
+// width, height or smaller side (coordinates, shifts and sizes that only make
+// sense relative to the frame).
+enum class Extent : uint8_t { None, Width, Height, Side };
 
 // What a host needs beyond the type to offer a parameter to a user: the range
 // in which the argument does something (a slider's ends; values outside are
 // clamped by the operation or wrap), and for `Type` parameters the codes that
 // select a variant.  `HasRange()` is false where no useful range is stated.
+// With an `extent`, the range is low × extent to high × extent of the picture
+// the call works on.
 struct ParamHint {
   double low = std::numeric_limits<double>::quiet_NaN();
   double high = std::numeric_limits<double>::quiet_NaN();
   std::span<const CodeRange> codes{};
+  Extent extent = Extent::None;
   constexpr bool HasRange() const { return low == low && high == high; }
 };
 
@@ -208,16 +219,51 @@ constexpr Member Entry(std::string_view name, DISPID dispid, MemberKind kind,
 inline constexpr ParamHint kCompleteness{0.0, 1.0};
 inline constexpr ParamHint kAlpha{0.0, 255.0};
 inline constexpr ParamHint kColor{0.0, 16777215.0};  // 0x00BBGGRR
+// The colour key of DrawImage: a negative value means no key.
+inline constexpr ParamHint kColorKey{-1.0, 16777215.0};
+// Picture coordinates (0 = left or top edge, 1 = right or bottom edge).
+inline constexpr ParamHint kX{0.0, 1.0, {}, Extent::Width};
+inline constexpr ParamHint kY{0.0, 1.0, {}, Extent::Height};
+// Offsets of up to a whole picture either way.
+inline constexpr ParamHint kOffsetX{-1.0, 1.0, {}, Extent::Width};
+inline constexpr ParamHint kOffsetY{-1.0, 1.0, {}, Extent::Height};
+// A pen width in pixels.
+inline constexpr ParamHint kPen{0.0, 100.0};
+// The window radius of the rank filters, clamped by them to [1, 255].
+inline constexpr ParamHint kRadius{1.0, 255.0};
 
-inline constexpr CodeRange kMirrorTypes[] = {{8100, 8103}};
+inline constexpr CodeRange kMirrorTypes[] = {
+    {8100, 8100, "bottom edge"}, {8101, 8101, "top edge"},
+    {8102, 8102, "left edge"}, {8103, 8103, "right edge"}};
+// Thousands: the direction; hundreds: the timing; units: the placement
+// (bottom, middle, top across; left, centre, right upwards).
 inline constexpr CodeRange kCreditsTypes[] = {
-    {5100, 5102}, {5200, 5202}, {5300, 5302}, {5400, 5402}, {5500, 5502},
-    {6100, 6102}, {6200, 6202}, {6300, 6302}, {6400, 6402}, {6500, 6502}};
+    {5100, 5102, "right to left, plain travel"},
+    {5200, 5202, "right to left, in - pause - out"},
+    {5300, 5302, "right to left, travel to the middle"},
+    {5400, 5402, "right to left, in - pause - fade out"},
+    {5500, 5502, "right to left, fade in - pause - out"},
+    {6100, 6102, "bottom to top, plain travel"},
+    {6200, 6202, "bottom to top, in - pause - out"},
+    {6300, 6302, "bottom to top, travel to the middle"},
+    {6400, 6402, "bottom to top, in - pause - fade out"},
+    {6500, 6502, "bottom to top, fade in - pause - out"}};
+// Hundreds: the style; units: the sides (all four, left, top, right, bottom,
+// left and right, top and bottom).
 inline constexpr CodeRange kBorderTypes[] = {
-    {10100, 10106}, {10200, 10206}, {10300, 10306}, {10400, 10406}};
+    {10100, 10106, "solid, the picture scaled inside"},
+    {10200, 10206, "soft edge over the picture"},
+    {10300, 10306, "gradient toward the light shade, the picture scaled inside"},
+    {10400, 10406, "gradient toward the dark shade, the picture scaled inside"}};
 inline constexpr CodeRange kMovObjectTypes[] = {
-    {1100, 1105}, {1200, 1207}, {1300, 1307}, {1400, 1401},
-    {2100, 2103}, {2200, 2203}, {2300, 2301}, {3100, 3118}};
+    {1100, 1105, "bands or corner boxes growing from two opposite sides"},
+    {1200, 1207, "wipe from one side or one corner"},
+    {1300, 1307, "shapes centred in the cell: frame, box, diamond, circle, corners, cross"},
+    {1400, 1401, "the two halves of the cell filled from opposite ends"},
+    {2100, 2103, "each half of the cell scrolls towards or away from the centre line, with wrap-around"},
+    {2200, 2203, "the whole cell scrolls with wrap-around"},
+    {2300, 2301, "the two halves of the cell scroll in opposite directions, with wrap-around"},
+    {3100, 3118, "the cell's 8 x 8 blocks are tinted one after another in a fixed order"}};
 
 constexpr ParamHint Codes(std::span<const CodeRange> codes) {
   ParamHint h;
@@ -237,7 +283,14 @@ using detail::Codes;
 using detail::Entry;
 using detail::kAlpha;
 using detail::kColor;
+using detail::kColorKey;
 using detail::kCompleteness;
+using detail::kOffsetX;
+using detail::kOffsetY;
+using detail::kPen;
+using detail::kRadius;
+using detail::kX;
+using detail::kY;
 using I = IVideoTransform;
 constexpr MemberKind kGet = MemberKind::PropertyGet;
 constexpr MemberKind kPut = MemberKind::PropertyPut;
@@ -326,13 +379,13 @@ inline constexpr std::array kMembers = {
                                 "Apply motion blur effect."),
     Entry<&I::EffectEmboss>("EffectEmboss", 208, kMethod,
                             {{"Completeness", kCompleteness}, {"Angle", {-360, 360}},
-                             {"Distance"}, {"Amount", {1, 100}}},
+                             {"Distance", {0, 100}}, {"Amount", {1, 100}}},
                             "Apply standard emboss effect."),
     Entry<&I::EffectMinimal>("EffectMinimal", 209, kMethod,
-                             {{"Completeness", kCompleteness}, {"Size"}},
+                             {{"Completeness", kCompleteness}, {"Size", kRadius}},
                              "Apply minimalities detection effect."),
     Entry<&I::EffectMaximal>("EffectMaximal", 210, kMethod,
-                             {{"Completeness", kCompleteness}, {"Size"}},
+                             {{"Completeness", kCompleteness}, {"Size", kRadius}},
                              "Apply maximalities detection effect."),
 
     Entry<&I::TransformFlip>("TransformFlip", 301, kMethod,
@@ -346,13 +399,14 @@ inline constexpr std::array kMembers = {
                              {{"Completeness", kCompleteness}, {"Vertical"}, {"Angle", {-90, 90}}},
                              "Apply skew transform."),
     Entry<&I::TransformShift>("TransformShift", 304, kMethod,
-                              {{"Completeness", kCompleteness}, {"X"}, {"Y"}},
+                              {{"Completeness", kCompleteness}, {"X", kOffsetX}, {"Y", kOffsetY}},
                               "Apply shift transform."),
     Entry<&I::TransformRotate>("TransformRotate", 305, kMethod,
                                {{"Completeness", kCompleteness}, {"Angle", {-360, 360}}},
                                "Apply rotation transform."),
     Entry<&I::TransformResample>("TransformResample", 306, kMethod,
-                                 {{"Completeness", kCompleteness}, {"Times"}},
+                                 {{"Completeness", kCompleteness},
+                                  {"Times", {0, 1, {}, Extent::Side}}},
                                  "Apply resampling transform."),
     Entry<&I::TransformZoom>("TransformZoom", 307, kMethod,
                              {{"Completeness", kCompleteness}, {"Zoom", {-100, 100}}},
@@ -363,35 +417,36 @@ inline constexpr std::array kMembers = {
                                "Apply mirror transform."),
 
     Entry<&I::DrawLine>("DrawLine", 1101, kMethod,
-                        {{"Completeness", kCompleteness}, {"X1"}, {"Y1"}, {"X2"}, {"Y2"},
-                         {"Color", kColor}, {"Alpha", kAlpha}, {"Size"}},
+                        {{"Completeness", kCompleteness}, {"X1", kX}, {"Y1", kY}, {"X2", kX},
+                         {"Y2", kY}, {"Color", kColor}, {"Alpha", kAlpha}, {"Size", kPen}},
                         "Draw line object."),
     Entry<&I::DrawRectangle>("DrawRectangle", 1102, kMethod,
-                             {{"Completeness", kCompleteness}, {"Left"}, {"Top"}, {"Right"},
-                              {"Bottom"}, {"Color", kColor}, {"Alpha", kAlpha}, {"Solid"}},
+                             {{"Completeness", kCompleteness}, {"Left", kX}, {"Top", kY},
+                              {"Right", kX}, {"Bottom", kY}, {"Color", kColor}, {"Alpha", kAlpha}, {"Solid"}},
                              "Draw rectangle object."),
     Entry<&I::DrawEllipse>("DrawEllipse", 1103, kMethod,
-                           {{"Completeness", kCompleteness}, {"Left"}, {"Top"}, {"Right"},
-                            {"Bottom"}, {"Color", kColor}, {"Alpha", kAlpha}, {"Solid"}},
+                           {{"Completeness", kCompleteness}, {"Left", kX}, {"Top", kY},
+                            {"Right", kX}, {"Bottom", kY}, {"Color", kColor}, {"Alpha", kAlpha}, {"Solid"}},
                            "Draw ellipse object."),
     Entry<&I::DrawInvRectangle>("DrawInvRectangle", 1105, kMethod,
-                                {{"Completeness", kCompleteness}, {"Left"}, {"Top"}, {"Right"},
-                                 {"Bottom"}, {"Color", kColor}, {"Alpha", kAlpha}},
+                                {{"Completeness", kCompleteness}, {"Left", kX}, {"Top", kY},
+                                 {"Right", kX}, {"Bottom", kY}, {"Color", kColor}, {"Alpha", kAlpha}},
                                 "Draw ellipse object."),
     Entry<&I::DrawInvEllipse>("DrawInvEllipse", 1106, kMethod,
-                              {{"Completeness", kCompleteness}, {"Left"}, {"Top"}, {"Right"},
-                               {"Bottom"}, {"Color", kColor}, {"Alpha", kAlpha}},
+                              {{"Completeness", kCompleteness}, {"Left", kX}, {"Top", kY},
+                               {"Right", kX}, {"Bottom", kY}, {"Color", kColor}, {"Alpha", kAlpha}},
                               "Draw ellipse object."),
     Entry<&I::DrawImage>("DrawImage", 1107, kMethod,
-                         {{"Completeness", kCompleteness}, {"Left"}, {"Top"}, {"Image"},
-                          {"Color", kColor}, {"Alpha", kAlpha}},
+                         {{"Completeness", kCompleteness}, {"Left", kOffsetX}, {"Top", kOffsetY},
+                          {"Image"}, {"Color", kColorKey}, {"Alpha", kAlpha}},
                          "Draw image object."),
     Entry<&I::DrawImagePtr>("DrawImagePtr", 1108, kMethod,
-                            {{"Completeness", kCompleteness}, {"Left"}, {"Top"}, {"Image"},
-                             {"Color", kColor}, {"Alpha", kAlpha}},
+                            {{"Completeness", kCompleteness}, {"Left", kOffsetX}, {"Top", kOffsetY},
+                             {"Image"}, {"Color", kColorKey}, {"Alpha", kAlpha}},
                             "Draw image object."),
     Entry<&I::DrawTextA>("DrawTextA", 1109, kMethod,
-                         {{"Completeness", kCompleteness}, {"Left"}, {"Top"}, {"Text"}, {"Font"},
+                         {{"Completeness", kCompleteness}, {"Left", kX}, {"Top", kY}, {"Text"},
+                          {"Font"},
                           {"Color", kColor}, {"Alpha", kAlpha}},
                          "Draw text object."),
     Entry<&I::DrawCredits>("DrawCredits", 1110, kMethod,
@@ -400,12 +455,13 @@ inline constexpr std::array kMembers = {
                             {"Type", Codes(detail::kCreditsTypes)}},
                            "Draw credits text object."),
     Entry<&I::DrawBorder>("DrawBorder", 1111, kMethod,
-                          {{"Completeness", kCompleteness}, {"Color", kColor}, {"Size"},
+                          {{"Completeness", kCompleteness}, {"Color", kColor},
+                           {"Size", {0, 0.5, {}, Extent::Side}},
                            {"Type", Codes(detail::kBorderTypes)}},
                           "Draw border object."),
     Entry<&I::DrawMovObject>("DrawMovObject", 1201, kMethod,
                              {{"Completeness", kCompleteness}, {"Type", Codes(detail::kMovObjectTypes)},
-                              {"Divisions"}, {"Color", kColor}, {"Alpha", kAlpha}},
+                              {"Divisions", {0, 0.25, {}, Extent::Side}}, {"Color", kColor}, {"Alpha", kAlpha}},
                              "Draw movable objects."),
 };
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "automation/module.h"
-#include "automation/wide_path.h"
+#include "platform/wide_path.h"
 #include "platform/registry_store.h"
 #include "platform/strings.h"
 #include "vorlane/registry.h"
@@ -128,7 +128,7 @@ HRESULT Apply(const std::vector<RegistryEdit>& edits) {
 HRESULT RegisteredModulePath(std::string* path) {
   HRESULT hr = ModuleFilePath(path);
   if (FAILED(hr)) return hr;
-  if (automation::PathToWide(*path).size() >= kMaxModulePath) return HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER);
+  if (platform::PathToWide(*path).size() >= kMaxModulePath) return HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER);
   return S_OK;
 }
 
@@ -137,7 +137,7 @@ HRESULT RegisteredModulePath(std::string* path) {
 // name, the file name up to the first dot: libvorlane.tlb for libvorlane.so
 // and libvorlane.so.1), or else in Vorlane.tlb, which the build writes there.
 HRESULT LoadModuleTypeLib(const std::string& module, ITypeLib** library) {
-  HRESULT hr = LoadTypeLib(automation::PathToWide(module).c_str(), library);
+  HRESULT hr = LoadTypeLib(platform::PathToWide(module).c_str(), library);
   if (SUCCEEDED(hr)) return hr;
   const size_t slash = module.rfind('/');
   const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
@@ -145,10 +145,10 @@ HRESULT LoadModuleTypeLib(const std::string& module, ITypeLib** library) {
   const std::string name = module.substr(nameStart);
   const std::string baseName = name.substr(0, name.find('.'));
   if (!baseName.empty() && baseName + kTypeLibExtension != kTypeLibFile) {
-    hr = LoadTypeLib(automation::PathToWide(folder + baseName + kTypeLibExtension).c_str(), library);
+    hr = LoadTypeLib(platform::PathToWide(folder + baseName + kTypeLibExtension).c_str(), library);
     if (SUCCEEDED(hr)) return hr;
   }
-  return LoadTypeLib(automation::PathToWide(folder + kTypeLibFile).c_str(), library);
+  return LoadTypeLib(platform::PathToWide(folder + kTypeLibFile).c_str(), library);
 }
 
 // Registered under the module's path, from where LoadRegTypeLib loads it.
@@ -156,7 +156,7 @@ HRESULT RegisterModuleTypeLib(const std::string& module) {
   ITypeLib* library = nullptr;
   HRESULT hr = LoadModuleTypeLib(module, &library);
   if (FAILED(hr)) return hr;
-  hr = RegisterTypeLib(library, automation::PathToWide(module).c_str(), nullptr);
+  hr = RegisterTypeLib(library, platform::PathToWide(module).c_str(), nullptr);
   library->Release();
   return hr;
 }

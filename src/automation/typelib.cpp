@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "automation/wide_path.h"
+#include "platform/wide_path.h"
 #include "automation/typelib_image.h"
 #include "vorlane/registry.h"
 #include "vorlane/typelib.h"
@@ -182,7 +182,7 @@ class Reader {
     }
     std::string bytes(reinterpret_cast<const char*>(data_ + pos_), n);
     pos_ += n;
-    return PathToWide(bytes);
+    return platform::PathToWide(bytes);
   }
   GUID Guid() {
     GUID g{};
@@ -858,7 +858,7 @@ extern "C" HRESULT LoadTypeLib(LPCOLESTR szFile, ITypeLib** pptlib) {
   if (szFile == nullptr) return E_INVALIDARG;
   try {
     std::vector<unsigned char> image;
-    if (!ReadImage(vorlane::automation::WideToPath(szFile), &image)) return TYPE_E_CANTLOADLIBRARY;
+    if (!ReadImage(vorlane::platform::WideToPath(szFile), &image)) return TYPE_E_CANTLOADLIBRARY;
     StoredLibrary stored;
     if (!Decode(image, &stored)) return TYPE_E_CANTLOADLIBRARY;
     auto* library = new TypeLibrary();

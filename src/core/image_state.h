@@ -1,10 +1,12 @@
-// The fields of a VideoTransform object that describe its picture, and the
-// per-operation scratch copy.
+// The fields of a VideoTransform object that describe its picture, the
+// per-operation scratch copy and the working memory kept between calls.
 #pragma once
 
 #include <cstdint>
 
 #include "core/image.h"
+#include "core/vector_unit.h"
+#include "core/working_buffers.h"
 
 namespace vorlane {
 
@@ -34,15 +36,26 @@ struct ImageState {
   int32_t CellHeight = 0;
   void* GraphicsToken = nullptr;
   GraphicsStartupInput GraphicsStartup;
+  // The blocks operations work in, ScratchCopy's among them, kept for the
+  // next call (see working_buffers.h).
+  WorkingBuffers Working;
+  // The best vector form the operations may use; a test lowers it to run the
+  // plain form on a machine that has more.
+  VectorUnit VectorLimit = VectorUnit::Avx512;
 
+  // The vector form an operation runs: the processor's best within the limit.
+  VectorUnit VectorUnitToUse() const { return LowerVectorUnit(ProcessorVectorUnit(), VectorLimit); }
   bool HasPicture() const { return Pixels != nullptr && Width >= 2 && Height >= 2; }
   ImageView View() const { return ImageView{Pixels, Width, Height, UseMask != 0}; }
 };
 
-// Copies Pixels into a fresh ScratchCopy; false (nothing allocated) when the
-// block cannot be had.
+// Copies Pixels into ScratchCopy, a block kept in the working buffers for the
+// next call; false (ScratchCopy stays null) when the block cannot be had.
 bool MakeScratchCopy(ImageState& state);
+// Sets ScratchCopy to null; its block stays with the object for the next call.
 void ReleaseScratchCopy(ImageState& state);
+// Frees every buffer the state owns (ScratchCopy, OwnedBuffer), at teardown.
+void ReleasePictureBuffers(ImageState& state);
 
 // Holds ScratchCopy for the length of one operation and releases it on every
 // path.  Test it before use: it is false when the copy could not be allocated.

@@ -7,27 +7,15 @@
 #include <cstdint>
 #include <limits>
 
+#include "platform/truncate.h"
+
 namespace vorlane {
 
 // Degrees to radians, the factor every angle argument is multiplied by.
 constexpr double kDegreesToRadians = 0.017453292519944444;
 
-// Real to 32-bit integer, toward zero.  NaN gives 0; values outside the 32-bit
-// range saturate to its ends (a plain cast would be undefined behaviour).
-inline int32_t Trunc(double v) {
-  if (!(v == v)) return 0;
-  if (v >= 2147483647.0) return std::numeric_limits<int32_t>::max();
-  if (v <= -2147483648.0) return std::numeric_limits<int32_t>::min();
-  return static_cast<int32_t>(v);
-}
-
-// Real to 64-bit integer, toward zero, with the same NaN and saturation rules.
-inline int64_t Trunc64(double v) {
-  if (!(v == v)) return 0;
-  if (v >= 9223372036854775807.0) return std::numeric_limits<int64_t>::max();
-  if (v <= -9223372036854775808.0) return std::numeric_limits<int64_t>::min();
-  return static_cast<int64_t>(v);
-}
+// Trunc and Trunc64 (real to integer toward zero, NaN 0, saturating) come
+// from the platform layer, which converts the same way.
 
 // The low eight bits of a truncated value, for the places that store a
 // truncated integer into a byte.

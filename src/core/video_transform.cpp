@@ -4,9 +4,7 @@
 #include <cstring>
 #include <limits>
 
-#include "automation/module.h"
 #include "core/numeric.h"
-#include "draw/graphics.h"
 #include "vorlane/typelib.h"
 
 namespace vorlane {
@@ -17,52 +15,25 @@ namespace vorlane {
 bool MakeScratchCopy(ImageState& state) {
   ReleaseScratchCopy(state);
   const size_t bytes = static_cast<size_t>(state.ByteSize);
-  auto* copy = static_cast<uint8_t*>(std::malloc(bytes == 0 ? 1 : bytes));
+  uint8_t* copy = state.Working.Get(WorkingBuffers::kScratchSlot, bytes);
   if (copy == nullptr) return false;
   if (bytes != 0) std::memcpy(copy, state.Pixels, bytes);
   state.ScratchCopy = copy;
   return true;
 }
 
-void ReleaseScratchCopy(ImageState& state) {
-  std::free(state.ScratchCopy);
-  state.ScratchCopy = nullptr;
+void ReleaseScratchCopy(ImageState& state) { state.ScratchCopy = nullptr; }
+
+void ReleasePictureBuffers(ImageState& state) {
+  ReleaseScratchCopy(state);
+  std::free(state.OwnedBuffer);
+  state.OwnedBuffer = nullptr;
+  state.Pixels = nullptr;
 }
 
 // ---------------------------------------------------------------------------
-// Lifetime
-
-VideoTransform* VideoTransform::Create(IUnknown* outer) noexcept {
-  auto* object = new (std::nothrow) VideoTransform();
-  if (object == nullptr) return nullptr;
-  ImageState& s = object->state_;
-  s.OwnedBuffer = static_cast<uint8_t*>(std::malloc(kInitialOwnedCapacity));
-  if (s.OwnedBuffer == nullptr) {
-    delete object;
-    return nullptr;
-  }
-  s.OwnedCapacity = kInitialOwnedCapacity;
-  if (outer != nullptr) object->controlling_ = outer;
-  // The start-up status is not examined: only the drawing operations depend
-  // on it, and they cope with a missing token.
-  GraphicsStartup(s.GraphicsStartup, &s.GraphicsToken);
-  LockModule();
-  object->started_ = true;
-  return object;
-}
-
-VideoTransform::~VideoTransform() {
-  if (started_) UnlockModule();
-  ReleaseScratchCopy(state_);
-  if (state_.DrawingBitmap != nullptr) {
-    DestroyDrawingBitmap(state_.DrawingBitmap);
-    state_.DrawingBitmap = nullptr;
-  }
-  std::free(state_.OwnedBuffer);
-  state_.OwnedBuffer = nullptr;
-  if (started_) GraphicsShutdown(state_.GraphicsToken);
-  if (classInfo_ != nullptr) classInfo_->Release();
-}
+// Identity and references (creation and teardown, which start the drawing
+// stack and hold the module, belong to the class object: automation/)
 
 HRESULT VideoTransform::QueryInterface(REFIID riid, void** ppvObject) {
   return controlling_->QueryInterface(riid, ppvObject);
@@ -131,7 +102,9 @@ ArrayCheck CheckImageArray(SAFEARRAY* array, ArrayPicture* picture) {
   }
   if (extent[0] != 4) return ArrayCheck::Rejected;
   if (array->pvData == nullptr || extent[1] < 2 || extent[2] < 2) return ArrayCheck::NoPicture;
-  if (extent[1] * extent[2] * 4 > std::numeric_limits<int32_t>::max()) return ArrayCheck::TooLarge;
+  // Each extent may be up to 2^32, so their product could pass 64 bits:
+  // Width x Height x 4 beyond the 32-bit ByteSize is caught by a division.
+  if (extent[1] > std::numeric_limits<int32_t>::max() / 4 / extent[2]) return ArrayCheck::TooLarge;
   picture->data = static_cast<uint8_t*>(array->pvData);
   picture->width = static_cast<int32_t>(extent[1]);
   picture->height = static_cast<int32_t>(extent[2]);

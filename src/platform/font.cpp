@@ -7,7 +7,7 @@
 #include <new>
 #include <string>
 
-#include "core/numeric.h"
+#include "platform/truncate.h"
 #include "platform/gdi_objects.h"
 
 namespace vorlane {

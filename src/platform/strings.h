@@ -1,6 +1,6 @@
 // Text conversions of the platform stand-in: the automation side speaks UTF-16
 // (OLECHAR), the registry file is UTF-8, and GUIDs travel in their braced
-// string form.  (File paths have their own conversion: automation/wide_path.h.)
+// string form.  (File paths have their own conversion: platform/wide_path.h.)
 #pragma once
 
 #include <cstddef>

@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "automation/wide_path.h"
+#include "platform/wide_path.h"
 #include "platform/registry_store.h"
 #include "platform/strings.h"
 #include "vorlane/registry.h"
@@ -127,8 +127,8 @@ HRESULT Register(ITypeLib* library, LPCOLESTR fullPath, LPCOLESTR helpDir) {
   SysFreeString(name);
   SysFreeString(doc);
 
-  const std::string file = automation::WideToPath(fullPath);
-  const std::string help = helpDir != nullptr ? automation::WideToPath(helpDir) : FolderOf(file);
+  const std::string file = platform::WideToPath(fullPath);
+  const std::string help = helpDir != nullptr ? platform::WideToPath(helpDir) : FolderOf(file);
   const std::string version = LibraryKey(a.guid) + "\\" + VersionName(a.wMajorVerNum, a.wMinorVerNum);
   using Kind = RegistryEdit::Kind;
   const std::vector<RegistryEdit> edits = {
@@ -179,7 +179,7 @@ HRESULT LoadRegistered(REFGUID libId, WORD major, WORD minor, LCID lcid, ITypeLi
   // not registered.
   if (status == kNotFound) return TYPE_E_LIBNOTREGISTERED;
   if (status != ERROR_SUCCESS) return FromStatus(status);
-  return LoadTypeLib(automation::PathToWide(file).c_str(), library);
+  return LoadTypeLib(platform::PathToWide(file).c_str(), library);
 }
 
 }  // namespace

@@ -7,16 +7,21 @@
 //     as it was.
 //   * Reals, currency, dates and decimals become integers rounded half to
 //     even; the range is checked after rounding (DISP_E_OVERFLOW).  Integers
-//     keep their value or overflow, except that VT_UI4/VT_UINT to VT_I4 (and
-//     VT_INT) copies the 32 bits.  VT_BOOL counts as its 16-bit value (true is
-//     -1); any non-zero number becomes VARIANT_TRUE.
-//   * VT_EMPTY is 0, 0.0, false or "".  VT_NULL and VT_ERROR convert only to
-//     their own type.
+//     keep their value or overflow, except that between the signed and
+//     unsigned types of 8, 16 and 32 bits the bits are copied.  VT_BOOL counts
+//     as its 16-bit value (true is -1); any non-zero number becomes
+//     VARIANT_TRUE.
+//   * VT_EMPTY is 0, 0.0, false or "", but no object.  Every value becomes
+//     VT_NULL; VT_NULL and VT_ERROR convert only to their own type.  No value
+//     becomes a VT_VARIANT or VT_RECORD (DISP_E_TYPEMISMATCH).
 //   * Strings are numbers under fixed US-English rules, never the user's
 //     locale: white space around, a leading or trailing sign or parentheses,
-//     a "$", thousands separators after the first digit, one decimal point, an
+//     a "$" before or after the number (with white space, repeated after it),
+//     thousands separators after the first digit, one decimal point, an
 //     exponent, or "&H"/"&O" prefixes (whose value keeps the target's top bit).
-//     Reals are written with 15 significant digits (single precision 7), in E
+//     "True" and "False" in any case are booleans, "#TRUE#" and "#FALSE#" only
+//     as written.  Reals are written with 15 significant digits, the last
+//     rounded half to even (single precision 7, half away from zero), in E
 //     notation from 1E+15 (1E+07) and below 1E-11.
 //   * VT_UNKNOWN becomes VT_DISPATCH by QueryInterface; an object becomes a
 //     value by reading its default property (DISPID_VALUE).
@@ -28,7 +33,7 @@
 #include <string>
 #include <vector>
 
-#include "core/numeric.h"
+#include "platform/truncate.h"
 #include "vorlane/automation.h"
 
 namespace {
@@ -138,7 +143,8 @@ HRESULT ParseNumber(std::u16string_view text, ParsedNumber* out) {
   }
   size_t i = 0;
   bool currencySeen = false;
-  // A sign and a currency symbol, in either order, before the digits.
+  // A sign and a currency symbol, in either order, before the digits; white
+  // space may follow the currency symbol.
   for (int k = 0; k < 2 && i < s.size(); ++k) {
     if (!signSeen && (s[i] == u'+' || s[i] == u'-')) {
       negative = s[i] == u'-';
@@ -147,6 +153,7 @@ HRESULT ParseNumber(std::u16string_view text, ParsedNumber* out) {
     } else if (!currencySeen && s[i] == u'$') {
       currencySeen = true;
       ++i;
+      while (i < s.size() && IsSpace(s[i])) ++i;
     }
   }
   std::string digits;
@@ -181,9 +188,20 @@ HRESULT ParseNumber(std::u16string_view text, ParsedNumber* out) {
     if (!expDigit) return DISP_E_TYPEMISMATCH;
     exponent += expNegative ? -e : e;
   }
-  if (i < s.size() && !signSeen && (s[i] == u'+' || s[i] == u'-')) {
-    negative = s[i] == u'-';
-    ++i;
+  // After the digits: a sign, unless one came before, and currency symbols,
+  // as many as given, with white space on either side of each.
+  while (i < s.size()) {
+    if (!signSeen && (s[i] == u'+' || s[i] == u'-')) {
+      negative = s[i] == u'-';
+      signSeen = true;
+      ++i;
+      continue;
+    }
+    size_t j = i;
+    while (j < s.size() && IsSpace(s[j])) ++j;
+    if (j == s.size() || s[j] != u'$') break;
+    for (++j; j < s.size() && IsSpace(s[j]);) ++j;
+    i = j;
   }
   if (i != s.size()) return DISP_E_TYPEMISMATCH;
   // Leading zeros were never stored; trailing ones move into the exponent.
@@ -226,12 +244,22 @@ bool RoundDigits(const std::string& digits, int64_t exponent, UInt128* magnitude
   return true;
 }
 
-// The shortest decimal digits of a real with `significant` digits, as
+// Digits enough to write any double's exact value: its binary fraction ends
+// at most 1074 places behind the point, with at most 767 significant digits.
+constexpr int kExactDigits = 770;
+
+// How the last kept digit is rounded: half to even on the exact value, or half
+// away from zero on the exact value.
+enum class Halves { ToEven, AwayFromZero };
+
+// The shortest decimal digits of a real rounded to `significant` digits, as
 // digits x 10^exponent (via the locale-independent formatter).
-void RealDigits(double v, int significant, std::string* digits, int64_t* exponent, bool* negative) {
-  char buffer[64];
+void RealDigits(double v, int significant, std::string* digits, int64_t* exponent, bool* negative,
+                Halves halves = Halves::ToEven) {
+  char buffer[kExactDigits + 16];
+  const int precision = halves == Halves::ToEven ? significant - 1 : kExactDigits - 1;
   const auto r = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::scientific,
-                               significant - 1);
+                               precision);
   std::string_view text(buffer, static_cast<size_t>(r.ptr - buffer));
   *negative = !text.empty() && text[0] == '-';
   if (*negative) text.remove_prefix(1);
@@ -241,6 +269,20 @@ void RealDigits(double v, int significant, std::string* digits, int64_t* exponen
     if (c != '.') d.push_back(c);
   int64_t exp10 = 0;
   std::from_chars(text.data() + e + 1 + (text[e + 1] == '+' ? 1 : 0), text.data() + text.size(), exp10);
+  if (halves == Halves::AwayFromZero && d.size() > static_cast<size_t>(significant)) {
+    // d holds the exact value; the first digit dropped decides alone.
+    const bool up = d[static_cast<size_t>(significant)] >= '5';
+    d.resize(static_cast<size_t>(significant));
+    size_t k = d.size();
+    while (up && k > 0 && d[k - 1] == '9') d[--k] = '0';
+    if (up && k == 0) {
+      d.insert(d.begin(), '1');
+      d.pop_back();
+      ++exp10;
+    } else if (up) {
+      ++d[k - 1];
+    }
+  }
   // d holds `significant` digits for d[0].d[1]... x 10^exp10.
   exp10 -= static_cast<int64_t>(d.size()) - 1;
   while (!d.empty() && d.back() == '0') {
@@ -286,14 +328,14 @@ std::string FormatDigits(bool negative, const std::string& digits, int64_t expon
   return s;
 }
 
-std::string FormatReal(double v, int significant, int scientificFrom) {
+std::string FormatReal(double v, int significant, int scientificFrom, Halves halves) {
   if (v != v) return "NaN";
   if (v == std::numeric_limits<double>::infinity()) return "Infinity";
   if (v == -std::numeric_limits<double>::infinity()) return "-Infinity";
   std::string digits;
   int64_t exponent;
   bool negative;
-  RealDigits(v, significant, &digits, &exponent, &negative);
+  RealDigits(v, significant, &digits, &exponent, &negative, halves);
   return FormatDigits(negative, digits, exponent, scientificFrom);
 }
 
@@ -355,6 +397,9 @@ std::string FormatDate(double date) {
   return s;
 }
 
+// Separates the parts of a date like a space.
+constexpr char16_t kIdeographicSpace = 0x3000;
+
 // A date or time string as tokens: numbers, words and separators.
 struct DateToken {
   enum Kind { Number, Word, Separator } kind = Number;
@@ -368,7 +413,7 @@ bool Tokenize(std::u16string_view s, std::vector<DateToken>* tokens) {
   size_t i = 0;
   while (i < s.size()) {
     const char16_t c = s[i];
-    if (IsSpace(c)) {
+    if (IsSpace(c) || c == kIdeographicSpace) {
       ++i;
     } else if (c >= u'0' && c <= u'9') {
       DateToken t;
@@ -418,6 +463,8 @@ bool IsMeridiem(const std::vector<DateToken>& t, size_t i) {
 }
 
 // Takes the time of day out of the tokens: "H:MM[:SS] [AM|PM]" or "H AM|PM".
+// Hour 0 with AM is midnight, with PM noon; an hour above 12 is read as it
+// stands, whatever follows it.
 HRESULT TakeTime(std::vector<DateToken>& t, bool* found, double* time) {
   for (size_t i = 0; i < t.size(); ++i) {
     if (!IsNumber(t, i)) continue;
@@ -434,8 +481,7 @@ HRESULT TakeTime(std::vector<DateToken>& t, bool* found, double* time) {
       continue;
     }
     if (IsMeridiem(t, end)) {
-      if (h < 1 || h > 12) return DISP_E_TYPEMISMATCH;
-      h = h % 12 + (t[end].word == "PM" ? 12 : 0);
+      if (h <= 12) h = h % 12 + (t[end].word == "PM" ? 12 : 0);
       ++end;
     }
     if (h > 23 || m > 59 || sec > 59) return DISP_E_TYPEMISMATCH;
@@ -458,8 +504,10 @@ bool DayOf(int64_t y, size_t yearDigits, int64_t m, int64_t d, int64_t* day) {
   return yy == y && mm == m && dd == d;
 }
 
-// Dates as "M/D/Y", "Y-M-D" (also with "-" or "." between the numbers),
-// "Month D, Y" or "D Month Y", with or without a time of day; or a time alone.
+// Dates as "M/D/Y", "Y-M-D" (also with "-" between the numbers; "D/M/Y" when
+// the first number cannot be a month), "Month D, Y" or "D Month Y", with or
+// without a time of day; or a time alone.  Numbers between dots are no date in
+// US English.
 HRESULT ParseDate(std::u16string_view text, double* out) {
   std::vector<DateToken> t;
   if (!Tokenize(text, &t)) return DISP_E_TYPEMISMATCH;
@@ -479,11 +527,13 @@ HRESULT ParseDate(std::u16string_view text, double* out) {
     return i < d.size() && d[i].kind == DateToken::Separator && d[i].separator != u':';
   };
   if (d.size() == 5 && IsNumber(d, 0) && sep(1) && IsNumber(d, 2) && sep(3) && IsNumber(d, 4) &&
-      d[1].separator == d[3].separator) {
+      d[1].separator == d[3].separator && d[1].separator != u'.') {
     const bool yearFirst = d[0].digits == 4;
+    const bool dayFirst = !yearFirst && d[0].value > 12;
     const DateToken& y = yearFirst ? d[0] : d[4];
-    haveDate = yearFirst ? DayOf(y.value, y.digits, d[2].value, d[4].value, &day)
-                         : DayOf(y.value, y.digits, d[0].value, d[2].value, &day);
+    if (yearFirst) haveDate = DayOf(y.value, y.digits, d[2].value, d[4].value, &day);
+    else if (dayFirst) haveDate = DayOf(y.value, y.digits, d[2].value, d[0].value, &day);
+    else haveDate = DayOf(y.value, y.digits, d[0].value, d[2].value, &day);
     if (!haveDate) return DISP_E_TYPEMISMATCH;
   } else if (d.size() == 3 && word(0) && IsNumber(d, 1) && IsNumber(d, 2)) {
     haveDate = DayOf(d[2].value, d[2].digits, word(0), d[1].value, &day);
@@ -680,9 +730,13 @@ HRESULT ToInteger(const Source& s, VARTYPE target, Int128* out) {
     v = 0;
   } else if (IsIntegerType(s.vt)) {
     v = IntegerValue(s.v);
-    // The 32 bits of an unsigned 32-bit value are copied into a signed one.
-    if ((s.vt == VT_UI4 || s.vt == VT_UINT) && (target == VT_I4 || target == VT_INT))
-      v = static_cast<int32_t>(s.v->ulVal);
+    // Between the signed and unsigned types of one size below 64 bits the
+    // bits are copied: -1 as VT_I1 is 255 as VT_UI1, and back.
+    if (s.vt != VT_BOOL && range.bits < 64) {
+      const IntegerRange from = RangeOf(s.vt);
+      if (from.bits == range.bits && from.isSigned != range.isSigned)
+        v = RadixValue(static_cast<uint64_t>(v) & ((uint64_t{1} << range.bits) - 1), &range);
+    }
   } else if (IsRealType(s.vt)) {
     if (!RoundReal(RealValue(s.v), &v)) return DISP_E_OVERFLOW;
   } else if (s.vt == VT_CY || s.vt == VT_DECIMAL || s.vt == VT_BSTR) {
@@ -866,9 +920,10 @@ HRESULT ToBool(const Source& s, VARIANT_BOOL* out) {
     value = DecimalMantissa(s.v->decVal) != 0;
   } else if (s.vt == VT_BSTR) {
     const std::u16string_view text = Trim(View(s.v->bstrVal));
-    if (EqualsIgnoringCase(text, "true") || EqualsIgnoringCase(text, "#TRUE#")) {
+    // The English words in any case; their literal forms only as written.
+    if (EqualsIgnoringCase(text, "true") || text == u"#TRUE#") {
       value = true;
-    } else if (EqualsIgnoringCase(text, "false") || EqualsIgnoringCase(text, "#FALSE#")) {
+    } else if (EqualsIgnoringCase(text, "false") || text == u"#FALSE#") {
       value = false;
     } else {
       ParsedNumber p;
@@ -896,8 +951,10 @@ HRESULT ToDate(const Source& s, double* out) {
 HRESULT ToString(const Source& s, VARIANT* out) {
   if (s.vt == VT_EMPTY) return MakeString("", out);
   if (IsIntegerType(s.vt)) return MakeString(IntegerText(IntegerValue(s.v)), out);
-  if (s.vt == VT_R8) return MakeString(FormatReal(s.v->dblVal, 15, 15), out);
-  if (s.vt == VT_R4) return MakeString(FormatReal(s.v->fltVal, 7, 7), out);
+  // Doubles round their fifteenth digit half to even, singles their seventh
+  // half away from zero (654322.25 in single precision is "654322.3").
+  if (s.vt == VT_R8) return MakeString(FormatReal(s.v->dblVal, 15, 15, Halves::ToEven), out);
+  if (s.vt == VT_R4) return MakeString(FormatReal(s.v->fltVal, 7, 7, Halves::AwayFromZero), out);
   if (s.vt == VT_DATE) {
     if (!DateInRange(s.v->date)) return DISP_E_OVERFLOW;
     return MakeString(FormatDate(s.v->date), out);
@@ -911,11 +968,6 @@ HRESULT ToString(const Source& s, VARIANT* out) {
 }
 
 HRESULT ToObject(const VARIANT* src, VARTYPE target, VARIANT* out) {
-  if (src->vt == VT_EMPTY) {
-    out->vt = target;
-    out->punkVal = nullptr;
-    return S_OK;
-  }
   if (src->vt != VT_UNKNOWN && src->vt != VT_DISPATCH) return DISP_E_TYPEMISMATCH;
   IUnknown* object = src->punkVal;
   out->vt = target;
@@ -1020,15 +1072,23 @@ HRESULT ConvertObject(IDispatch* object, VARTYPE target, VARIANT* out, int depth
 
 // Converts into `out` (initialised, owned by the caller).
 HRESULT Convert(const VARIANT* original, VARTYPE target, VARIANT* out, int depth) {
-  if (!IsKnownType(original->vt) || !IsKnownType(target)) return DISP_E_BADVARTYPE;
+  if (!IsKnownType(original->vt)) return DISP_E_BADVARTYPE;
+  // A variant or a record is a type no value can be brought to.
+  if (target == VT_VARIANT || target == VT_RECORD) return DISP_E_TYPEMISMATCH;
+  if (!IsKnownType(target)) return DISP_E_BADVARTYPE;
   VARIANT local;
   const VARIANT* src = nullptr;
   if (!Dereference(original, &local, &src)) return DISP_E_TYPEMISMATCH;
   if (!IsKnownType(src->vt)) return DISP_E_BADVARTYPE;
   if (src->vt == target) return VariantCopy(out, src);
   if ((src->vt | target) & (VT_ARRAY | VT_BYREF)) return DISP_E_TYPEMISMATCH;
+  // Every value may become null; null itself becomes nothing else.
+  if (target == VT_NULL) {
+    out->vt = VT_NULL;
+    return S_OK;
+  }
   if (src->vt == VT_NULL || src->vt == VT_ERROR) return DISP_E_TYPEMISMATCH;
-  if (target == VT_NULL || target == VT_ERROR) return DISP_E_TYPEMISMATCH;
+  if (target == VT_ERROR) return DISP_E_TYPEMISMATCH;
   if (src->vt == VT_DECIMAL && !DecimalValid(src->decVal)) return E_INVALIDARG;
   if (target == VT_EMPTY) return S_OK;
   if (target == VT_UNKNOWN || target == VT_DISPATCH) return ToObject(src, target, out);

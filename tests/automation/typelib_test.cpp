@@ -10,7 +10,7 @@
 
 #include "automation/dispatch_table.h"
 #include "automation/module.h"
-#include "automation/wide_path.h"
+#include "platform/wide_path.h"
 #include "variant_helpers.h"
 #include "vorlane/typelib.h"
 #include "vorlane_test.h"
@@ -51,7 +51,7 @@ bool Exists(const std::string& path) {
 }
 
 HRESULT Load(const std::string& path, Lib* lib) {
-  return LoadTypeLib(automation::PathToWide(path).c_str(), &lib->p);
+  return LoadTypeLib(platform::PathToWide(path).c_str(), &lib->p);
 }
 
 std::string Take(BSTR s) {

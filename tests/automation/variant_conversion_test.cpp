@@ -108,8 +108,22 @@ std::vector<Case> Cases() {
       {Dec(2147483648, 0), VT_I4, OVER, none},
       {Dec(21474836475, 1), VT_I4, OVER, none},
 
-      // Integers keep their value or overflow; VT_UI4 and VT_UINT copy into VT_I4.
-      {I4(-1), VT_UI4, OVER, none},
+      // Integers keep their value or overflow; between the signed and unsigned
+      // types of 8, 16 and 32 bits the bits are copied.
+      {I4(-1), VT_UI4, OK, UI4(4294967295u)},
+      {I4(-1), VT_UINT, OK, UInt(4294967295u)},
+      {Int(-2), VT_UI4, OK, UI4(4294967294u)},
+      {I2(-1), VT_UI2, OK, UI2(65535)},
+      {UI2(65535), VT_I2, OK, I2(-1)},
+      {UI2(32768), VT_I2, OK, I2(-32768)},
+      {I1(-1), VT_UI1, OK, UI1(255)},
+      {UI1(255), VT_I1, OK, I1(-1)},
+      {UI1(127), VT_I1, OK, I1(127)},
+      {I2(-1), VT_UI1, OVER, none},
+      {I2(-1), VT_UI4, OVER, none},
+      {I1(-1), VT_UI2, OVER, none},
+      {UI2(65535), VT_I1, OVER, none},
+      {Bool(-1), VT_UI2, OVER, none},
       {I4(300), VT_UI1, OVER, none},
       {I4(-129), VT_I1, OVER, none},
       {I4(65536), VT_UI2, OVER, none},
@@ -123,7 +137,7 @@ std::vector<Case> Cases() {
       {I8(-1), VT_UI8, OVER, none},
       {I2(-10), VT_I4, OK, I4(-10)},
       {I1(-5), VT_R8, OK, R8(-5)},
-      {UI1(200), VT_I1, OVER, none},
+      {UI1(200), VT_I1, OK, I1(-56)},
       {Int(-7), VT_I2, OK, I2(-7)},
 
       // Booleans are their 16-bit value; any non-zero number is true.
@@ -146,12 +160,24 @@ std::vector<Case> Cases() {
       {none, VT_BOOL, OK, Bool(0)},
       {none, VT_BSTR, OK, Str("")},
       {none, VT_CY, OK, Cy(0)},
+      {none, VT_DISPATCH, MISMATCH, none},
+      {none, VT_UNKNOWN, MISMATCH, none},
       {Null(), VT_I4, MISMATCH, none},
       {Null(), VT_BSTR, MISMATCH, none},
       {Null(), VT_EMPTY, MISMATCH, none},
+      {Null(), VT_NULL, OK, Null()},
       {Error(5), VT_I4, MISMATCH, none},
       {I4(5), VT_ERROR, MISMATCH, none},
-      {I4(5), VT_NULL, MISMATCH, none},
+      // Every value becomes null.
+      {I4(5), VT_NULL, OK, Null()},
+      {none, VT_NULL, OK, Null()},
+      {Str("abc"), VT_NULL, OK, Null()},
+      {Error(5), VT_NULL, OK, Null()},
+      {Date(1.5), VT_NULL, OK, Null()},
+      // No value becomes a variant or a record.
+      {I4(5), VT_VARIANT, MISMATCH, none},
+      {Str("1"), VT_RECORD, MISMATCH, none},
+      {none, VT_VARIANT, MISMATCH, none},
 
       // Strings to numbers, with US-English rules.
       {Str("0.25"), VT_R8, OK, R8(0.25)},
@@ -162,6 +188,15 @@ std::vector<Case> Cases() {
       {Str("1,234,567"), VT_I4, OK, I4(1234567)},
       {Str("$1,000.50"), VT_R8, OK, R8(1000.5)},
       {Str("-$3"), VT_I4, OK, I4(-3)},
+      {Str("$ 11"), VT_I4, OK, I4(11)},
+      {Str("11 $"), VT_I4, OK, I4(11)},
+      {Str("11$"), VT_R8, OK, R8(11)},
+      {Str("$11$$"), VT_I4, OK, I4(11)},
+      {Str(" $ 1,000.5 $ "), VT_R8, OK, R8(1000.5)},
+      {Str("-$ 11"), VT_I4, OK, I4(-11)},
+      {Str("11-$"), VT_I4, OK, I4(-11)},
+      {Str("$"), VT_I4, MISMATCH, none},
+      {Str("11 2"), VT_I4, MISMATCH, none},
       {Str("1.5e3"), VT_I4, OK, I4(1500)},
       {Str("2E-2"), VT_R8, OK, R8(0.02)},
       {Str(".5"), VT_R8, OK, R8(0.5)},
@@ -218,6 +253,10 @@ std::vector<Case> Cases() {
       {Str(" True "), VT_BOOL, OK, Bool(-1)},
       {Str("#TRUE#"), VT_BOOL, OK, Bool(-1)},
       {Str("#FALSE#"), VT_BOOL, OK, Bool(0)},
+      {Str("#False#"), VT_BOOL, MISMATCH, none},
+      {Str("#true#"), VT_BOOL, MISMATCH, none},
+      {Str(" #TRUE# "), VT_BOOL, OK, Bool(-1)},
+      {Str("fAlSe"), VT_BOOL, OK, Bool(0)},
       {Str("0"), VT_BOOL, OK, Bool(0)},
       {Str("-1"), VT_BOOL, OK, Bool(-1)},
       {Str("0.5"), VT_BOOL, OK, Bool(-1)},
@@ -242,6 +281,15 @@ std::vector<Case> Cases() {
       {R4(1.0f / 3.0f), VT_BSTR, OK, Str("0.3333333")},
       {R4(12345678.0f), VT_BSTR, OK, Str("1.234568E+07")},
       {R4(1234567.0f), VT_BSTR, OK, Str("1234567")},
+      // The seventh digit of a single rounds half away from zero.
+      {R4(654322.23456f), VT_BSTR, OK, Str("654322.3")},
+      {R4(-654322.25f), VT_BSTR, OK, Str("-654322.3")},
+      {R4(1234566.5f), VT_BSTR, OK, Str("1234567")},
+      {R4(654322.1875f), VT_BSTR, OK, Str("654322.2")},
+      {R4(9999999.5f), VT_BSTR, OK, Str("1E+07")},
+      {R8(0.125), VT_BSTR, OK, Str("0.125")},
+      {R8(1234567890123.5), VT_BSTR, OK, Str("1234567890123.5")},
+      {R8(12345678901234.25), VT_BSTR, OK, Str("12345678901234.2")},
       {Cy(15000), VT_BSTR, OK, Str("1.5")},
       {Cy(-1), VT_BSTR, OK, Str("-0.0001")},
       {Cy(1000000), VT_BSTR, OK, Str("100")},
@@ -286,12 +334,27 @@ std::vector<Case> Cases() {
       {Str("Jan 1, 2000"), VT_DATE, OK, Date(36526.0)},
       {Str("1 January 2000 18:00:00"), VT_DATE, OK, Date(36526.75)},
       {Str("1-jan-00"), VT_DATE, OK, Date(36526.0)},
-      {Str("1.1.2000"), VT_DATE, OK, Date(36526.0)},
+      {Str("1.1.2000"), VT_DATE, MISMATCH, none},
+      {Str("02.01.1970"), VT_DATE, MISMATCH, none},
+      {Str("02.01.1970 10:00"), VT_DATE, MISMATCH, none},
+      {Str("13-1-1970"), VT_DATE, OK, Date(25581.0)},
+      {Str("13/1/1970"), VT_DATE, OK, Date(25581.0)},
+      {Str("1-13-1970"), VT_DATE, OK, Date(25581.0)},
+      {Str("2-1-1970"), VT_DATE, OK, Date(25600.0)},
+      {Str("13-13-1970"), VT_DATE, MISMATCH, none},
+      {Str(u"1/2/1970\u30003:00 PM"), VT_DATE, OK, Date(25570.625)},
+      {Str(u"\u30001/2/1970"), VT_DATE, OK, Date(25570.0)},
       {Str("6 PM"), VT_DATE, OK, Date(0.75)},
       {Str("18:00"), VT_DATE, OK, Date(0.75)},
       {Str("12/31/9999"), VT_DATE, OK, Date(2958465.0)},
       {Str("1/1/10000"), VT_DATE, OVER, none},
-      {Str("13:00 PM"), VT_DATE, MISMATCH, none},
+      {Str("13:00 PM"), VT_DATE, OK, Date(13.0 / 24.0)},
+      {Str("13:00 AM"), VT_DATE, OK, Date(13.0 / 24.0)},
+      {Str("00:00 AM"), VT_DATE, OK, Date(0.0)},
+      {Str("00:00 PM"), VT_DATE, OK, Date(0.5)},
+      {Str("12:00 AM"), VT_DATE, OK, Date(0.0)},
+      {Str("12:30 PM"), VT_DATE, OK, Date(0.5 + 1.0 / 48.0)},
+      {Str("24:00 PM"), VT_DATE, MISMATCH, none},
       {Str("1/2"), VT_DATE, MISMATCH, none},
       {Str("1/2-2000"), VT_DATE, MISMATCH, none},
       {Str("2/30/2000"), VT_DATE, MISMATCH, none},
@@ -467,11 +530,41 @@ TEST(VariantChangeType, RandomRealsRoundTripThroughStrings) {
 // trailing zeros dropped, plain from 1E-11 up to (not including) 1E+`upper`,
 // otherwise one digit, the rest after a point and "E" with a signed exponent
 // of at least two digits.
-std::string ReferenceRealText(double x, int digits, int upper) {
+// The printf digits of x rounded to `digits` significant digits: half to even
+// by printf itself, or half away from zero by hand from the exact expansion.
+std::string ScientificDigits(double x, int digits, bool halfAway) {
+  char buffer[1100];
+  if (!halfAway) {
+    std::snprintf(buffer, sizeof buffer, "%.*e", digits - 1, x);
+    return buffer;
+  }
+  std::snprintf(buffer, sizeof buffer, "%.1000e", std::fabs(x));
+  std::string exact = buffer;  // d.ddd...e±XX, exact
+  const size_t e = exact.find('e');
+  int exponent = std::atoi(exact.c_str() + e + 1);
+  std::string mantissa = exact.substr(0, 1) + exact.substr(2, e - 2);
+  const bool up = mantissa[static_cast<size_t>(digits)] >= '5';
+  mantissa.resize(static_cast<size_t>(digits));
+  // Adds one unit in the last place as a number: "0999" + 1 is "1000".
+  if (up) {
+    std::string padded = "0" + mantissa;
+    for (size_t k = padded.size(); k-- > 0;) {
+      if (padded[k] == '9') { padded[k] = '0'; continue; }
+      ++padded[k];
+      break;
+    }
+    if (padded[0] != '0') ++exponent;
+    mantissa = padded[0] != '0' ? padded.substr(0, static_cast<size_t>(digits)) : padded.substr(1);
+  }
+  std::snprintf(buffer, sizeof buffer, "%s%c.%se%+03d", x < 0 ? "-" : "", mantissa[0],
+                mantissa.substr(1).c_str(), exponent);
+  return buffer;
+}
+
+std::string ReferenceRealText(double x, int digits, int upper, bool halfAway = false) {
   if (x == 0) return "0";
   char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%.*e", digits - 1, x);
-  std::string s = buffer;
+  std::string s = ScientificDigits(x, digits, halfAway);
   const bool negative = s[0] == '-';
   if (negative) s.erase(0, 1);
   const size_t e = s.find('e');
@@ -508,7 +601,14 @@ TEST(VariantChangeType, RandomRealsFormatAndParseLikeTheReference) {
     const float f = static_cast<float>(x);
     VARIANT single = R4(f);
     ASSERT_EQ(VariantChangeType(&text, &single, 0, VT_BSTR), S_OK);
-    EXPECT_EQ(Narrow(text.bstrVal), ReferenceRealText(f, 7, 7)) << std::hexfloat << f;
+    EXPECT_EQ(Narrow(text.bstrVal), ReferenceRealText(f, 7, 7, true)) << std::hexfloat << f;
+    VariantClear(&text);
+
+    // A single whose eighth digit is an exact 5: the two ways of rounding differ.
+    const float tie = static_cast<float>(1000000 + random() % 7388607) + 0.5f;
+    VARIANT tied = R4(random() & 1 ? tie : -tie);
+    ASSERT_EQ(VariantChangeType(&text, &tied, 0, VT_BSTR), S_OK);
+    EXPECT_EQ(Narrow(text.bstrVal), ReferenceRealText(tied.fltVal, 7, 7, true)) << tied.fltVal;
     VariantClear(&text);
 
     char decimal[64];

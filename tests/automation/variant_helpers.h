@@ -47,12 +47,14 @@ inline VARIANT Cy(int64_t scaled) { return Make(VT_CY, [&](VARIANT& v) { v.cyVal
 inline VARIANT Bool(VARIANT_BOOL x) { return Make(VT_BOOL, [&](VARIANT& v) { v.boolVal = x; }); }
 inline VARIANT Error(SCODE x) { return Make(VT_ERROR, [&](VARIANT& v) { v.scode = x; }); }
 inline VARIANT Null() { return Make(VT_NULL, [](VARIANT&) {}); }
-inline VARIANT Str(std::string_view s) {
-  const std::u16string w = Wide(s);
+// No object: how a host passes "no font" (an empty variant is no object).
+inline VARIANT NullObject() { return Make(VT_DISPATCH, [](VARIANT& v) { v.pdispVal = nullptr; }); }
+inline VARIANT Str(std::u16string_view w) {
   return Make(VT_BSTR, [&](VARIANT& v) {
     v.bstrVal = SysAllocStringLen(w.data(), static_cast<UINT>(w.size()));
   });
 }
+inline VARIANT Str(std::string_view s) { return Str(std::u16string_view(Wide(s))); }
 // A decimal: mantissa x 10^-scale.
 inline VARIANT Dec(uint64_t mantissa, uint8_t scale, bool negative = false, uint32_t hi = 0) {
   VARIANT v = Empty();

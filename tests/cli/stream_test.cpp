@@ -1,7 +1,12 @@
 // stream: raw bgra frames through J objects on J threads, in input order.
+#include <fcntl.h>
 #include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
 
 #include "tool.h"
 
@@ -37,6 +42,96 @@ TEST(CliStream, ShortLastFrameIsAnErrorNamingIt) {
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("frame 3 is short"), std::string::npos) << r.err;
     EXPECT_EQ(r.out, input.substr(0, 2 * 72));  // the whole frames before it, nothing after
+  }
+}
+
+// More frames than the pool holds, with an operation whose cost differs from
+// frame to frame, so that workers finish out of order and buffers come back
+// for reuse; every J (and the default, one per core) gives the same bytes,
+// and each frame is what one object makes of it with its own progress.
+TEST(CliStream, FramesAreTheSameForEveryNumberOfJobs) {
+  constexpr int kFrames = 40;
+  constexpr int32_t kWidth = 24, kHeight = 16;
+  std::vector<Picture> frames;
+  std::string input;
+  for (int i = 0; i < kFrames; ++i) {
+    frames.push_back(RandomPicture(kWidth, kHeight, 500 + i));
+    input += ToRaw(frames.back());
+  }
+  const std::vector<std::string> jobsCases[] = {{"--jobs", "1"}, {"--jobs", "2"}, {"--jobs", "3"},
+                                                {"--jobs", "8"}, {}};
+  std::string first;
+  for (const std::vector<std::string>& jobs : jobsCases) {
+    std::vector<std::string> args{"stream", "--size", "24x16", "--frames", std::to_string(kFrames)};
+    args.insert(args.end(), jobs.begin(), jobs.end());
+    args.push_back("TransformRotate @ 30");
+    args.push_back("EffectBlur @ 60");
+    const ToolResult r = RunTool(args, input);
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(r.out.size(), input.size());
+    if (first.empty()) first = r.out;
+    EXPECT_EQ(r.out, first) << (jobs.empty() ? "default jobs" : "jobs " + jobs[1]);
+  }
+  for (int i = 0; i < kFrames; ++i) {
+    SCOPED_TRACE(i);
+    const double p = i / static_cast<double>(kFrames - 1);
+    const Picture want = vorlane::test::Run(frames[i], [p](IVideoTransform* t) {
+      const HRESULT hr = t->TransformRotate(p, 30);
+      return hr != S_OK ? hr : t->EffectBlur(p, 60);
+    });
+    EXPECT_PICTURE_EQ(FromRaw(first, static_cast<size_t>(i) * kWidth * kHeight * 4, kWidth, kHeight), want);
+  }
+}
+
+// The reader of the output goes away after one frame while the input never
+// ends: the run stops with exit status 1 and one line, instead of dying from
+// the signal or waiting for ever.
+TEST(CliStream, ClosedOutputEndsTheRunWithOneLine) {
+  const std::string frame = ToRaw(RandomPicture(64, 48, 3));
+  for (const char* jobs : {"1", "4"}) {
+    SCOPED_TRACE(jobs);
+    TempDir dir;
+    int in[2], out[2];
+    ASSERT_EQ(pipe(in), 0);
+    ASSERT_EQ(pipe(out), 0);
+    const pid_t tool = fork();
+    if (tool == 0) {
+      alarm(30);  // survives exec: a run that hangs is killed and fails the test
+      dup2(in[0], 0);
+      dup2(out[1], 1);
+      const int err = open((dir / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      dup2(err, 2);
+      for (int fd : {in[0], in[1], out[0], out[1], err}) close(fd);
+      execl(VORLANE_TOOL, VORLANE_TOOL, "stream", "--size", "64x48", "--jobs", jobs, "AdjustInvert 1", nullptr);
+      _exit(127);
+    }
+    // Frames for as long as the tool reads them.
+    const pid_t feeder = fork();
+    if (feeder == 0) {
+      std::signal(SIGPIPE, SIG_IGN);
+      for (int fd : {in[0], out[0], out[1]}) close(fd);
+      while (write(in[1], frame.data(), frame.size()) > 0) {
+      }
+      _exit(0);
+    }
+    close(in[0]);
+    close(in[1]);
+    close(out[1]);
+    std::string got(frame.size(), '\0');
+    size_t done = 0;
+    for (ssize_t n; done < got.size() && (n = read(out[0], &got[done], got.size() - done)) > 0;)
+      done += static_cast<size_t>(n);
+    EXPECT_EQ(done, frame.size());
+    close(out[0]);
+    int status = 0;
+    waitpid(tool, &status, 0);
+    int fed = 0;
+    waitpid(feeder, &fed, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    const std::string err = ReadFile(dir / "err");
+    EXPECT_NE(err.find("cannot write standard output"), std::string::npos) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
   }
 }
 

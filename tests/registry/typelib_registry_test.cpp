@@ -4,7 +4,7 @@
 #include <string>
 
 #include "automation/module.h"
-#include "automation/wide_path.h"
+#include "platform/wide_path.h"
 #include "registry_fixture.h"
 #include "vorlane/typelib.h"
 #include "vorlane_test.h"
@@ -18,7 +18,7 @@ ComPtr<ITypeLib> ModuleLibrary() {
   std::string path;
   EXPECT_EQ(ModuleFilePath(&path), S_OK);
   ComPtr<ITypeLib> library;
-  EXPECT_EQ(LoadTypeLib(automation::PathToWide(path).c_str(), library.put()), S_OK);
+  EXPECT_EQ(LoadTypeLib(platform::PathToWide(path).c_str(), library.put()), S_OK);
   return library;
 }
 
@@ -55,7 +55,7 @@ TEST_F(RegistryTest, UnregisteringOneLocaleKeepsTheOthers) {
   ComPtr<ITypeLib> library = ModuleLibrary();
   std::string module;
   ASSERT_EQ(ModuleFilePath(&module), S_OK);
-  ASSERT_EQ(RegisterTypeLib(library.get(), automation::PathToWide(module).c_str(), u"/help"), S_OK);
+  ASSERT_EQ(RegisterTypeLib(library.get(), platform::PathToWide(module).c_str(), u"/help"), S_OK);
   SetDefaultValue(kLibraryKey + "\\1.0\\409\\win64", module);
   ASSERT_EQ(UnRegisterTypeLib(LIBID_Vorlane, 1, 0, 0, SYS_WIN64), S_OK);
   const Snapshot registry = ReadRegistry();

@@ -15,11 +15,12 @@
 
 #include "catalog.h"
 #include "picture.h"
+#include "utf.h"
 #include "vorlane/vorlane.h"
 
 namespace vorlane::cli {
 
-std::u16string Utf8ToUtf16(const std::string& text);
+using hosts::Utf8ToUtf16;
 std::string Utf16ToUtf8(const char16_t* text, size_t length);
 // "0x80020005 (type mismatch)".
 std::string DescribeHresult(HRESULT hr);

@@ -16,10 +16,13 @@ struct CommandLine {
   std::string font;      // --font
   std::string image;     // --image
   std::string size;      // --size
+  std::string codes;     // --codes: a member that takes Type codes, or all
+  std::string input;     // --input: the picture of the code sheets
+  bool animate = false;  // --animate
   bool useMask = false;  // --use-mask
   bool unregister = false;  // --unregister
   int64_t frames = -1;   // --frames, -1 when not given
-  int64_t jobs = 1;      // --jobs
+  int64_t jobs = 0;      // --jobs, 0 when not given (stream: the usable cores)
 };
 
 int Apply(const CommandLine& line);
@@ -27,6 +30,8 @@ int Animate(const CommandLine& line);
 int Stream(const CommandLine& line);
 int List(const CommandLine& line);
 int Gallery(const CommandLine& line);
+// gallery --codes: the sheets (or with --animate the videos) of the codes.
+int CodeSheets(const CommandLine& line);
 int Register(const CommandLine& line);
 
 // What every picture command sets up: one object (for the look-ups), the
@@ -41,6 +46,16 @@ struct Job {
 // resources they need; `progressAllowed` says whether `@` may be used.
 void PrepareJob(const CommandLine& line, const std::vector<std::string>& operations,
                 bool progressAllowed, Transform& probe, Job& job);
+
+// The gallery's arguments for an operation (after its name), which show it
+// well on the test card; a failure for a name without one.
+const std::string& GalleryExample(const std::string& name);
+// The face of the gallery's labels and of its `font` word.
+constexpr const char* kGalleryFont = "DejaVu Sans 11 bold";
+// Loads the catalog from `probe` and sets the gallery's font and its overlay
+// (a test card of half the tile's size).
+void PrepareGalleryJob(const CommandLine& line, int32_t tileWidth, int32_t tileHeight,
+                       const Transform& probe, Job& job);
 
 // The operations as `--help` lists them, from the catalog.
 std::string OperationSummary(const Catalog& catalog);

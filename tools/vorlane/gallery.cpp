@@ -14,7 +14,6 @@ namespace {
 constexpr int32_t kTileWidth = 320;
 constexpr int32_t kTileHeight = 180;
 constexpr int32_t kColumns = 6;
-constexpr const char* kLabelFont = "DejaVu Sans 11 bold";
 
 // Arguments that show each operation well on a 320 x 180 test card.  The
 // operations themselves (names, order, parameters) come from the component.
@@ -70,21 +69,33 @@ const std::map<std::string, std::string>& Examples() {
 
 }  // namespace
 
+void PrepareGalleryJob(const CommandLine& line, int32_t tileWidth, int32_t tileHeight,
+                       const Transform& probe, Job& job) {
+  job.catalog.Load(probe.dispatch());
+  if (job.catalog.members().empty()) Failure(job.catalog.error());
+  job.resources.fontSpec = line.font.empty() ? kGalleryFont : line.font;
+  // The overlay of DrawImage: a smaller test card.
+  job.overlay = MakeTestCard(tileWidth / 2, tileHeight / 2);
+  job.resources.overlay = &job.overlay;
+}
+
+const std::string& GalleryExample(const std::string& name) {
+  const auto example = Examples().find(name);
+  if (example == Examples().end()) Failure("the gallery has no example for " + name);
+  return example->second;
+}
+
 int Gallery(const CommandLine& line) {
   if (line.positional.empty()) UsageError("gallery needs OUT.png (see vorlane gallery --help)");
   if (line.positional.size() > 1) UsageError("gallery takes one OUT.png, not '" + line.positional[1] + "' too");
+  if (!line.codes.empty()) return CodeSheets(line);
+  if (line.animate || !line.input.empty()) UsageError("--animate and --input go with --codes");
   const std::string& out = line.positional[0];
   OutputFormat(out);
 
   Job job;
   Transform transform(job.resources);
-  job.catalog.Load(transform.dispatch());
-  if (job.catalog.members().empty()) Failure(job.catalog.error());
-  job.resources.fontSpec = line.font.empty() ? kLabelFont : line.font;
-
-  // The overlay of DrawImage: a smaller test card.
-  job.overlay = MakeTestCard(kTileWidth / 2, kTileHeight / 2);
-  job.resources.overlay = &job.overlay;
+  PrepareGalleryJob(line, kTileWidth, kTileHeight, transform, job);
 
   std::vector<std::string> names{"testcard"};
   for (const Member& m : job.catalog.members())
@@ -101,10 +112,9 @@ int Gallery(const CommandLine& line) {
     std::memcpy(tile.bytes(), card.bytes(), card.byteSize());
     const std::string& name = names[n];
     if (n > 0) {
-      const auto example = Examples().find(name);
-      if (example == Examples().end()) Failure("the gallery has no example for " + name);
+      const std::string& example = GalleryExample(name);
       try {
-        job.calls = PrepareOperations({name + " " + example->second}, transform.dispatch(), job.catalog);
+        job.calls = PrepareOperations({name + " " + example}, transform.dispatch(), job.catalog);
         transform.CallAll(job.calls, 1.0);
       } catch (const CliError& e) {
         unavailable.push_back(name);

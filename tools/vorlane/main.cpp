@@ -42,7 +42,9 @@ const std::vector<Command>& Commands() {
        "vorlane stream --size WxH [--frames N] [--jobs J] [options] \"Name @ arg ...\" ...",
        "Processes raw frames from standard input to standard output: 4 bytes per\n"
        "pixel in the order B, G, R, A (ffmpeg's bgra), rows top-down, A carried as\n"
-       "the MaskByte.  J objects work on J threads; frames leave in input order.\n"
+       "the MaskByte.  J objects work on J threads; frames leave in input order\n"
+       "and are the same for any J.  At most 2 x J frames are in flight, plus one\n"
+       "working picture per job (about 3 x J x W x H x 4 bytes in all).\n"
        "@ needs --frames.  --mask replaces A in every frame (ffmpeg's frames\n"
        "usually carry A = 255, which --use-mask would read as protected).\n"
        "Example:\n"
@@ -54,9 +56,21 @@ const std::vector<Command>& Commands() {
       {"list", List, "vorlane list [Name]",
        "Lists every member of IVideoTransform with its DISPID, parameters and help\n"
        "string, read from the component's type library.", {}, false},
-      {"gallery", Gallery, "vorlane gallery OUT.png [--font SPEC]",
+      {"gallery", Gallery,
+       "vorlane gallery OUT.png [--font SPEC] | OUT.png --codes MEMBER|all [--input PICTURE] |\n"
+       "       vorlane gallery OUT.mp4 --codes MEMBER|all --animate [--input PICTURE]",
        "Writes one contact sheet of the test card under each of the operations,\n"
-       "each tile labelled with the operation's name.", {"--font"}, false},
+       "each tile labelled with the operation's name.\n"
+       "With --codes, a sheet for a member that takes a Type code (DrawMovObject,\n"
+       "DrawBorder, DrawCredits, TransformMirror): a row per valid code, labelled,\n"
+       "at Completeness 0.1, 0.3, 0.5, 0.7 and 0.9 on 192x108 tiles.  The other\n"
+       "arguments are: DrawMovObject Divisions 2, Color 0x202020, Alpha 255;\n"
+       "DrawBorder Color 0x3080FF, Size 20; DrawCredits a two-line text in the --font\n"
+       "face, Color 0xFFFFFF, Alpha 255; TransformMirror Level 50.  --codes all\n"
+       "writes a sheet per member, OUT with -MEMBER before its extension.  With\n"
+       "--animate the result is a 640x360 video (through ffmpeg) that shows each\n"
+       "code for 2 seconds while Completeness runs from 0 to 1.",
+       {"--font", "--codes", "--input", "--animate"}, false},
       {"register", Register, "vorlane register [--unregister]",
        "Registers the module (or removes its registration) so that hosts can\n"
        "create Vorlane.VideoTransform by name.", {"--unregister"}, false},
@@ -73,9 +87,12 @@ constexpr std::pair<const char*, const char*> kOptionHelp[] = {
                "                     (`-` in a font's place is no font)\n"},
     {"--image", "  --image FILE       the picture behind the word `image` (DrawImage, DrawImagePtr)\n"},
     {"--frames", "  --frames N         number of frames (stream stops after N)\n"},
-    {"--jobs", "  --jobs J           objects and threads (default 1)\n"},
+    {"--jobs", "  --jobs J           objects and threads (default: the cores this process may use)\n"},
     {"--size", "  --size WxH         frame size\n"},
     {"--unregister", "  --unregister       remove the registration instead\n"},
+    {"--codes", "  --codes MEMBER     one sheet of MEMBER's Type codes; all for every such member\n"},
+    {"--input", "  --input PICTURE    the picture of the code sheets (fitted to the tile) instead of the test card\n"},
+    {"--animate", "  --animate          write a video of the codes in motion instead of a sheet\n"},
 };
 
 constexpr const char* kArgumentHelp =
@@ -120,7 +137,7 @@ int64_t ParseCount(const std::string& option, const std::string& value, int64_t 
 CommandLine ParseCommandLine(const Command& command, int argc, char** argv, bool& help) {
   CommandLine line;
   static const std::set<std::string> kWithValue = {"--mask", "--mask-out", "--font", "--image",
-                                                   "--frames", "--jobs", "--size"};
+                                                   "--frames", "--jobs", "--size", "--codes", "--input"};
   bool optionsEnd = false;
   for (int i = 2; i < argc; ++i) {
     std::string arg = argv[i];
@@ -160,6 +177,9 @@ CommandLine ParseCommandLine(const Command& command, int argc, char** argv, bool
     else if (arg == "--font") line.font = value;
     else if (arg == "--image") line.image = value;
     else if (arg == "--size") line.size = value;
+    else if (arg == "--codes") line.codes = value;
+    else if (arg == "--input") line.input = value;
+    else if (arg == "--animate") line.animate = true;
     else if (arg == "--use-mask") line.useMask = true;
     else if (arg == "--unregister") line.unregister = true;
     else if (arg == "--frames") line.frames = ParseCount(arg, value, 1, 100000000);

@@ -1,15 +1,33 @@
 // stream: raw frames from standard input to standard output, worked on by J
-// objects on J threads.  Frame i goes to worker i mod J and is collected from
-// it in turn, so frames leave in the order they came.
+// objects on J threads.
+//
+// The frames live in a fixed pool of 2 x J buffers made once for the run.
+// One reader thread fills a free buffer with the next whole frame and queues
+// it; whichever worker is free takes the next frame from that one queue,
+// copies it into its own picture with the rows reversed (raw rows run
+// top-down, the object's bottom-up), calls the operations and copies the
+// result back into the buffer.  The writer (the main thread) writes the
+// frames in their input order and hands each buffer back to the pool, so a
+// slow frame holds up only the writing, never the other workers, and at most
+// 2 x J frames are in flight.  The I/O threads do nothing but whole-frame
+// read() and write() calls.
+#include <algorithm>
 #include <cerrno>
 #include <condition_variable>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <fstream>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
 
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "commands.h"
@@ -19,36 +37,42 @@
 namespace vorlane::cli {
 namespace {
 
-// Frames a worker may hold waiting on either side.
-constexpr size_t kQueueDepth = 2;
+// Frame buffers per job: one being worked on and one waiting on either side.
+constexpr size_t kBuffersPerJob = 2;
 
+// One frame of the run, in a buffer of the pool.
 struct Frame {
   int64_t index = 0;
-  std::vector<uint8_t> raw;
+  uint8_t* raw = nullptr;
   std::string error;  // set when the worker failed on this frame
   int status = 0;     // the failure's exit status
 };
 
-// A bounded first-in, first-out queue between two threads.
-class Channel {
+// A queue between threads, first in first out, or last in first out for the
+// spare buffers (the one just written is likely still in the cache); the pool
+// bounds its length.
+template <class Item, bool kLastInFirstOut = false>
+class Queue {
  public:
-  bool Push(Frame frame) {
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return closed_ || queue_.size() < kQueueDepth; });
-    if (closed_) return false;
-    queue_.push_back(std::move(frame));
-    changed_.notify_all();
-    return true;
+  void Push(Item item) {
+    std::lock_guard lock(mutex_);
+    queue_.push_back(std::move(item));
+    changed_.notify_one();
   }
-  // Blocks until a frame arrives; nothing once the channel is closed and empty.
-  std::optional<Frame> Pop() {
+  // Blocks until an item arrives; nothing once the queue is closed and empty.
+  std::optional<Item> Pop() {
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [&] { return closed_ || !queue_.empty(); });
     if (queue_.empty()) return std::nullopt;
-    Frame frame = std::move(queue_.front());
-    queue_.pop_front();
-    changed_.notify_all();
-    return frame;
+    Item item;
+    if constexpr (kLastInFirstOut) {
+      item = std::move(queue_.back());
+      queue_.pop_back();
+    } else {
+      item = std::move(queue_.front());
+      queue_.pop_front();
+    }
+    return item;
   }
   void Close() {
     std::lock_guard lock(mutex_);
@@ -59,8 +83,40 @@ class Channel {
  private:
   std::mutex mutex_;
   std::condition_variable changed_;
-  std::deque<Frame> queue_;
+  std::deque<Item> queue_;
   bool closed_ = false;
+};
+
+// Finished frames, handed out in their input order.  The reader says how many
+// frames there are once the input ends.
+class Reorder {
+ public:
+  void Put(Frame frame) {
+    std::lock_guard lock(mutex_);
+    done_.emplace(frame.index, std::move(frame));
+    changed_.notify_one();
+  }
+  void End(int64_t count) {
+    std::lock_guard lock(mutex_);
+    count_ = count;
+    changed_.notify_one();
+  }
+  // Blocks until frame `index` is done; nothing when the input ended before it.
+  std::optional<Frame> Take(int64_t index) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return done_.count(index) != 0 || (count_ >= 0 && index >= count_); });
+    auto it = done_.find(index);
+    if (it == done_.end()) return std::nullopt;
+    Frame frame = std::move(it->second);
+    done_.erase(it);
+    return frame;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::map<int64_t, Frame> done_;
+  int64_t count_ = -1;
 };
 
 // Reads exactly `size` bytes; returns how many arrived before the end.
@@ -85,6 +141,20 @@ void WriteFully(const uint8_t* data, size_t size) {
   }
 }
 
+// Pipes carry 64 KiB by default, a few rows of a frame; a pipe on either side
+// is enlarged up to the kernel's limit (fs.pipe-max-size) so that each read()
+// and write() moves a megabyte or more.  Anything else, or a kernel that
+// refuses, is left as it is.
+void EnlargePipe(int fd) {
+  struct stat about {};
+  if (fstat(fd, &about) != 0 || !S_ISFIFO(about.st_mode)) return;
+  long limit = 1 << 20;
+  std::ifstream("/proc/sys/fs/pipe-max-size") >> limit;
+  // An unprivileged user past the per-user allowance gets EPERM: try smaller.
+  for (long size = limit; size >= (1 << 20); size /= 2)
+    if (fcntl(fd, F_SETPIPE_SZ, static_cast<int>(std::min<long>(size, 1L << 30))) >= 0) return;
+}
+
 struct Shared {
   const CommandLine& line;
   const Job& job;
@@ -92,7 +162,7 @@ struct Shared {
   std::vector<uint8_t> mask;  // the --mask plane in raw (top-down) order, or empty
 };
 
-void Work(const Shared& shared, Channel& in, Channel& out) {
+void Work(const Shared& shared, Queue<Frame>& work, Reorder& done) {
   std::optional<Transform> transform;
   Image image;
   std::string setupError;
@@ -105,18 +175,22 @@ void Work(const Shared& shared, Channel& in, Channel& out) {
   } catch (const CliError& e) {
     setupError = e.what();
     setupStatus = e.kind;
+  } catch (const std::bad_alloc&) {
+    setupError = "out of memory";
+    setupStatus = CliError::kFailure;
   }
-  while (std::optional<Frame> frame = in.Pop()) {
+  while (std::optional<Frame> frame = work.Pop()) {
     if (setupError.empty()) {
       try {
+        uint8_t* raw = frame->raw;
         if (!shared.mask.empty())
-          for (size_t i = 0; i < shared.mask.size(); ++i) frame->raw[i * 4 + 3] = shared.mask[i];
-        FrameFromRaw(frame->raw.data(), image);
+          for (size_t i = 0; i < shared.mask.size(); ++i) raw[i * 4 + 3] = shared.mask[i];
+        FrameFromRaw(raw, image);
         const int64_t frames = shared.line.frames;
         const double progress =
             frames <= 1 ? 1.0 : static_cast<double>(frame->index) / static_cast<double>(frames - 1);
         transform->CallAll(shared.job.calls, progress);
-        FrameToRaw(image, frame->raw.data());
+        FrameToRaw(image, raw);
       } catch (const CliError& e) {
         frame->error = "frame " + std::to_string(frame->index + 1) + ": " + e.what();
         frame->status = e.kind;
@@ -128,9 +202,17 @@ void Work(const Shared& shared, Channel& in, Channel& out) {
       frame->error = setupError;
       frame->status = setupStatus;
     }
-    if (!out.Push(std::move(*frame))) break;
+    done.Put(std::move(*frame));
   }
-  out.Close();
+}
+
+// The number of cores this process may run on, as ffmpeg's automatic threads.
+int64_t UsableCores() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return CPU_COUNT(&set);
+  const long online = sysconf(_SC_NPROCESSORS_ONLN);
+  return online > 0 ? online : 1;
 }
 
 }  // namespace
@@ -159,42 +241,58 @@ int Stream(const CommandLine& line) {
         shared.mask[static_cast<size_t>(y) * width + x] = mask.DisplayedRow(y)[x * 4 + 3];
   }
 
-  const size_t jobs = static_cast<size_t>(line.jobs);
-  std::vector<Channel> inputs(jobs), outputs(jobs);
+  // A reader that has gone away is reported as a failed write, not by the
+  // signal that would end the run without a word.
+  std::signal(SIGPIPE, SIG_IGN);
+  EnlargePipe(STDIN_FILENO);
+  EnlargePipe(STDOUT_FILENO);
+
+  const size_t jobs = static_cast<size_t>(line.jobs > 0 ? line.jobs : UsableCores());
+  // Left uninitialised: a buffer's pages are first touched by the read that
+  // fills it, and buffers the run never needs cost nothing.
+  std::vector<std::unique_ptr<uint8_t[]>> pool(kBuffersPerJob * jobs);
+  Queue<uint8_t*, true> spare;
+  for (std::unique_ptr<uint8_t[]>& buffer : pool) {
+    buffer.reset(new uint8_t[frameBytes]);
+    spare.Push(buffer.get());
+  }
+  Queue<Frame> work;
+  Reorder done;
   std::vector<std::thread> workers;
   for (size_t k = 0; k < jobs; ++k)
-    workers.emplace_back(Work, std::cref(shared), std::ref(inputs[k]), std::ref(outputs[k]));
+    workers.emplace_back(Work, std::cref(shared), std::ref(work), std::ref(done));
 
-  // The reader: whole frames go to the workers in turn; a short frame stops
-  // the run and is reported once the frames before it are written.
+  // The reader: whole frames into free buffers; a short frame stops the run
+  // and is reported once the frames before it are written.
   std::string readError;
   std::thread reader([&] {
+    int64_t i = 0;
     try {
-      for (int64_t i = 0; line.frames < 0 || i < line.frames; ++i) {
-        Frame frame;
-        frame.index = i;
-        frame.raw.resize(frameBytes);
-        const size_t got = ReadFully(frame.raw.data(), frameBytes);
+      for (; line.frames < 0 || i < line.frames; ++i) {
+        std::optional<uint8_t*> buffer = spare.Pop();
+        if (!buffer) break;
+        const size_t got = ReadFully(*buffer, frameBytes);
         if (got == 0) break;
         if (got < frameBytes) {
           readError = "frame " + std::to_string(i + 1) + " is short: " + std::to_string(got) +
                       " of " + std::to_string(frameBytes) + " bytes (" + line.size + " BGRA)";
           break;
         }
-        if (!inputs[static_cast<size_t>(i) % jobs].Push(std::move(frame))) break;
+        work.Push(Frame{i, *buffer, {}, 0});
       }
     } catch (const CliError& e) {
       readError = e.what();
     }
-    for (Channel& c : inputs) c.Close();
+    done.End(i);
+    work.Close();
   });
 
   Progress progress(line.frames);
   std::string error;
   int status = 0;
   int64_t written = 0;
-  for (int64_t i = 0;; ++i) {
-    std::optional<Frame> frame = outputs[static_cast<size_t>(i) % jobs].Pop();
+  for (;; ++written) {
+    std::optional<Frame> frame = done.Take(written);
     if (!frame) break;
     if (!frame->error.empty()) {
       error = frame->error;
@@ -202,13 +300,14 @@ int Stream(const CommandLine& line) {
       break;
     }
     try {
-      WriteFully(frame->raw.data(), frame->raw.size());
+      WriteFully(frame->raw, frameBytes);
     } catch (const CliError& e) {
       error = e.what();
       status = e.kind;
       break;
     }
-    progress.Update(++written);
+    spare.Push(frame->raw);
+    progress.Update(written + 1);
   }
   if (!error.empty()) {
     // Stop everything; the reader may still wait on standard input.

@@ -1,8 +1,8 @@
-#include "automation/wide_path.h"
+#include "platform/wide_path.h"
 
 #include "platform/strings.h"
 
-namespace vorlane::automation {
+namespace vorlane::platform {
 
 namespace {
 
@@ -64,4 +64,4 @@ std::string WideToPath(const OLECHAR* wide) {
   return out;
 }
 
-}  // namespace vorlane::automation
+}  // namespace vorlane::platform

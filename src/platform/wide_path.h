@@ -5,7 +5,7 @@
 
 #include "vorlane/automation.h"
 
-namespace vorlane::automation {
+namespace vorlane::platform {
 
 // File paths are bytes, usually UTF-8.  They become UTF-16 with every byte
 // that is not part of valid UTF-8 kept as a lone surrogate U+DC80 + byte, so
@@ -13,4 +13,4 @@ namespace vorlane::automation {
 std::u16string PathToWide(const std::string& path);
 std::string WideToPath(const OLECHAR* wide);
 
-}  // namespace vorlane::automation
+}  // namespace vorlane::platform

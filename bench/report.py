@@ -1,0 +1,266 @@
+#!/usr/bin/python3
+"""Writes docs/performance.md and docs/performance.png from the results of
+bench/vorlane_peers (Google Benchmark JSON) and bench/stream-fps (TSV).
+
+Benchmark names are described in bench/peers.h; each figure is the best of
+the repetitions (the least disturbed run on a shared machine)."""
+import argparse
+import collections
+import datetime
+import json
+import os
+import platform
+import subprocess
+
+UNIT_MS = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
+VECTOR_FLAGS = ["sse4_2", "avx", "avx2", "fma", "avx512f", "avx512bw", "avx512vl", "avx512_vbmi",
+                "avx512_vbmi2", "gfni"]
+
+
+def read_peers(path):
+    """{(kind, parts...): best ms}, in the order the benchmarks ran."""
+    with open(path) as f:
+        data = json.load(f)
+    best = collections.OrderedDict()
+    threads = {}
+    for b in data["benchmarks"]:
+        if b.get("run_type", "iteration") != "iteration" or "error_occurred" in b:
+            continue
+        parts = tuple(b["name"].split("/")[0].split(":"))
+        ms = b["real_time"] * UNIT_MS[b.get("time_unit", "ns")]
+        # With several threads the time is already per frame of throughput:
+        # the wall time over the iterations of all threads.
+        threads[parts] = int(b.get("threads", 1))
+        best[parts] = min(ms, best.get(parts, ms))
+    return best, threads, data.get("context", {})
+
+
+def read_stream(path):
+    rows = []
+    with open(path) as f:
+        for line in f:
+            fields = line.rstrip("\n").split("\t")
+            if len(fields) == 3:
+                rows.append((fields[0], fields[1], float(fields[2])))
+    return rows
+
+
+def cpu():
+    model, flags = platform.processor() or "unknown CPU", set()
+    try:
+        with open("/proc/cpuinfo") as f:
+            for line in f:
+                key, _, value = line.partition(":")
+                if key.strip() == "model name":
+                    model = value.strip()
+                elif key.strip() == "flags":
+                    flags = set(value.split())
+    except OSError:
+        pass
+    return model, [v for v in VECTOR_FLAGS if v in flags]
+
+
+def version(command):
+    try:
+        out = subprocess.run(command, capture_output=True, text=True, check=True).stdout
+        return out.strip().splitlines()[0]
+    except (OSError, subprocess.CalledProcessError, IndexError):
+        return "unknown"
+
+
+def fmt(ms):
+    if ms is None:
+        return "–"
+    return f"{ms:.3f}" if ms < 1 else f"{ms:.2f}" if ms < 10 else f"{ms:.1f}"
+
+
+def ratio(x):
+    return "–" if x is None else f"{x:.2f}"
+
+
+def cases(best, kind):
+    """{family: {(operation, case): {who: ms}}}, in run order."""
+    out = collections.OrderedDict()
+    for parts, ms in best.items():
+        if parts[0] != kind:
+            continue
+        _, family, operation, case, who = parts
+        out.setdefault(family, collections.OrderedDict()).setdefault((operation, case), {})[who] = ms
+    return out
+
+
+def fastest_peer(whos):
+    peers = [(ms, who) for who, ms in whos.items() if who != "vorlane"]
+    return min(peers) if peers else (None, None)
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--peers", required=True)
+    ap.add_argument("--stream", required=True)
+    ap.add_argument("--md", required=True)
+    ap.add_argument("--png", required=True)
+    ap.add_argument("--commit", default="unknown")
+    args = ap.parse_args()
+
+    best, threads, context = read_peers(args.peers)
+    side, multi = cases(best, "side"), cases(best, "mt")
+    memcpy = side["Yardstick"][("memcpy", "frame")]["yardstick"]
+    table = side["Yardstick"][("table B G R", "frame")]["yardstick"]
+    model, vectors = cpu()
+    cores = max([n for n in threads.values()] + [context.get("num_cpus", 1)])
+    all_threads = max(threads.values()) if threads else 1
+
+    md = []
+    w = md.append
+    w("# Performance")
+    w("")
+    w("Written by `bench/run` (do not edit by hand): every operation on one 1920 × 1080 frame of a "
+      "photographic-like test picture (gradients, edges, texture and noise: `bench/picture.h`), "
+      "next to the same work in the libraries a user would pick instead, measured in the same process, "
+      "interleaved, on one machine. These machines are shared and noisy: the ratios, measured together, "
+      "are what carries over; each figure is the best of three runs.")
+    w("")
+    w(f"- Machine: {model}, {cores} cores usable; vector extensions: {', '.join(vectors) or 'none'}.")
+    w(f"- Built from commit `{args.commit}` on {datetime.date.today().isoformat()}, "
+      f"{platform.system()} {platform.release()}.")
+    w(f"- Peers: OpenCV {version(['pkg-config', '--modversion', 'opencv4'])}, "
+      f"cairo {version(['pkg-config', '--modversion', 'cairo'])}, "
+      f"pango {version(['pkg-config', '--modversion', 'pango'])}; "
+      f"{version(['ffmpeg', '-version']).split(' Copyright')[0]}.")
+    w(f"- Yardsticks: `memcpy` of the frame (8.3 MB read and written) {fmt(memcpy)} ms; one pass of a "
+      f"256-entry table over B, G and R {fmt(table)} ms ({table / memcpy:.1f} × memcpy).")
+    w("- **ms**: milliseconds per frame, one object on one thread; **× memcpy**: that over the memcpy; "
+      "**× peer**: over the fastest peer with one thread (`cv::setNumThreads(1)`); below 1 is faster than "
+      "the peer. **All cores**: ours with one object per core on its own frames (as `vorlane stream "
+      f"--jobs {all_threads}` does, without the pipes), ms per frame of throughput, beside the peer with its "
+      "default threads on one frame.")
+    w("")
+
+    slower = []
+    plot_rows = []
+    for family, rows in side.items():
+        if family == "Yardstick":
+            continue
+        w(f"## {family}")
+        w("")
+        w("| Operation | Case | ms | × memcpy | fastest peer | peer ms | × peer | all cores ms | peer, default threads, ms | × peer |")
+        w("|---|---|---:|---:|---|---:|---:|---:|---:|---:|")
+        for (operation, case), whos in rows.items():
+            ours = whos.get("vorlane")
+            peer_ms, peer = fastest_peer(whos)
+            x_peer = ours / peer_ms if ours and peer_ms else None
+            mt = multi.get(family, {}).get((operation, case), {})
+            mt_ours = mt.get("vorlane")
+            mt_peer_ms, _ = fastest_peer(mt)
+            mt_x = mt_ours / mt_peer_ms if mt_ours and mt_peer_ms else None
+            w(f"| {operation} | {case} | {fmt(ours)} | {ratio(ours / memcpy if ours else None)} | "
+              f"{peer or '–'} | {fmt(peer_ms)} | {ratio(x_peer)} | {fmt(mt_ours)} | {fmt(mt_peer_ms)} | {ratio(mt_x)} |")
+            if x_peer is not None and x_peer > 1:
+                slower.append((family, operation, case, ours, peer, peer_ms, x_peer))
+            plot_rows.append((f"{operation} ({case})", ours / memcpy if ours else None,
+                              peer_ms / memcpy if peer_ms else None, peer))
+        w("")
+
+    w("## Slower than the fastest peer (one thread)")
+    w("")
+    if slower:
+        w("| Operation | Case | ms | × memcpy | peer | peer ms | peer × memcpy | × peer |")
+        w("|---|---|---:|---:|---|---:|---:|---:|")
+        for family, operation, case, ours, peer, peer_ms, x in sorted(slower, key=lambda s: -s[6]):
+            w(f"| {operation} | {case} | {fmt(ours)} | {ratio(ours / memcpy)} | {peer} | {fmt(peer_ms)} | "
+              f"{ratio(peer_ms / memcpy)} | {ratio(x)} |")
+    else:
+        w("None.")
+    w("")
+
+    scale = collections.OrderedDict()
+    for parts, ms in best.items():
+        if parts[0] == "scale":
+            _, operation, size, _who = parts
+            wdt, hgt = (int(v) for v in size.split("x"))
+            scale.setdefault(operation, collections.OrderedDict())[size] = ms * 1e6 / (wdt * hgt)
+    if scale:
+        sizes = list(next(iter(scale.values())).keys())
+        w("## Cost per pixel across frame sizes")
+        w("")
+        w("Nanoseconds per pixel, one object; flat means the cost grows with the pixels and nothing else "
+          "(memcpy shows where the frame stops fitting in the caches).")
+        w("")
+        w("| Operation | " + " | ".join(sizes) + " |")
+        w("|---|" + "---:|" * len(sizes))
+        for operation, per in scale.items():
+            w(f"| {operation} | " + " | ".join(f"{per.get(s, 0):.3f}" for s in sizes) + " |")
+        w("")
+
+    sweep = collections.OrderedDict()
+    for parts, ms in best.items():
+        if parts[0] == "sweep":
+            _, operation, size, _who = parts
+            sweep.setdefault(operation, collections.OrderedDict())[size] = ms
+    if sweep:
+        sizes = list(next(iter(sweep.values())).keys())
+        w("## Across Size (1080p, ms per frame)")
+        w("")
+        w("| Operation | " + " | ".join(f"Size {s}" for s in sizes) + " |")
+        w("|---|" + "---:|" * len(sizes))
+        for operation, per in sweep.items():
+            w(f"| {operation} | " + " | ".join(fmt(per.get(s)) for s in sizes) + " |")
+        w("")
+
+    stream = read_stream(args.stream)
+    if stream:
+        w("## `vorlane stream` at 1080p")
+        w("")
+        w("Frames per second through real pipes on both sides (`cat in.raw | … | cat > /dev/null`, "
+          "96 frames of ffmpeg's `testsrc2`, 1920 × 1080 BGRA, best of two), beside plain pipes and "
+          "ffmpeg's own filters with their default threads. The last column is the figure over J × the "
+          "J = 1 figure.")
+        w("")
+        w("| Work | Jobs | fps | × (J × J=1) | × plain pipes |")
+        w("|---|---:|---:|---:|---:|")
+        one = {}
+        pipes = next((fps for label, _, fps in stream if label.startswith("cat")), None)
+        for label, jobs, fps in stream:
+            scaling = ""
+            if jobs == "1":
+                one[label] = fps
+            elif jobs.isdigit() and label in one:
+                scaling = f"{fps / (int(jobs) * one[label]):.2f}"
+            versus = f"{fps / pipes:.2f}" if pipes else ""
+            w(f"| {label.replace('|', chr(92) + '|')} | {jobs} | {fps:.1f} | {scaling} | {versus} |")
+        w("")
+
+    os.makedirs(os.path.dirname(os.path.abspath(args.md)), exist_ok=True)
+    with open(args.md, "w") as f:
+        f.write("\n".join(md))
+    plot(plot_rows, args.png)
+
+
+def plot(rows, path):
+    import matplotlib
+    matplotlib.use("Agg")
+    import matplotlib.pyplot as plt
+
+    rows = [r for r in rows if r[1]]
+    fig, ax = plt.subplots(figsize=(10, 0.22 * len(rows) + 1.5))
+    ys = range(len(rows))
+    ax.barh([y + 0.2 for y in ys], [r[1] for r in rows], height=0.4, label="vorlane (one object)",
+            color="#2a6fb0")
+    ax.barh([y - 0.2 for y in ys], [r[2] or 0 for r in rows], height=0.4, label="fastest peer (one thread)",
+            color="#e08a2c")
+    ax.set_yticks(list(ys))
+    ax.set_yticklabels([r[0] for r in rows], fontsize=7)
+    ax.invert_yaxis()
+    ax.set_xscale("log")
+    ax.axvline(1, color="black", linewidth=0.8)
+    ax.set_xlabel("time per 1920 × 1080 frame, × memcpy of the frame (log scale)")
+    ax.legend(loc="lower right")
+    ax.set_title("Each operation against the memory limit and the fastest peer")
+    ax.grid(axis="x", which="both", alpha=0.3)
+    fig.tight_layout()
+    fig.savefig(path, dpi=110)
+
+
+if __name__ == "__main__":
+    main()
