@@ -181,7 +181,7 @@ HRESULT VideoTransform::DrawBorder(double Completeness, LONG Color, LONG Size, L
 
     ScratchCopyScope scratch(state_);
     if (!scratch) return E_OUTOFMEMORY;
-    if (!(type.known && type.style == BorderStyle::Soft)) ScaleIntoInner(image, scratch.data(), inner, BestVectorForm());
+    if (!(type.known && type.style == BorderStyle::Soft)) ScaleIntoInner(image, scratch.data(), inner, state_.VectorUnitToUse());
     if (shades) DrawBand(image, scratch.data(), type.edges, *shades, b, inner);
     return S_OK;
   });

@@ -18,8 +18,7 @@
 
 #include "transforms/samplers.h"
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define VORLANE_BORDER_VECTOR 1
+#if VORLANE_HAS_X86_VECTORS
 #include <immintrin.h>
 // GCC's AVX-512 intrinsics pass deliberately undefined operands, which its
 // own flow analysis then reports.
@@ -61,9 +60,9 @@ void ScalePlain(const ImageView& image, const uint8_t* scratch, const InnerRect&
     ScaleRowPlain(image, scratch, columns.data(), 0, columns.size(), AxisOf(j, spanY, image.height), image.At(inner.left, inner.bottom + j));
 }
 
-#if VORLANE_BORDER_VECTOR
+#if VORLANE_HAS_X86_VECTORS
 
-#define VORLANE_AVX512 __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi")))
+#define VORLANE_AVX512_VBMI __attribute__((target("avx2,bmi,bmi2,popcnt,avx512f,avx512bw,avx512vl,avx512vbmi")))
 
 constexpr size_t kBlock = 8;             // columns per step
 constexpr int32_t kReachPixels = 16;     // source pixels one load holds
@@ -107,12 +106,12 @@ std::vector<ColumnBlock> Blocks(const std::vector<BilinearAxis>& columns, int32_
 struct Pair {
   __m512d left, right;
 };
-VORLANE_AVX512 inline Pair Values(__m512i index, __m512i row) {
+VORLANE_AVX512_VBMI inline Pair Values(__m512i index, __m512i row) {
   const __m512i v = _mm512_maskz_permutexvar_epi8(kDwordLowBytes, index, row);
   return Pair{_mm512_cvtepi32_pd(_mm512_castsi512_si256(v)), _mm512_cvtepi32_pd(_mm512_extracti64x4_epi64(v, 1))};
 }
 
-VORLANE_AVX512 void ScaleAvx512(const ImageView& image, const uint8_t* scratch, const InnerRect& inner) {
+VORLANE_AVX512_VBMI void ScaleAvx512(const ImageView& image, const uint8_t* scratch, const InnerRect& inner) {
   const std::vector<BilinearAxis> columns = Columns(image, inner);
   const std::vector<ColumnBlock> blocks = Blocks(columns, image.width);
   std::vector<double> fx(columns.size()), ofx(columns.size());
@@ -178,9 +177,9 @@ VORLANE_AVX512 void ScaleAvx512(const ImageView& image, const uint8_t* scratch, 
 
 }  // namespace
 
-void ScaleIntoInner(const ImageView& image, const uint8_t* scratch, const InnerRect& inner, VectorForm form) {
-#if VORLANE_BORDER_VECTOR
-  if (form == VectorForm::Avx512) return ScaleAvx512(image, scratch, inner);
+void ScaleIntoInner(const ImageView& image, const uint8_t* scratch, const InnerRect& inner, VectorUnit form) {
+#if VORLANE_HAS_X86_VECTORS
+  if (form == VectorUnit::Avx512 && __builtin_cpu_supports("avx512vbmi")) return ScaleAvx512(image, scratch, inner);
 #else
   (void)form;
 #endif

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "core/image.h"
-#include "draw/pixel_runs.h"
+#include "core/vector_unit.h"
 
 namespace vorlane {
 
@@ -19,7 +19,8 @@ struct InnerRect {
 // bottom: the pixel at (left + i, bottom + j) samples the copy bilinearly
 // (SampleBilinear, fill 0) at (Width × i / (right − left), Height × j / (top −
 // bottom)), each reduced to just below the picture's size.  MaskBytes stay as
-// they are.
-void ScaleIntoInner(const ImageView& image, const uint8_t* scratch, const InnerRect& inner, VectorForm form);
+// they are.  The AVX-512 form needs VBMI as well and runs the plain form
+// without it.
+void ScaleIntoInner(const ImageView& image, const uint8_t* scratch, const InnerRect& inner, VectorUnit form);
 
 }  // namespace vorlane

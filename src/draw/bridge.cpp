@@ -61,7 +61,7 @@ void DrawingBridge::CloseTile() {
 
 DrawingBridge::~DrawingBridge() {
   CloseTile();
-  ClearMaskBytes(state_.Pixels, state_.ByteSize, BestVectorForm());
+  ClearMaskBytes(state_.Pixels, state_.ByteSize, state_.VectorUnitToUse());
 }
 
 void DestroyDrawingBitmap(BitmapOverPixels* bitmap) {

@@ -104,7 +104,7 @@ HRESULT VideoTransform::DrawMovObject(double Completeness, LONG Type, LONG Divis
       source = scratch->data();
     }
     const ChannelTables tint = MakeTint(Color, Alpha);
-    const MovableFrame frame{image, source, state_.CellWidth, state_.CellHeight, p, Type, &tint, BestVectorForm()};
+    const MovableFrame frame{image, source, state_.CellWidth, state_.CellHeight, p, Type, &tint, state_.VectorUnitToUse()};
     DrawMovableObject(frame, family);
     return S_OK;
   });

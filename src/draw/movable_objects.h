@@ -51,7 +51,7 @@ struct MovableFrame {
   double p;  // the clamped Completeness
   int32_t type;
   const ChannelTables* tint;
-  VectorForm form;  // of the pixel runs
+  VectorUnit form;  // of the pixel runs
 };
 
 // The per-cell quantities shared by the renderers, formed once per call.

@@ -15,8 +15,7 @@
 #include "core/numeric.h"
 #include "draw/color_channels.h"
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define VORLANE_DRAW_VECTOR 1
+#if VORLANE_HAS_X86_VECTORS
 #include <immintrin.h>
 #endif
 
@@ -51,10 +50,11 @@ void LookUpRunPlain(uint8_t* target, const uint8_t* source, int64_t count, const
   }
 }
 
-#if VORLANE_DRAW_VECTOR
+#if VORLANE_HAS_X86_VECTORS
 
-#define VORLANE_AVX2 __attribute__((target("avx2")))
-#define VORLANE_AVX512 __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi")))
+#define VORLANE_AVX2 VORLANE_TARGET_AVX2
+#define VORLANE_AVX512 VORLANE_TARGET_AVX512
+#define VORLANE_AVX512_VBMI __attribute__((target("avx2,bmi,bmi2,popcnt,avx512f,avx512bw,avx512vl,avx512vbmi")))
 
 constexpr int64_t kAvx2Pixels = 8;
 constexpr int64_t kAvx512Pixels = 16;
@@ -123,7 +123,7 @@ VORLANE_AVX512 void CopyColourRunAvx512(uint8_t* target, const uint8_t* source, 
   }
 }
 
-VORLANE_AVX512 void LookUpRunAvx512(uint8_t* target, const uint8_t* source, int64_t count, const ChannelTables& t) {
+VORLANE_AVX512_VBMI void LookUpRunAvx512(uint8_t* target, const uint8_t* source, int64_t count, const ChannelTables& t) {
   __m512i quarter[3][4];
   for (int k = 0; k < 3; ++k)
     for (int q = 0; q < 4; ++q) quarter[k][q] = _mm512_loadu_si512(t.table[k] + 64 * q);
@@ -141,57 +141,23 @@ VORLANE_AVX512 void LookUpRunAvx512(uint8_t* target, const uint8_t* source, int6
   }
 }
 
-bool Runs(VectorForm form) {
-  switch (form) {
-    case VectorForm::Plain: return true;
-    case VectorForm::Avx2: return __builtin_cpu_supports("avx2");
-    case VectorForm::Avx512:
-      return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-             __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi");
-  }
-  return false;
-}
-
-#else
-
-bool Runs(VectorForm form) { return form == VectorForm::Plain; }
+// VBMI's byte permutes, beyond what VectorUnit::Avx512 promises.
+bool HasByteTablePermutes() { return __builtin_cpu_supports("avx512vbmi"); }
 
 #endif
 
 }  // namespace
 
-VectorForm BestVectorForm() {
-  if (Runs(VectorForm::Avx512)) return VectorForm::Avx512;
-  if (Runs(VectorForm::Avx2)) return VectorForm::Avx2;
-  return VectorForm::Plain;
-}
-
-std::vector<VectorForm> FormsOnThisProcessor() {
-  std::vector<VectorForm> forms;
-  for (VectorForm form : {VectorForm::Plain, VectorForm::Avx2, VectorForm::Avx512})
-    if (Runs(form)) forms.push_back(form);
-  return forms;
-}
-
-const char* FormName(VectorForm form) {
-  switch (form) {
-    case VectorForm::Plain: return "plain";
-    case VectorForm::Avx2: return "AVX2";
-    case VectorForm::Avx512: return "AVX-512";
-  }
-  return "?";
-}
-
-void ClearMaskBytes(uint8_t* pixels, int64_t byteSize, VectorForm form) {
-#if VORLANE_DRAW_VECTOR
+void ClearMaskBytes(uint8_t* pixels, int64_t byteSize, VectorUnit form) {
+#if VORLANE_HAS_X86_VECTORS
   // The vector forms take the whole pixels; a part pixel at the end has no
   // MaskByte, and the plain form leaves it alone.
   const int64_t count = byteSize > 0 ? byteSize / kBytesPerPixel : 0;
-  if (form == VectorForm::Avx512) {
+  if (form == VectorUnit::Avx512) {
     ClearMaskBytesAvx512(pixels, count);
     return;
   }
-  if (form == VectorForm::Avx2) {
+  if (form == VectorUnit::Avx2) {
     ClearMaskBytesAvx2(pixels, count);
     return;
   }
@@ -201,10 +167,10 @@ void ClearMaskBytes(uint8_t* pixels, int64_t byteSize, VectorForm form) {
   ClearMaskBytesPlain(pixels, byteSize);
 }
 
-void CopyColourRun(uint8_t* target, const uint8_t* source, int64_t count, VectorForm form) {
-#if VORLANE_DRAW_VECTOR
-  if (form == VectorForm::Avx512) return CopyColourRunAvx512(target, source, count);
-  if (form == VectorForm::Avx2) return CopyColourRunAvx2(target, source, count);
+void CopyColourRun(uint8_t* target, const uint8_t* source, int64_t count, VectorUnit form) {
+#if VORLANE_HAS_X86_VECTORS
+  if (form == VectorUnit::Avx512) return CopyColourRunAvx512(target, source, count);
+  if (form == VectorUnit::Avx2) return CopyColourRunAvx2(target, source, count);
 #else
   (void)form;
 #endif
@@ -212,9 +178,9 @@ void CopyColourRun(uint8_t* target, const uint8_t* source, int64_t count, Vector
 }
 
 void LookUpRun(uint8_t* target, const uint8_t* source, int64_t count, const ChannelTables& tables,
-               VectorForm form) {
-#if VORLANE_DRAW_VECTOR
-  if (form == VectorForm::Avx512) return LookUpRunAvx512(target, source, count, tables);
+               VectorUnit form) {
+#if VORLANE_HAS_X86_VECTORS
+  if (form == VectorUnit::Avx512 && HasByteTablePermutes()) return LookUpRunAvx512(target, source, count, tables);
 #else
   (void)form;
 #endif

@@ -4,35 +4,24 @@
 //
 // Each routine has a plain form, which is the reference, and vector forms for
 // processors that offer them; all forms give the same bytes.  The caller
-// passes the form (BestVectorForm() in the operations, each form in turn in
-// the tests), so the plain form is exercised on any machine.
+// passes the form the object runs (ImageState::VectorUnitToUse); the table
+// lookup's AVX-512 form needs VBMI as well and runs the plain form without it.
 #pragma once
 
 #include <cstdint>
-#include <vector>
+
+#include "core/vector_unit.h"
 
 namespace vorlane {
-
-enum class VectorForm : int32_t {
-  Plain = 0,
-  Avx2 = 1,    // AVX2
-  Avx512 = 2,  // AVX-512 F, BW, VL and VBMI
-};
-
-// The widest form this processor runs.
-VectorForm BestVectorForm();
-// Every form this processor runs, plain first.
-std::vector<VectorForm> FormsOnThisProcessor();
-const char* FormName(VectorForm form);
 
 // Sets the fourth byte of every pixel to 0: for every offset o = 0, 4, 8, ...
 // with o + 3 < byteSize, the byte at o + 3.  A MaskByte that is already 0 is
 // not written.
-void ClearMaskBytes(uint8_t* pixels, int64_t byteSize, VectorForm form);
+void ClearMaskBytes(uint8_t* pixels, int64_t byteSize, VectorUnit form);
 
 // Blue, green and red of `count` pixels from `source` into `target`; the
 // target keeps its MaskBytes.  The two runs do not overlap.
-void CopyColourRun(uint8_t* target, const uint8_t* source, int64_t count, VectorForm form);
+void CopyColourRun(uint8_t* target, const uint8_t* source, int64_t count, VectorUnit form);
 
 // One 256-entry table per colour channel, in pixel order: blue, green, red.
 struct ChannelTables {
@@ -48,6 +37,6 @@ struct ChannelTables {
 // k of the source pixel]; the target keeps its MaskBytes.  Source and target
 // are the same run or do not overlap.
 void LookUpRun(uint8_t* target, const uint8_t* source, int64_t count, const ChannelTables& tables,
-               VectorForm form);
+               VectorUnit form);
 
 }  // namespace vorlane

@@ -18,7 +18,7 @@ HRESULT VideoTransform::DrawRectangle(double Completeness, LONG Left, LONG Top, 
     const double c = ClampCompleteness(Completeness);
     const double a = Alpha * c * kOneOver255;
     const ChannelTables tables = ChannelTables::Blend(a, Color);
-    const VectorForm form = BestVectorForm();
+    const VectorUnit form = state_.VectorUnitToUse();
     auto paint = [&](uint8_t* pixel, int64_t count) { LookUpRun(pixel, pixel, count, tables, form); };
 
     const bool filled = IsTrue(Solid);

@@ -11,6 +11,7 @@
 #include "draw/border_scale.h"
 #include "transforms/samplers.h"
 #include "reference_numeric.h"
+#include "vector_forms.h"
 #include "vorlane_test.h"
 
 namespace vorlane::test {
@@ -182,13 +183,13 @@ TEST(DrawBorder, ScalingInEveryVectorFormGivesThePlainFormsBytes) {
       InnerRect inner;
       span(w, &inner.left, &inner.right);
       span(h, &inner.bottom, &inner.top);
-      auto scale = [&](VectorForm form) {
+      auto scale = [&](VectorUnit form) {
         Picture out = picture;
         ScaleIntoInner(ImageView{out.bytes.data(), w, h, false}, picture.bytes.data(), inner, form);
         return out;
       };
-      const Picture plain = scale(VectorForm::Plain);
-      for (VectorForm form : FormsOnThisProcessor())
+      const Picture plain = scale(VectorUnit::Plain);
+      for (VectorUnit form : FormsOnThisProcessor())
         EXPECT_PICTURE_EQ(scale(form), plain) << FormName(form) << " " << w << "x" << h << " columns " << inner.left
                                               << ".." << inner.right << " rows " << inner.bottom << ".." << inner.top;
     }

@@ -12,6 +12,7 @@
 #include "address_space_cap.h"
 #include "draw/movable_objects.h"
 #include "draw/pixel_runs.h"
+#include "vector_forms.h"
 #include "reference_numeric.h"
 #include "vorlane_test.h"
 
@@ -313,7 +314,7 @@ TEST(DrawMovObject, EveryVectorFormGivesThePlainFormsBytes) {
         const int32_t divisions = 1 + static_cast<int32_t>(rng() % 7);
         const ChannelTables tint = MakeTint(static_cast<int32_t>(rng()), static_cast<int32_t>(rng() % 300) - 20);
         const MovableFamily family = FamilyOf(type);
-        auto render = [&](VectorForm form) {
+        auto render = [&](VectorUnit form) {
           Picture out = picture;
           const ImageView image{out.bytes.data(), out.width, out.height, false};
           const MovableFrame frame{image, IsSliding(family) ? picture.bytes.data() : out.bytes.data(),
@@ -322,8 +323,8 @@ TEST(DrawMovObject, EveryVectorFormGivesThePlainFormsBytes) {
           DrawMovableObject(frame, family);
           return out;
         };
-        const Picture plain = render(VectorForm::Plain);
-        for (VectorForm form : FormsOnThisProcessor())
+        const Picture plain = render(VectorUnit::Plain);
+        for (VectorUnit form : FormsOnThisProcessor())
           EXPECT_PICTURE_EQ(render(form), plain) << FormName(form) << " " << size[0] << "x" << size[1] << " type "
                                                  << type << " c " << c << " divisions " << divisions;
       }

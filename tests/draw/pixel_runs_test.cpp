@@ -11,6 +11,7 @@
 
 #include "core/numeric.h"
 #include "draw/pixel_runs.h"
+#include "vector_forms.h"
 
 namespace vorlane::test {
 namespace {
@@ -30,16 +31,9 @@ void SprinkleMask(std::vector<uint8_t>& bytes, size_t first, size_t count, doubl
   for (size_t i = 0; i < count; ++i) bytes[first + 4 * i + 3] = u(rng) < share ? (rng() % 2 ? 1 : 255) : 0;
 }
 
-TEST(PixelRuns, ThePlainFormRunsEverywhere) {
-  const std::vector<VectorForm> forms = FormsOnThisProcessor();
-  ASSERT_FALSE(forms.empty());
-  EXPECT_EQ(forms.front(), VectorForm::Plain);
-  EXPECT_EQ(forms.back(), BestVectorForm());
-}
-
 TEST(PixelRuns, ClearMaskBytesClearsTheFourthByteOfEveryWholePixel) {
   std::mt19937 rng(31);
-  for (VectorForm form : FormsOnThisProcessor())
+  for (VectorUnit form : FormsOnThisProcessor())
     for (int64_t size = 0; size <= 300; ++size)
       for (double share : {0.0, 0.01, 0.5, 1.0}) {
         const size_t offset = rng() % 64;
@@ -54,7 +48,7 @@ TEST(PixelRuns, ClearMaskBytesClearsTheFourthByteOfEveryWholePixel) {
 
 TEST(PixelRuns, CopyColourRunKeepsTheTargetsMaskBytes) {
   std::mt19937 rng(32);
-  for (VectorForm form : FormsOnThisProcessor())
+  for (VectorUnit form : FormsOnThisProcessor())
     for (int64_t count = 0; count <= 70; ++count)
       for (int round = 0; round < 4; ++round) {
         const size_t to = rng() % 16 * 4 + rng() % 2, from = rng() % 64;
@@ -77,7 +71,7 @@ ChannelTables RandomTables(std::mt19937& rng) {
 
 TEST(PixelRuns, LookUpRunInPlaceAndFromAnotherRun) {
   std::mt19937 rng(33);
-  for (VectorForm form : FormsOnThisProcessor())
+  for (VectorUnit form : FormsOnThisProcessor())
     for (int64_t count = 0; count <= 70; ++count)
       for (bool inPlace : {true, false}) {
         const ChannelTables tables = RandomTables(rng);
@@ -101,7 +95,7 @@ TEST(PixelRuns, LookUpRunReachesEveryEntryOfEveryTable) {
   std::vector<uint8_t> source(256 * 4);
   for (size_t v = 0; v < 256; ++v)
     for (size_t k = 0; k < 4; ++k) source[4 * v + k] = static_cast<uint8_t>(v + 85 * k);
-  for (VectorForm form : FormsOnThisProcessor()) {
+  for (VectorUnit form : FormsOnThisProcessor()) {
     std::vector<uint8_t> target = RandomBytes(source.size(), rng);
     const std::vector<uint8_t> before = target;
     LookUpRun(target.data(), source.data(), 256, tables, form);
