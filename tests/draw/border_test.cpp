@@ -11,7 +11,7 @@
 #include "draw/border_scale.h"
 #include "transforms/samplers.h"
 #include "reference_numeric.h"
-#include "vector_forms.h"
+#include "../adjust/vector_units.h"
 #include "vorlane_test.h"
 
 namespace vorlane::test {
@@ -189,8 +189,8 @@ TEST(DrawBorder, ScalingInEveryVectorFormGivesThePlainFormsBytes) {
         return out;
       };
       const Picture plain = scale(VectorUnit::Plain);
-      for (VectorUnit form : FormsOnThisProcessor())
-        EXPECT_PICTURE_EQ(scale(form), plain) << FormName(form) << " " << w << "x" << h << " columns " << inner.left
+      for (VectorUnit form : VectorUnitsHere())
+        EXPECT_PICTURE_EQ(scale(form), plain) << Name(form) << " " << w << "x" << h << " columns " << inner.left
                                               << ".." << inner.right << " rows " << inner.bottom << ".." << inner.top;
     }
 }

@@ -12,7 +12,7 @@
 #include "address_space_cap.h"
 #include "draw/movable_objects.h"
 #include "draw/pixel_runs.h"
-#include "vector_forms.h"
+#include "../adjust/vector_units.h"
 #include "reference_numeric.h"
 #include "vorlane_test.h"
 
@@ -324,8 +324,8 @@ TEST(DrawMovObject, EveryVectorFormGivesThePlainFormsBytes) {
           return out;
         };
         const Picture plain = render(VectorUnit::Plain);
-        for (VectorUnit form : FormsOnThisProcessor())
-          EXPECT_PICTURE_EQ(render(form), plain) << FormName(form) << " " << size[0] << "x" << size[1] << " type "
+        for (VectorUnit form : VectorUnitsHere())
+          EXPECT_PICTURE_EQ(render(form), plain) << Name(form) << " " << size[0] << "x" << size[1] << " type "
                                                  << type << " c " << c << " divisions " << divisions;
       }
 }

@@ -11,7 +11,7 @@
 
 #include "core/numeric.h"
 #include "draw/pixel_runs.h"
-#include "vector_forms.h"
+#include "../adjust/vector_units.h"
 
 namespace vorlane::test {
 namespace {
@@ -33,7 +33,7 @@ void SprinkleMask(std::vector<uint8_t>& bytes, size_t first, size_t count, doubl
 
 TEST(PixelRuns, ClearMaskBytesClearsTheFourthByteOfEveryWholePixel) {
   std::mt19937 rng(31);
-  for (VectorUnit form : FormsOnThisProcessor())
+  for (VectorUnit form : VectorUnitsHere())
     for (int64_t size = 0; size <= 300; ++size)
       for (double share : {0.0, 0.01, 0.5, 1.0}) {
         const size_t offset = rng() % 64;
@@ -42,13 +42,13 @@ TEST(PixelRuns, ClearMaskBytesClearsTheFourthByteOfEveryWholePixel) {
         std::vector<uint8_t> want = bytes;
         for (int64_t o = 0; o + 3 < size; o += 4) want[kGuard + offset + static_cast<size_t>(o) + 3] = 0;
         ClearMaskBytes(bytes.data() + kGuard + offset, size, form);
-        ASSERT_EQ(bytes, want) << FormName(form) << " size " << size << " share " << share;
+        ASSERT_EQ(bytes, want) << Name(form) << " size " << size << " share " << share;
       }
 }
 
 TEST(PixelRuns, CopyColourRunKeepsTheTargetsMaskBytes) {
   std::mt19937 rng(32);
-  for (VectorUnit form : FormsOnThisProcessor())
+  for (VectorUnit form : VectorUnitsHere())
     for (int64_t count = 0; count <= 70; ++count)
       for (int round = 0; round < 4; ++round) {
         const size_t to = rng() % 16 * 4 + rng() % 2, from = rng() % 64;
@@ -58,7 +58,7 @@ TEST(PixelRuns, CopyColourRunKeepsTheTargetsMaskBytes) {
         for (size_t i = 0; i < static_cast<size_t>(count); ++i)
           for (size_t k = 0; k < 3; ++k) want[kGuard + to + 4 * i + k] = source[kGuard + from + 4 * i + k];
         CopyColourRun(target.data() + kGuard + to, source.data() + kGuard + from, count, form);
-        ASSERT_EQ(target, want) << FormName(form) << " count " << count;
+        ASSERT_EQ(target, want) << Name(form) << " count " << count;
       }
 }
 
@@ -71,7 +71,7 @@ ChannelTables RandomTables(std::mt19937& rng) {
 
 TEST(PixelRuns, LookUpRunInPlaceAndFromAnotherRun) {
   std::mt19937 rng(33);
-  for (VectorUnit form : FormsOnThisProcessor())
+  for (VectorUnit form : VectorUnitsHere())
     for (int64_t count = 0; count <= 70; ++count)
       for (bool inPlace : {true, false}) {
         const ChannelTables tables = RandomTables(rng);
@@ -83,7 +83,7 @@ TEST(PixelRuns, LookUpRunInPlaceAndFromAnotherRun) {
         for (size_t i = 0; i < static_cast<size_t>(count); ++i)
           for (size_t k = 0; k < 3; ++k) want[kGuard + to + 4 * i + k] = tables.table[k][source[4 * i + k]];
         LookUpRun(target.data() + kGuard + to, source, count, tables, form);
-        ASSERT_EQ(target, want) << FormName(form) << " count " << count << (inPlace ? " in place" : "");
+        ASSERT_EQ(target, want) << Name(form) << " count " << count << (inPlace ? " in place" : "");
       }
 }
 
@@ -95,7 +95,7 @@ TEST(PixelRuns, LookUpRunReachesEveryEntryOfEveryTable) {
   std::vector<uint8_t> source(256 * 4);
   for (size_t v = 0; v < 256; ++v)
     for (size_t k = 0; k < 4; ++k) source[4 * v + k] = static_cast<uint8_t>(v + 85 * k);
-  for (VectorUnit form : FormsOnThisProcessor()) {
+  for (VectorUnit form : VectorUnitsHere()) {
     std::vector<uint8_t> target = RandomBytes(source.size(), rng);
     const std::vector<uint8_t> before = target;
     LookUpRun(target.data(), source.data(), 256, tables, form);

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "vector_forms.h"
+#include "../adjust/vector_units.h"
 #include "vorlane_test.h"
 
 namespace vorlane::test {
@@ -130,9 +130,9 @@ TEST(DrawVectorForms, EveryFormGivesThePlainFormsBytes) {
         const bool useMask = rng() % 2 == 0;
         const Picture input = RandomPictureWithMask(size[0], size[1], rng(), 0.3);
         const Picture plain = RunForm(object.get(), input, useMask, VectorUnit::Plain, call);
-        for (VectorUnit form : FormsOnThisProcessor())
+        for (VectorUnit form : VectorUnitsHere())
           ASSERT_EQ(FirstDifference(RunForm(object.get(), input, useMask, form, call), plain), "")
-              << maker.name << " " << FormName(form) << " " << size[0] << "x" << size[1] << " trial " << trial;
+              << maker.name << " " << Name(form) << " " << size[0] << "x" << size[1] << " trial " << trial;
       }
     }
   }
