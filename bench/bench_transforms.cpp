@@ -7,6 +7,9 @@ namespace {
 void BM_TransformFlip(benchmark::State& state) {
   RunOnFrame(state, [](FrameObject& f) { return f->TransformFlip(0.8, VARIANT_FALSE); });
 }
+void BM_TransformFlipMirrored(benchmark::State& state) {
+  RunOnFrame(state, [](FrameObject& f) { return f->TransformFlip(1, VARIANT_FALSE); });
+}
 void BM_TransformFlipVertical(benchmark::State& state) {
   RunOnFrame(state, [](FrameObject& f) { return f->TransformFlip(1, VARIANT_TRUE); });
 }
@@ -19,8 +22,18 @@ void BM_TransformShiftWithinRows(benchmark::State& state) {
 void BM_TransformRotate(benchmark::State& state) {
   RunOnFrame(state, [](FrameObject& f) { return f->TransformRotate(1, 30); });
 }
+void BM_TransformRotateEighth(benchmark::State& state) {
+  RunOnFrame(state, [](FrameObject& f) { return f->TransformRotate(1, 22.5); });
+}
 void BM_TransformZoom(benchmark::State& state) {
   RunOnFrame(state, [](FrameObject& f) { return f->TransformZoom(0.5, 60); });
+}
+void BM_TransformZoomSmall(benchmark::State& state) {
+  // Zoom 4 at full Completeness: a scale of 1.864 on a 1080-row frame.
+  RunOnFrame(state, [](FrameObject& f) { return f->TransformZoom(1, 4); });
+}
+void BM_TransformZoomOut(benchmark::State& state) {
+  RunOnFrame(state, [](FrameObject& f) { return f->TransformZoom(1, -40); });
 }
 void BM_TransformResample(benchmark::State& state) {
   RunOnFrame(state, [](FrameObject& f) { return f->TransformResample(1, 1000); });
@@ -43,11 +56,15 @@ void BM_TransformMirrorColumns(benchmark::State& state) {
 }
 
 BENCHMARK(BM_TransformFlip)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TransformFlipMirrored)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TransformFlipVertical)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TransformShift)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TransformShiftWithinRows)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TransformRotate)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TransformRotateEighth)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TransformZoom)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TransformZoomSmall)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TransformZoomOut)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TransformResample)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TransformPerspective)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TransformPerspectiveHorizontal)->Unit(benchmark::kMillisecond);

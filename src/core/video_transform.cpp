@@ -102,7 +102,9 @@ ArrayCheck CheckImageArray(SAFEARRAY* array, ArrayPicture* picture) {
   }
   if (extent[0] != 4) return ArrayCheck::Rejected;
   if (array->pvData == nullptr || extent[1] < 2 || extent[2] < 2) return ArrayCheck::NoPicture;
-  if (extent[1] * extent[2] * 4 > std::numeric_limits<int32_t>::max()) return ArrayCheck::TooLarge;
+  // Each extent may be up to 2^32, so their product could pass 64 bits:
+  // Width x Height x 4 beyond the 32-bit ByteSize is caught by a division.
+  if (extent[1] > std::numeric_limits<int32_t>::max() / 4 / extent[2]) return ArrayCheck::TooLarge;
   picture->data = static_cast<uint8_t*>(array->pvData);
   picture->width = static_cast<int32_t>(extent[1]);
   picture->height = static_cast<int32_t>(extent[2]);

@@ -8,6 +8,7 @@
 #include "core/numeric.h"
 #include "core/video_transform.h"
 #include "transforms/pixel_words.h"
+#include "transforms/row_gather.h"
 #include "transforms/samplers.h"
 #include "transforms/transforms.h"
 
@@ -268,34 +269,34 @@ double WrapPosition(double position, double period) {
 
 namespace {
 
-// The byte offset of the nearest pixel along one axis of the resampled
-// picture, or -1 where the sampler would return the fill.
-std::vector<int64_t> ResampleAxis(int32_t size, double scale, size_t stride) {
-  std::vector<int64_t> offsets(static_cast<size_t>(size));
+// The index of the nearest pixel along one axis of the resampled picture, or
+// -1 where the sampler would return the fill.
+std::vector<int32_t> ResampleAxis(int32_t size, double scale) {
+  std::vector<int32_t> indices(static_cast<size_t>(size));
   const double centre = size * 0.5;
   const double period = size - 1;
   for (int32_t i = 0; i < size; ++i) {
     const int32_t index = Trunc(std::floor(WrapPosition((i - centre) * scale + centre, period)));
-    offsets[size_t(i)] = index < 0 || index >= size ? -1 : static_cast<int64_t>(size_t(index) * stride);
+    indices[size_t(i)] = index < 0 || index >= size ? -1 : index;
   }
-  return offsets;
+  return indices;
 }
 
 }  // namespace
 
-void ResamplePicture(const ImageView& image, const uint8_t* scratch, double scale) {
+void ResamplePicture(const ImageView& image, const uint8_t* scratch, double scale, TransformVectors vectors) {
   const int32_t width = image.width, height = image.height;
-  const std::vector<int64_t> columns = ResampleAxis(width, scale, kBytesPerPixel);
-  const std::vector<int64_t> rows = ResampleAxis(height, scale, size_t(width) * kBytesPerPixel);
+  const std::vector<int32_t> columns = ResampleAxis(width, scale);
+  const std::vector<int32_t> rows = ResampleAxis(height, scale);
+  const size_t rowBytes = static_cast<size_t>(width) * kBytesPerPixel;
   for (int32_t y = 0; y < height; ++y) {
     uint8_t* out = image.Row(y);
-    const int64_t row = rows[size_t(y)];
-    for (int32_t x = 0; x < width; ++x, out += kBytesPerPixel) {
-      const int64_t column = columns[size_t(x)];
-      const uint32_t colour =
-          row < 0 || column < 0 ? 0 : LoadPixel(scratch + row + column) & kColourBits;
-      StorePixel(out, (LoadPixel(out) & kMaskBits) | colour);
+    const int32_t row = rows[size_t(y)];
+    if (row < 0) {
+      for (int32_t x = 0; x < width; ++x, out += kBytesPerPixel) StorePixel(out, LoadPixel(out) & kMaskBits);
+      continue;
     }
+    GatherRowColours(out, scratch + size_t(row) * rowBytes, columns.data(), width, true, vectors);
   }
 }
 
@@ -307,7 +308,7 @@ HRESULT VideoTransform::TransformResample(double Completeness, LONG Times) {
     const double s = (t - 1) * p + 1;
     ScratchCopyScope scratch(state_);
     if (!scratch) return E_OUTOFMEMORY;
-    ResamplePicture(image, scratch.data(), s);
+    ResamplePicture(image, scratch.data(), s, ProcessorTransformVectors());
     return S_OK;
   });
 }

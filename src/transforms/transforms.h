@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "core/image.h"
+#include "transforms/vector_forms.h"
 
 namespace vorlane {
 
@@ -17,6 +18,10 @@ namespace vorlane {
 // mirrored column (row when `vertical`); the picture is cleared first, all
 // four bytes.
 void FlipPicture(const ImageView& image, const uint8_t* scratch, double completeness, bool vertical);
+// The same without the copy, where the picture allows: no mask, and for a
+// vertical flip a row map that is the identity or the reversal (Completeness
+// 0 or 1).  False, with nothing written, where it does not.
+bool FlipPictureInPlace(const ImageView& image, double completeness, bool vertical, TransformVectors vectors);
 
 // In-place move of blue, green and red by whole pixels: (x, y) takes the
 // colour of (x - dx, y + dy), black where that lies outside; MaskBytes stay.
@@ -39,7 +44,7 @@ void ZoomPicture(const ImageView& image, const uint8_t* scratch, double scale);
 
 // Shrinks by `scale` about the centre and repeats the picture as tiles of
 // (width - 1) x (height - 1); MaskBytes stay.
-void ResamplePicture(const ImageView& image, const uint8_t* scratch, double scale);
+void ResamplePicture(const ImageView& image, const uint8_t* scratch, double scale, TransformVectors vectors);
 // A resample position wrapped into the picture: repeatedly add `period` while
 // below 0, then subtract it while above `period`; NaN stays NaN.
 double WrapPosition(double position, double period);

@@ -2,11 +2,17 @@
 // channel order, masks, the test card, standard input and output, and the
 // errors about arguments and files.
 #include <png.h>
+#include <signal.h>
+#include <sys/inotify.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <turbojpeg.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <set>
 
@@ -181,6 +187,24 @@ std::string CmykJpeg() {
   return jpeg;
 }
 
+// The file with the picture size in its header changed to width x height;
+// the data stays that of the small picture.  PNG: the IHDR chunk right after
+// the signature, with its checksum; JPEG: the first start-of-frame segment.
+std::string ClaimingSize(std::string file, uint32_t width, uint32_t height) {
+  auto put16 = [&](size_t at, uint32_t v) { file[at] = char(v >> 8); file[at + 1] = char(v); };
+  auto put32 = [&](size_t at, uint32_t v) { put16(at, v >> 16); put16(at + 2, v & 0xFFFF); };
+  if (file.compare(1, 3, "PNG") == 0) {
+    put32(16, width);
+    put32(20, height);
+    put32(29, static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(file.data() + 12), 17)));
+  } else {
+    const size_t frame = file.find("\xFF\xC0");
+    put16(frame + 5, height);
+    put16(frame + 7, width);
+  }
+  return file;
+}
+
 struct ErrorCase {
   const char* name;
   std::vector<std::string> args;  // "DIR/" is replaced by the test folder
@@ -207,6 +231,12 @@ TEST(CliFiles, ErrorsGiveOneLineAStatusAndNoFile) {
       {"missing input", {"apply", "DIR/none.png", "DIR/out.png"}, 1, "cannot open"},
       {"undecodable input", {"apply", "DIR/junk.png", "DIR/out.png"}, 1, "neither a PNG nor a JPEG"},
       {"damaged PNG", {"apply", "DIR/cut.png", "DIR/out.png"}, 1, "PNG"},
+      // Refused from the header, before anything is decoded: 30000 x 30000 x 4
+      // bytes is more than the component holds.
+      {"PNG claiming 30000 x 30000", {"apply", "DIR/huge.png", "DIR/out.png"}, 1, "not 30000 x 30000"},
+      {"JPEG claiming 30000 x 30000", {"apply", "DIR/huge.jpg", "DIR/out.png"}, 1, "not 30000 x 30000"},
+      {"mask claiming 30000 x 30000", {"apply", "DIR/in.png", "DIR/out.png", "--mask", "DIR/huge.png"}, 1,
+       "not 30000 x 30000"},
       {"CMYK JPEG", {"apply", "DIR/cmyk.jpg", "DIR/out.png"}, 1, "print colours (CMYK)"},
       {"mask of another size", {"apply", "DIR/in.png", "DIR/out.png", "--mask", "DIR/small.png"}, 1,
        "the mask is 3 x 3"},
@@ -240,6 +270,9 @@ TEST(CliFiles, ErrorsGiveOneLineAStatusAndNoFile) {
     WriteFile(dir / "junk.png", "this is no picture");
     WriteFile(dir / "cut.png", ReadFile(dir / "in.png").substr(0, 60));
     WriteFile(dir / "cmyk.jpg", CmykJpeg());
+    WriteFile(dir / "huge.png", ClaimingSize(ReadFile(dir / "in.png"), 30000, 30000));
+    WriteJpeg(dir / "in.jpg", RandomPicture(8, 8, 1));
+    WriteFile(dir / "huge.jpg", ClaimingSize(ReadFile(dir / "in.jpg"), 30000, 30000));
     const std::vector<std::string> before = dir.Names();
     std::vector<std::string> args;
     for (std::string a : c.args) {
@@ -311,6 +344,45 @@ TEST(CliRegister, RegistersAndRemovesTheModule) {
   EXPECT_EQ(misuse.status, 2);
   EXPECT_EQ(noFolder.status, 1);
   EXPECT_NE(noFolder.err.find("the folder does not exist"), std::string::npos) << noFolder.err;
+}
+
+}  // namespace
+}  // namespace vorlane::test
+
+namespace vorlane::test {
+namespace {
+
+// An interrupt while the output is being written leaves neither the output
+// nor its temporary file, and the tool ends as the signal ends it.  The
+// signal is sent the moment the temporary file appears (the folder is
+// watched), while a 2400 x 2400 picture of noise (some 17 MB) goes into it.
+TEST(CliFiles, InterruptWhileWritingLeavesNoTemporaryFile) {
+  for (const int signal : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(strsignal(signal));
+    TempDir dir;
+    const int watch = inotify_init1(IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, (dir / "").c_str(), IN_CREATE), 0);
+    const std::string out = dir / "out.png";
+    const pid_t pid = fork();
+    if (pid == 0) {
+      const char* argv[] = {VORLANE_TOOL, "apply", "testcard:2400x2400", out.c_str(), "EffectNoise 1 100 false",
+                            nullptr};
+      execv(VORLANE_TOOL, const_cast<char**>(argv));
+      _exit(127);
+    }
+    alignas(inotify_event) char events[4096];
+    const ssize_t n = read(watch, events, sizeof events);  // the first file made in the folder
+    kill(pid, signal);
+    close(watch);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_GT(n, 0);
+    EXPECT_EQ(reinterpret_cast<inotify_event*>(events)->name[0], '.') << "a temporary file comes first";
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the tool finished before the signal came";
+    EXPECT_EQ(WTERMSIG(status), signal);
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{});
+  }
 }
 
 }  // namespace

@@ -89,8 +89,10 @@ TEST(PictureExchange, MissingDataBlockLeavesNoPicture) {
 TEST(PictureExchange, PicturesBeyondThe32BitByteSizeAreRejectedWithoutChange) {
   const Picture previous = RandomPicture(3, 3, 6);
   // 4 x 40000 x 40000 bytes would be 6.4 GB; the descriptor points at a small
-  // block that must never be read.
-  for (auto [w, h] : {std::pair{40000u, 40000u}, std::pair{2u, 0x7FFFFFFFu}, std::pair{23171u, 23171u}}) {
+  // block that must never be read.  The last two claim extents whose product
+  // times 4 passes 63 bits (2^31 x 2^31 x 4 is 2^64, which would wrap to 0).
+  for (auto [w, h] : {std::pair{40000u, 40000u}, std::pair{2u, 0x7FFFFFFFu}, std::pair{23171u, 23171u},
+                      std::pair{0x80000000u, 0x40000000u}, std::pair{0x80000000u, 0x80000000u}}) {
     HandArray huge(VT_UI1, {{4, 0}, {w, 0}, {h, 0}});
     ComPtr<IVideoTransform> object = NewTransform();
     Load(object.get(), previous);

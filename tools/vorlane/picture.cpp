@@ -2,6 +2,8 @@
 #include "text.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +11,8 @@
 #include <turbojpeg.h>
 
 #include <algorithm>
+#include <atomic>
+#include <csignal>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -90,7 +94,9 @@ std::string DecodePngRows(PngSource& source, bool gray, uint32_t& width, uint32_
   png_read_info(png, info);
   width = png_get_image_width(png, info);
   height = png_get_image_height(png, info);
-  if (width < 2 || height < 2 || width > kMaxSide || height > kMaxSide) {
+  // The size is checked before anything is decoded: a small file may claim a
+  // picture of gigabytes.
+  if (!SizeFits(width, height)) {
     png_destroy_read_struct(&png, &info, nullptr);
     return "";  // the caller reports the size
   }
@@ -278,11 +284,16 @@ Image::~Image() {
   if (array_ != nullptr) SafeArrayDestroy(array_);
 }
 
+bool SizeFits(int64_t width, int64_t height) {
+  return width >= 2 && height >= 2 && width <= kMaxSide && height <= kMaxSide &&
+         width * height <= kMaxPixels;
+}
+
 void CheckSize(int64_t width, int64_t height, const std::string& what) {
-  if (width < 2 || height < 2 || width > kMaxSide || height > kMaxSide)
+  if (!SizeFits(width, height))
     Failure(what + ": a picture must be 2 to " + std::to_string(kMaxSide) +
-            " pixels on each side, not " + std::to_string(width) + " x " +
-            std::to_string(height));
+            " pixels on each side and at most " + std::to_string(kMaxPixels) + " pixels in all, not " +
+            std::to_string(width) + " x " + std::to_string(height));
 }
 
 Image DecodePicture(const std::vector<uint8_t>& data, const std::string& name) {
@@ -327,9 +338,85 @@ FileFormat OutputFormat(const std::string& path) {
   UsageError(path + ": the output must end in .png, .jpg or .jpeg (or be - for PNG on standard output)");
 }
 
+// Temporary files that an interrupt (SIGINT, SIGTERM) must not leave behind.
+// A signal handler reaches only process-wide state, so this one table is
+// that: slots holding the names of the temporary files being written, each
+// name a copy of its own that the handler may read at any moment.
+namespace {
+
+constexpr size_t kTemporarySlots = 64;
+std::atomic<char*> temporaryNames[kTemporarySlots];
+std::atomic<bool> interrupted{false};
+
+void RemoveTemporariesAndStop(int signal) {
+  interrupted = true;
+  for (std::atomic<char*>& slot : temporaryNames)
+    if (const char* name = slot.load()) unlink(name);
+  std::signal(signal, SIG_DFL);
+  std::raise(signal);  // ends the process as the signal would have
+}
+
+// Installs the handler, except where the signal is ignored (a job started
+// with nohup keeps running when the terminal goes).
+void CatchInterrupts() {
+  for (int signal : {SIGINT, SIGTERM}) {
+    struct sigaction now {};
+    if (sigaction(signal, nullptr, &now) != 0 || now.sa_handler == SIG_IGN ||
+        now.sa_handler == RemoveTemporariesAndStop)
+      continue;
+    struct sigaction catching {};
+    catching.sa_handler = RemoveTemporariesAndStop;
+    sigemptyset(&catching.sa_mask);
+    sigaction(signal, &catching, nullptr);
+  }
+}
+
+// Blocks the interrupts in this thread for its lifetime, so that a file is
+// never made without being in the table.
+class InterruptsHeld {
+ public:
+  InterruptsHeld() {
+    sigset_t held;
+    sigemptyset(&held);
+    sigaddset(&held, SIGINT);
+    sigaddset(&held, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &held, &previous_);
+  }
+  ~InterruptsHeld() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+
+ private:
+  sigset_t previous_;
+};
+
+// The slot now naming `temp`, or kTemporarySlots when all are taken (the
+// file is then still removed on every path but an interrupt).
+size_t RememberTemporary(const std::string& temp) {
+  char* copy = strdup(temp.c_str());
+  if (copy == nullptr) throw std::bad_alloc();
+  for (size_t i = 0; i < kTemporarySlots; ++i) {
+    char* none = nullptr;
+    if (temporaryNames[i].compare_exchange_strong(none, copy)) return i;
+  }
+  std::free(copy);
+  return kTemporarySlots;
+}
+
+void ForgetTemporary(size_t slot) {
+  if (slot >= kTemporarySlots) return;
+  char* name = temporaryNames[slot].exchange(nullptr);
+  // A handler running on another thread may be reading the name; it ends the
+  // process, so the name is never freed under it.
+  while (interrupted.load()) pause();
+  std::free(name);
+}
+
+}  // namespace
+
 OutputFiles::~OutputFiles() {
-  for (const Pending& p : pending_)
+  for (const Pending& p : pending_) {
     if (!p.temp.empty()) unlink(p.temp.c_str());
+    ForgetTemporary(p.slot);
+  }
 }
 
 void OutputFiles::Add(const std::string& path, const uint8_t* data, size_t size) {
@@ -343,9 +430,20 @@ void OutputFiles::Add(const std::string& path, const uint8_t* data, size_t size)
   const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
   const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
   std::string temp = folder + "." + base + ".XXXXXX";
-  const int fd = mkstemp(temp.data());
-  if (fd < 0) Failure("cannot write " + path + ": " + std::strerror(errno));
-  pending.temp = temp;
+  CatchInterrupts();
+  int fd;
+  {
+    InterruptsHeld held;
+    fd = mkstemp(temp.data());
+    if (fd < 0) Failure("cannot write " + path + ": " + std::strerror(errno));
+    pending.temp = temp;
+    try {
+      pending.slot = RememberTemporary(temp);
+    } catch (...) {
+      close(fd);
+      throw;  // the destructor removes the file
+    }
+  }
   const mode_t mask = umask(0);
   umask(mask);
   bool ok = fchmod(fd, 0666 & ~mask) == 0;
@@ -373,6 +471,8 @@ void OutputFiles::Commit() {
     if (std::rename(p.temp.c_str(), p.path.c_str()) != 0)
       Failure("cannot write " + p.path + ": " + std::strerror(errno));
     p.temp.clear();
+    ForgetTemporary(p.slot);
+    p.slot = kNoSlot;
   }
   pending_.clear();
 }

@@ -60,6 +60,12 @@ class Image {
   int32_t height_ = 0;
 };
 
+// Most pixels a picture may have: the component holds Width x Height x 4
+// bytes in a 32-bit count, so at most 2^31 - 1 of them.
+constexpr int64_t kMaxPixels = 0x7FFFFFFF / 4;
+
+// True when the component can hold a picture of this size.
+bool SizeFits(int64_t width, int64_t height);
 // Checks a width and height from the user or a file header.
 void CheckSize(int64_t width, int64_t height, const std::string& what);
 
@@ -80,7 +86,8 @@ FileFormat OutputFormat(const std::string& path);
 // Files written together: each goes to a temporary file beside its target,
 // and Commit renames them all into place ("-" is written to standard output
 // then), so that a failure in any of them leaves no file behind.  Files not
-// committed are removed.
+// committed are removed, and so are those being written when the process is
+// interrupted (SIGINT, SIGTERM).
 class OutputFiles {
  public:
   OutputFiles() = default;
@@ -91,9 +98,11 @@ class OutputFiles {
   void Commit();
 
  private:
+  static constexpr size_t kNoSlot = ~size_t{0};
   struct Pending {
     std::string path;
     std::string temp;           // the temporary file, empty once renamed
+    size_t slot = kNoSlot;      // where the interrupt handler finds `temp`
     std::vector<uint8_t> data;  // kept for standard output
   };
   std::vector<Pending> pending_;

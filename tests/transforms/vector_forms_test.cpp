@@ -1,0 +1,123 @@
+// The vector forms of the transform kernels against their plain form, byte for
+// byte, on random pictures of odd sizes with odd arguments; the plain form
+// runs here as well, whatever the processor has, and is itself checked against
+// the reference transcription.
+#include <limits>
+#include <random>
+#include <vector>
+
+#include "core/numeric.h"
+#include "reference.h"
+#include "transforms/row_gather.h"
+#include "transforms/transforms.h"
+
+namespace vorlane::test {
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// Every form this processor can run, the plain one first.
+std::vector<TransformVectors> FormsHere() {
+  std::vector<TransformVectors> forms{TransformVectors::Plain};
+  const TransformVectors best = ProcessorTransformVectors();
+  if (best >= TransformVectors::Avx2) forms.push_back(TransformVectors::Avx2);
+  if (best >= TransformVectors::Avx512) forms.push_back(TransformVectors::Avx512);
+  return forms;
+}
+
+std::string FormName(TransformVectors form) {
+  switch (form) {
+    case TransformVectors::Plain: return "plain";
+    case TransformVectors::Avx2: return "AVX2";
+    case TransformVectors::Avx512: return "AVX-512";
+  }
+  return "?";
+}
+
+// Sizes around the vector widths (8 and 16 pixels, the two ends of a row
+// meeting in the middle) and a few odd larger ones.
+constexpr struct { int32_t width, height; } kFormSizes[] = {
+    {2, 2}, {3, 7}, {7, 3}, {8, 2}, {9, 5}, {15, 4}, {16, 3}, {17, 6}, {31, 2}, {32, 3}, {33, 9},
+    {47, 11}, {48, 5}, {63, 13}, {100, 37}, {257, 19}};
+
+TEST(TransformVectorForms, FlipInPlaceMatchesPlainAndReference) {
+  const double completeness[] = {0, 1, 0.8, 0.2, 0.5, 0.61, 0.999, 0.0001, kNaN};
+  uint32_t seed = 900;
+  for (const auto& size : kFormSizes) {
+    const Picture input = RandomPictureWithMask(size.width, size.height, seed++, 0.3);
+    for (double p : completeness)
+      for (bool vertical : {false, true}) {
+        SCOPED_TRACE("flip " + std::to_string(p) + (vertical ? " vertical" : "") + " on " +
+                     std::to_string(size.width) + "x" + std::to_string(size.height));
+        Picture plain = input;
+        const bool done = FlipPictureInPlace(ImageView{plain.bytes.data(), plain.width, plain.height, false}, p,
+                                             vertical, TransformVectors::Plain);
+        // The in-place forms cover every horizontal flip and the vertical
+        // ones at Completeness 0 and 1 (and any other whose row map happens
+        // to be the identity or the reversal).
+        if (!vertical || p == 0 || p == 1) {
+          EXPECT_TRUE(done);
+        }
+        if (!done) continue;
+        EXPECT_PICTURE_EQ(plain, reference::Flip(input, false, p, vertical ? VARIANT_TRUE : VARIANT_FALSE));
+        for (TransformVectors form : FormsHere()) {
+          Picture got = input;
+          ASSERT_TRUE(FlipPictureInPlace(ImageView{got.bytes.data(), got.width, got.height, false}, p, vertical, form));
+          EXPECT_PICTURE_EQ(got, plain) << FormName(form);
+        }
+      }
+  }
+  // With the mask the copy is needed: nothing is written.
+  Picture masked = RandomPictureWithMask(9, 5, 3, 0.3);
+  const Picture before = masked;
+  EXPECT_FALSE(FlipPictureInPlace(ImageView{masked.bytes.data(), 9, 5, true}, 1, false, TransformVectors::Plain));
+  EXPECT_PICTURE_EQ(masked, before);
+}
+
+TEST(TransformVectorForms, ResampleMatchesPlainAndReference) {
+  const struct { double p; int32_t times; } cases[] = {{1, 2}, {1, 3}, {0.73, 7}, {1, 1000}, {0.5, 4}, {1, 1}, {kNaN, 3}};
+  uint32_t seed = 950;
+  for (const auto& size : kFormSizes) {
+    const Picture input = RandomPictureWithMask(size.width, size.height, seed++, 0.3);
+    for (const auto& c : cases) {
+      SCOPED_TRACE("resample " + std::to_string(c.p) + " " + std::to_string(c.times) + " on " +
+                   std::to_string(size.width) + "x" + std::to_string(size.height));
+      const int32_t m = size.width < size.height ? size.width : size.height;
+      const int32_t t = c.times < 1 ? 1 : (c.times > m ? m : c.times);
+      const double scale = (t - 1) * ClampCompleteness(c.p) + 1;
+      const Picture want = reference::Resample(input, c.p, c.times);
+      for (TransformVectors form : FormsHere()) {
+        Picture got = input;
+        ResamplePicture(ImageView{got.bytes.data(), got.width, got.height, false}, input.bytes.data(), scale, form);
+        EXPECT_PICTURE_EQ(got, want) << FormName(form);
+      }
+    }
+  }
+}
+
+TEST(TransformVectorForms, GatherRowAtEveryLength) {
+  std::mt19937 rng(4);
+  const Picture source = RandomPictureWithMask(70, 1, 5, 0.5);
+  for (int32_t n = 0; n <= 70; ++n) {
+    std::vector<int32_t> from(static_cast<size_t>(n));
+    for (int32_t& f : from) f = static_cast<int32_t>(rng() % 80) - 10;  // some negative: black
+    const Picture start = RandomPictureWithMask(n < 1 ? 1 : n, 1, 6 + n, 0.5);
+    for (bool keep : {false, true}) {
+      Picture plain = start;
+      GatherRowColours(plain.bytes.data(), source.bytes.data(), from.data(), n, keep, TransformVectors::Plain);
+      for (int32_t x = 0; x < n; ++x)
+        for (int c = 0; c < 4; ++c) {
+          const uint8_t want = c == 3 ? (keep ? start.At(x, 0)[3] : 0) : (from[size_t(x)] < 0 ? 0 : source.At(from[size_t(x)], 0)[c]);
+          ASSERT_EQ(plain.At(x, 0)[c], want) << n << " " << x;
+        }
+      for (TransformVectors form : FormsHere()) {
+        Picture got = start;
+        GatherRowColours(got.bytes.data(), source.bytes.data(), from.data(), n, keep, form);
+        EXPECT_PICTURE_EQ(got, plain) << FormName(form) << " " << n;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vorlane::test
