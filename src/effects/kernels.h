@@ -79,17 +79,23 @@ class BlendTable {
 
 // The same blend computed per byte, for the kernels that run in vector
 // forms: trunc(src × (1 − p) + f × p) in double precision, the operations of
-// BlendTable's entries in their order.  p = 1 keeps f; a NaN p gives 0, as
-// its truncation does.
+// BlendTable's entries in their order.  p = 1 keeps f; at p = 0.5 both
+// products are exact halves and so is their sum, which is (src + f) / 2
+// rounded down; a NaN p gives 0, as its truncation does.
 class BlendRule {
  public:
-  explicit BlendRule(double p) : p_(p), keep_(1.0 - p), keepsFiltered_(p == 1.0), zero_(IsNaN(p)) {}
+  explicit BlendRule(double p)
+      : p_(p), keep_(1.0 - p), keepsFiltered_(p == 1.0), mean_(p == 0.5), zero_(IsNaN(p)) {}
   bool KeepsFiltered() const { return keepsFiltered_; }
   // f[i] becomes the blend of src[i] and f[i] for `count` bytes.
   VORLANE_KERNEL void Apply(const uint8_t* __restrict src, uint8_t* __restrict f, size_t count) const {
     if (keepsFiltered_) return;
     if (zero_) {
       std::memset(f, 0, count);
+      return;
+    }
+    if (mean_) {
+      for (size_t i = 0; i < count; ++i) f[i] = static_cast<uint8_t>((src[i] + f[i]) >> 1);
       return;
     }
     const double p = p_, keep = keep_;
@@ -100,6 +106,7 @@ class BlendRule {
   double p_;
   double keep_;
   bool keepsFiltered_;
+  bool mean_;
   bool zero_;
 };
 

@@ -16,6 +16,10 @@
 #include "core/video_transform.h"
 #include "effects/kernels.h"
 
+#if VORLANE_HAS_X86_VECTORS
+#include <immintrin.h>
+#endif
+
 namespace vorlane {
 namespace {
 
@@ -215,42 +219,100 @@ std::vector<int32_t> ShiftedCoordinates(int64_t size, double offset) {
   return coordinates;
 }
 
-void Emboss(const ImageView& image, const uint8_t* source, double dx, double dy, double gain, double p) {
-  const BlendTable blend(p);
-  // The relief value v for each halved difference e = (P1 − P2 + 255) / 2,
-  // and the stored byte for each own value and e: the blend of the two.
-  uint8_t relief[256];
+// Columns [begin, end) over which both sample columns are the column itself
+// moved by a constant: there the samples of a row are two contiguous runs.
+struct ColumnRun {
+  int64_t begin, end;
+  int64_t shift1, shift2;
+};
+std::vector<ColumnRun> ColumnRuns(const std::vector<int32_t>& x1, const std::vector<int32_t>& x2) {
+  std::vector<ColumnRun> runs;
+  for (int64_t x = 0; x < static_cast<int64_t>(x1.size()); ++x) {
+    const int64_t s1 = x1[static_cast<size_t>(x)] - x, s2 = x2[static_cast<size_t>(x)] - x;
+    if (!runs.empty() && runs.back().shift1 == s1 && runs.back().shift2 == s2) {
+      runs.back().end = x + 1;
+    } else {
+      runs.push_back({x, x + 1, s1, s2});
+    }
+  }
+  return runs;
+}
+
+// The 256-byte relief table looked up by 64 bytes at once: two two-register
+// byte permutations cover the low and the high half, and bit 7 of each
+// index picks between them.  Needs AVX-512 VBMI.
+#if VORLANE_HAS_X86_VECTORS
+__attribute__((target("avx2,avx512f,avx512bw,avx512vl,avx512vbmi"))) void LookUpRowVbmi(
+    const uint8_t* table, const uint8_t* index, uint8_t* out, size_t count) {
+  const __m512i t0 = _mm512_loadu_si512(table), t1 = _mm512_loadu_si512(table + 64),
+                t2 = _mm512_loadu_si512(table + 128), t3 = _mm512_loadu_si512(table + 192);
+  size_t i = 0;
+  for (; i + 64 <= count; i += 64) {
+    const __m512i x = _mm512_loadu_si512(index + i);
+    const __m512i low = _mm512_permutex2var_epi8(t0, x, t1);
+    const __m512i high = _mm512_permutex2var_epi8(t2, x, t3);
+    _mm512_storeu_si512(out + i, _mm512_mask_blend_epi8(_mm512_movepi8_mask(x), low, high));
+  }
+  for (; i < count; ++i) out[i] = table[index[i]];
+}
+bool HasByteShuffles() { return __builtin_cpu_supports("avx512vbmi"); }
+#else
+void LookUpRowVbmi(const uint8_t* table, const uint8_t* index, uint8_t* out, size_t count) {
+  for (size_t i = 0; i < count; ++i) out[i] = table[index[i]];
+}
+bool HasByteShuffles() { return false; }
+#endif
+
+// e = (P1 − P2 + 255) / 2 for the bytes of one run of pixels; the sum is
+// never negative, so the halving rounds down.
+VORLANE_KERNEL void HalvedDifferences(const uint8_t* __restrict first, const uint8_t* __restrict second,
+                                      size_t count, uint8_t* __restrict e) {
+  for (size_t i = 0; i < count; ++i) e[i] = static_cast<uint8_t>((first[i] - second[i] + 255) >> 1);
+}
+
+constexpr size_t kEmbossSlot = 1;
+
+// The relief value v = ClampToByte((e − 127) × gain + 127) of every halved
+// difference e comes from a 256-byte table; the stored byte is the
+// Completeness blend of v with the pixel's own value.
+HRESULT Emboss(ImageState& state, const ImageView& image, const uint8_t* source, double dx, double dy,
+               double gain, double p) {
+  const BlendRule blend(p);
+  alignas(64) uint8_t relief[256];
   for (int e = 0; e < 256; ++e) relief[e] = ClampToByte((e - 127) * gain + 127);
-  std::vector<uint8_t> result(256 * 256);
-  for (int src = 0; src < 256; ++src)
-    for (int e = 0; e < 256; ++e)
-      result[static_cast<size_t>(src * 256 + e)] = blend(static_cast<uint8_t>(src), relief[e]);
   const std::vector<int32_t> column1 = ShiftedCoordinates(image.width, dx);
   const std::vector<int32_t> column2 = ShiftedCoordinates(image.width, -dx);
   const std::vector<int32_t> row1 = ShiftedCoordinates(image.height, dy);
   const std::vector<int32_t> row2 = ShiftedCoordinates(image.height, -dy);
-  const size_t rowBytes = static_cast<size_t>(image.width) * kBytesPerPixel;
-  // Plain pointers: the byte stores below could otherwise alias the vectors'
-  // own fields.
-  const uint8_t* __restrict table = result.data();
-  const int32_t* __restrict x1 = column1.data();
-  const int32_t* __restrict x2 = column2.data();
-  for (int64_t y = 0; y < image.height; ++y) {
-    const uint8_t* __restrict own = source + static_cast<size_t>(y) * rowBytes;
-    const uint8_t* __restrict first = source + static_cast<size_t>(row1[static_cast<size_t>(y)]) * rowBytes;
-    const uint8_t* __restrict second = source + static_cast<size_t>(row2[static_cast<size_t>(y)]) * rowBytes;
-    uint8_t* __restrict out = image.Row(y);
-    for (int64_t x = 0; x < image.width; ++x) {
-      const size_t o = static_cast<size_t>(x) * kBytesPerPixel;
-      if (image.useMask && own[o + kMaskByte] != 0) continue;
-      const uint8_t* p1 = first + static_cast<size_t>(x1[x]) * kBytesPerPixel;
-      const uint8_t* p2 = second + static_cast<size_t>(x2[x]) * kBytesPerPixel;
-      for (int c = 0; c < 3; ++c) {
-        const int e = (p1[c] - p2[c] + 255) / 2;
-        out[o + c] = table[own[o + c] * 256 + e];
+  const std::vector<ColumnRun> runs = ColumnRuns(column1, column2);
+  const size_t width = static_cast<size_t>(image.width);
+  const size_t rowBytes = width * kBytesPerPixel;
+  uint8_t* rows = state.Working.Get(kEmbossSlot, 2 * rowBytes);
+  if (rows == nullptr) return E_OUTOFMEMORY;
+  const VectorUnit unit = state.VectorUnitToUse();
+  const bool shuffles = unit == VectorUnit::Avx512 && HasByteShuffles();
+  effects::RunVectorForm(unit, [&]() VORLANE_FORM_BODY {
+    uint8_t* e = rows;
+    uint8_t* v = rows + rowBytes;
+    for (int64_t y = 0; y < image.height; ++y) {
+      const uint8_t* own = source + static_cast<size_t>(y) * rowBytes;
+      const uint8_t* first = source + static_cast<size_t>(row1[static_cast<size_t>(y)]) * rowBytes;
+      const uint8_t* second = source + static_cast<size_t>(row2[static_cast<size_t>(y)]) * rowBytes;
+      for (const ColumnRun& run : runs) {
+        const size_t o = static_cast<size_t>(run.begin) * kBytesPerPixel;
+        HalvedDifferences(first + static_cast<size_t>(run.begin + run.shift1) * kBytesPerPixel,
+                          second + static_cast<size_t>(run.begin + run.shift2) * kBytesPerPixel,
+                          static_cast<size_t>(run.end - run.begin) * kBytesPerPixel, e + o);
       }
+      if (shuffles) {
+        LookUpRowVbmi(relief, e, v, rowBytes);
+      } else {
+        for (size_t i = 0; i < rowBytes; ++i) v[i] = relief[e[i]];
+      }
+      effects::StoreFiltered(own, v, image.Row(y), width, blend, image.useMask);
     }
-  }
+  });
+  return S_OK;
 }
 
 }  // namespace
@@ -323,8 +385,7 @@ HRESULT VideoTransform::EffectEmboss(double Completeness, double Angle, double D
     const double dy = std::sin(radians) * p * Distance * 0.5;
     ScratchCopyScope scratch(state_);
     if (!scratch) return E_OUTOFMEMORY;
-    Emboss(image, scratch.data(), dx, dy, gain, p);
-    return S_OK;
+    return Emboss(state_, image, scratch.data(), dx, dy, gain, p);
   });
 }
 
