@@ -180,6 +180,25 @@ class BoundedDivider {
   uint32_t keep_;
 };
 
+// The mean of a window of d = 2r + 1 bytes (d odd, 1 to 511), floor(s / d)
+// for a sum s from 0 to 255 × d, in single precision: floor((s + 0.5) × (1 / d)).
+// s + 0.5 is exact, and (s + 0.5) / d lies at least 0.5 / d ≥ 1 / 1022 from
+// every integer, while the two roundings move a value below 256 by less than
+// 256 × 2^-23; so the truncation is the integer quotient.  The tests check it
+// for every d and s.
+class WindowDivider {
+ public:
+  static constexpr uint32_t kMaxDivisor = 511;
+  explicit WindowDivider(uint32_t d) : inverse_(1.0f / static_cast<float>(d)) {}
+  VORLANE_KERNEL uint8_t operator()(uint32_t s) const {
+    const float q = (static_cast<float>(static_cast<int32_t>(s)) + 0.5f) * inverse_;
+    return static_cast<uint8_t>(static_cast<int32_t>(q));
+  }
+
+ private:
+  float inverse_;
+};
+
 // out[i] = divide(sums[i]) for a row; the two never overlap.
 template <class Sum>
 __attribute__((target_clones("avx2", "default")))
