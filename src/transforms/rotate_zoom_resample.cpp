@@ -284,7 +284,7 @@ std::vector<int32_t> ResampleAxis(int32_t size, double scale) {
 
 }  // namespace
 
-void ResamplePicture(const ImageView& image, const uint8_t* scratch, double scale, TransformVectors vectors) {
+void ResamplePicture(const ImageView& image, const uint8_t* scratch, double scale, VectorUnit vectors) {
   const int32_t width = image.width, height = image.height;
   const std::vector<int32_t> columns = ResampleAxis(width, scale);
   const std::vector<int32_t> rows = ResampleAxis(height, scale);
@@ -308,7 +308,7 @@ HRESULT VideoTransform::TransformResample(double Completeness, LONG Times) {
     const double s = (t - 1) * p + 1;
     ScratchCopyScope scratch(state_);
     if (!scratch) return E_OUTOFMEMORY;
-    ResamplePicture(image, scratch.data(), s, ProcessorTransformVectors());
+    ResamplePicture(image, scratch.data(), s, state_.VectorUnitToUse());
     return S_OK;
   });
 }

@@ -10,7 +10,7 @@
 #include <cstdint>
 
 #include "core/image.h"
-#include "transforms/vector_forms.h"
+#include "core/vector_unit.h"
 
 namespace vorlane {
 
@@ -21,7 +21,7 @@ void FlipPicture(const ImageView& image, const uint8_t* scratch, double complete
 // The same without the copy, where the picture allows: no mask, and for a
 // vertical flip a row map that is the identity or the reversal (Completeness
 // 0 or 1).  False, with nothing written, where it does not.
-bool FlipPictureInPlace(const ImageView& image, double completeness, bool vertical, TransformVectors vectors);
+bool FlipPictureInPlace(const ImageView& image, double completeness, bool vertical, VectorUnit vectors);
 
 // In-place move of blue, green and red by whole pixels: (x, y) takes the
 // colour of (x - dx, y + dy), black where that lies outside; MaskBytes stay.
@@ -44,7 +44,7 @@ void ZoomPicture(const ImageView& image, const uint8_t* scratch, double scale);
 
 // Shrinks by `scale` about the centre and repeats the picture as tiles of
 // (width - 1) x (height - 1); MaskBytes stay.
-void ResamplePicture(const ImageView& image, const uint8_t* scratch, double scale, TransformVectors vectors);
+void ResamplePicture(const ImageView& image, const uint8_t* scratch, double scale, VectorUnit vectors);
 // A resample position wrapped into the picture: repeatedly add `period` while
 // below 0, then subtract it while above `period`; NaN stays NaN.
 double WrapPosition(double position, double period);

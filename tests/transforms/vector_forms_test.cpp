@@ -17,19 +17,19 @@ namespace {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // Every form this processor can run, the plain one first.
-std::vector<TransformVectors> FormsHere() {
-  std::vector<TransformVectors> forms{TransformVectors::Plain};
-  const TransformVectors best = ProcessorTransformVectors();
-  if (best >= TransformVectors::Avx2) forms.push_back(TransformVectors::Avx2);
-  if (best >= TransformVectors::Avx512) forms.push_back(TransformVectors::Avx512);
+std::vector<VectorUnit> FormsHere() {
+  std::vector<VectorUnit> forms{VectorUnit::Plain};
+  const VectorUnit best = ProcessorVectorUnit();
+  if (best >= VectorUnit::Avx2) forms.push_back(VectorUnit::Avx2);
+  if (best >= VectorUnit::Avx512) forms.push_back(VectorUnit::Avx512);
   return forms;
 }
 
-std::string FormName(TransformVectors form) {
+std::string FormName(VectorUnit form) {
   switch (form) {
-    case TransformVectors::Plain: return "plain";
-    case TransformVectors::Avx2: return "AVX2";
-    case TransformVectors::Avx512: return "AVX-512";
+    case VectorUnit::Plain: return "plain";
+    case VectorUnit::Avx2: return "AVX2";
+    case VectorUnit::Avx512: return "AVX-512";
   }
   return "?";
 }
@@ -51,7 +51,7 @@ TEST(TransformVectorForms, FlipInPlaceMatchesPlainAndReference) {
                      std::to_string(size.width) + "x" + std::to_string(size.height));
         Picture plain = input;
         const bool done = FlipPictureInPlace(ImageView{plain.bytes.data(), plain.width, plain.height, false}, p,
-                                             vertical, TransformVectors::Plain);
+                                             vertical, VectorUnit::Plain);
         // The in-place forms cover every horizontal flip and the vertical
         // ones at Completeness 0 and 1 (and any other whose row map happens
         // to be the identity or the reversal).
@@ -60,7 +60,7 @@ TEST(TransformVectorForms, FlipInPlaceMatchesPlainAndReference) {
         }
         if (!done) continue;
         EXPECT_PICTURE_EQ(plain, reference::Flip(input, false, p, vertical ? VARIANT_TRUE : VARIANT_FALSE));
-        for (TransformVectors form : FormsHere()) {
+        for (VectorUnit form : FormsHere()) {
           Picture got = input;
           ASSERT_TRUE(FlipPictureInPlace(ImageView{got.bytes.data(), got.width, got.height, false}, p, vertical, form));
           EXPECT_PICTURE_EQ(got, plain) << FormName(form);
@@ -70,7 +70,7 @@ TEST(TransformVectorForms, FlipInPlaceMatchesPlainAndReference) {
   // With the mask the copy is needed: nothing is written.
   Picture masked = RandomPictureWithMask(9, 5, 3, 0.3);
   const Picture before = masked;
-  EXPECT_FALSE(FlipPictureInPlace(ImageView{masked.bytes.data(), 9, 5, true}, 1, false, TransformVectors::Plain));
+  EXPECT_FALSE(FlipPictureInPlace(ImageView{masked.bytes.data(), 9, 5, true}, 1, false, VectorUnit::Plain));
   EXPECT_PICTURE_EQ(masked, before);
 }
 
@@ -86,7 +86,7 @@ TEST(TransformVectorForms, ResampleMatchesPlainAndReference) {
       const int32_t t = c.times < 1 ? 1 : (c.times > m ? m : c.times);
       const double scale = (t - 1) * ClampCompleteness(c.p) + 1;
       const Picture want = reference::Resample(input, c.p, c.times);
-      for (TransformVectors form : FormsHere()) {
+      for (VectorUnit form : FormsHere()) {
         Picture got = input;
         ResamplePicture(ImageView{got.bytes.data(), got.width, got.height, false}, input.bytes.data(), scale, form);
         EXPECT_PICTURE_EQ(got, want) << FormName(form);
@@ -104,18 +104,62 @@ TEST(TransformVectorForms, GatherRowAtEveryLength) {
     const Picture start = RandomPictureWithMask(n < 1 ? 1 : n, 1, 6 + n, 0.5);
     for (bool keep : {false, true}) {
       Picture plain = start;
-      GatherRowColours(plain.bytes.data(), source.bytes.data(), from.data(), n, keep, TransformVectors::Plain);
+      GatherRowColours(plain.bytes.data(), source.bytes.data(), from.data(), n, keep, VectorUnit::Plain);
       for (int32_t x = 0; x < n; ++x)
         for (int c = 0; c < 4; ++c) {
           const uint8_t want = c == 3 ? (keep ? start.At(x, 0)[3] : 0) : (from[size_t(x)] < 0 ? 0 : source.At(from[size_t(x)], 0)[c]);
           ASSERT_EQ(plain.At(x, 0)[c], want) << n << " " << x;
         }
-      for (TransformVectors form : FormsHere()) {
+      for (VectorUnit form : FormsHere()) {
         Picture got = start;
         GatherRowColours(got.bytes.data(), source.bytes.data(), from.data(), n, keep, form);
         EXPECT_PICTURE_EQ(got, plain) << FormName(form) << " " << n;
       }
     }
+  }
+}
+
+// Through the interface: each form the processor has, set as the object's
+// limit, against the reference, on one object per size so that its working
+// buffers are reused from call to call.
+struct InterfaceCase {
+  std::string label;
+  std::function<HRESULT(IVideoTransform*)> call;
+  std::function<Picture(const Picture&, bool)> reference;
+};
+
+std::vector<InterfaceCase> InterfaceCases() {
+  std::vector<InterfaceCase> cases;
+  for (double p : {1.0, 0.8, 0.37})
+    for (VARIANT_BOOL v : {VARIANT_FALSE, VARIANT_TRUE})
+      cases.push_back({"flip " + std::to_string(p) + " " + std::to_string(v),
+                       [=](IVideoTransform* o) { return o->TransformFlip(p, v); },
+                       [=](const Picture& in, bool m) { return reference::Flip(in, m, p, v); }});
+  for (auto [p, t] : {std::pair{1.0, 1000}, {0.6, 5}})
+    cases.push_back({"resample " + std::to_string(p) + " " + std::to_string(t),
+                     [=](IVideoTransform* o) { return o->TransformResample(p, t); },
+                     [=](const Picture& in, bool) { return reference::Resample(in, p, t); }});
+  return cases;
+}
+
+TEST(TransformVectorForms, EveryFormThroughTheInterfaceMatchesTheReference) {
+  const std::vector<InterfaceCase> cases = InterfaceCases();
+  uint32_t seed = 990;
+  for (const auto& size : kFormSizes) {
+    const Picture input = RandomPictureWithMask(size.width, size.height, seed++, 0.3);
+    ComPtr<IVideoTransform> object = NewTransform();
+    for (const InterfaceCase& c : cases)
+      for (bool useMask : {false, true}) {
+        const Picture want = c.reference(input, useMask);
+        for (VectorUnit form : FormsHere()) {
+          Load(object.get(), input);
+          object->put_UseMask(useMask ? VARIANT_TRUE : VARIANT_FALSE);
+          Impl(object.get()).State().VectorLimit = form;
+          ASSERT_EQ(c.call(object.get()), S_OK);
+          EXPECT_PICTURE_EQ(Fetch(object.get()), want)
+              << c.label << (useMask ? " mask " : " ") << FormName(form) << " on " << size.width << "x" << size.height;
+        }
+      }
   }
 }
 
