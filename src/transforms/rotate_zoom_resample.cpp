@@ -11,6 +11,7 @@
 #include "transforms/row_gather.h"
 #include "transforms/samplers.h"
 #include "transforms/transforms.h"
+#include "transforms/zoom_vector.h"
 
 namespace vorlane {
 
@@ -204,17 +205,26 @@ HRESULT VideoTransform::TransformRotate(double Completeness, double Angle) {
 // Zoom.  The source position of column x depends on x alone and that of row y
 // on y alone, so each axis of the bilinear window is worked out once.
 
-void ZoomPicture(const ImageView& image, const uint8_t* scratch, double scale) {
+void ZoomPicture(const ImageView& image, const uint8_t* scratch, double scale, VectorUnit vectors) {
   const int32_t width = image.width, height = image.height;
   const double cx = width * 0.5, cy = height * 0.5;
   const double inverse = 1 / scale;
   std::vector<BilinearAxis> columns(static_cast<size_t>(width));
   for (int32_t x = 0; x < width; ++x) columns[size_t(x)] = BilinearAxisAt((x - cx) * inverse + cx, width);
+  std::vector<BilinearAxis> rows(static_cast<size_t>(height));
+  for (int32_t y = 0; y < height; ++y) rows[size_t(y)] = BilinearAxisAt((y - cy) * inverse + cy, height);
+  // The vector forms need fractions that are numbers; a NaN scale (from a
+  // NaN Completeness) makes every one NaN, and the plain form gives black.
+  if (inverse == inverse) {
+#if VORLANE_HAS_X86_VECTORS
+    if (vectors == VectorUnit::Avx512) return ZoomPictureAvx512(image, scratch, columns, rows);
+#endif
+  }
+  (void)vectors;
   for (int32_t y = 0; y < height; ++y) {
-    const BilinearAxis row = BilinearAxisAt((y - cy) * inverse + cy, height);
     uint8_t* out = image.Row(y);
     for (int32_t x = 0; x < width; ++x, out += kBytesPerPixel)
-      BilinearColour(columns[size_t(x)], row, scratch, width, out);
+      BilinearColour(columns[size_t(x)], rows[size_t(y)], scratch, width, out);
   }
 }
 
@@ -236,7 +246,7 @@ HRESULT VideoTransform::TransformZoom(double Completeness, LONG Zoom) {
     }
     ScratchCopyScope scratch(state_);
     if (!scratch) return E_OUTOFMEMORY;
-    ZoomPicture(image, scratch.data(), s);
+    ZoomPicture(image, scratch.data(), s, state_.VectorUnitToUse());
     return S_OK;
   });
 }

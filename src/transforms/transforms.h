@@ -40,7 +40,7 @@ void RotatePicturePolar(const ImageView& image, const uint8_t* scratch, double t
 double RotationFitFactor(int32_t width, int32_t height, double theta);
 
 // Bilinear magnification (scale > 1) or shrink about the centre; MaskBytes stay.
-void ZoomPicture(const ImageView& image, const uint8_t* scratch, double scale);
+void ZoomPicture(const ImageView& image, const uint8_t* scratch, double scale, VectorUnit vectors);
 
 // Shrinks by `scale` about the centre and repeats the picture as tiles of
 // (width - 1) x (height - 1); MaskBytes stay.

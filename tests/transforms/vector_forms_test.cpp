@@ -2,6 +2,7 @@
 // byte, on random pictures of odd sizes with odd arguments; the plain form
 // runs here as well, whatever the processor has, and is itself checked against
 // the reference transcription.
+#include <cmath>
 #include <limits>
 #include <random>
 #include <vector>
@@ -119,6 +120,68 @@ TEST(TransformVectorForms, GatherRowAtEveryLength) {
   }
 }
 
+// Pictures where bilinear sums land on or next to whole numbers: flat areas
+// (every window's four values equal), two-valued bands and ramps.
+Picture Flat(int32_t w, int32_t h, int kind, uint32_t seed) {
+  Picture p = RandomPictureWithMask(w, h, seed, 0.3);
+  std::mt19937 rng(seed);
+  const uint8_t level = static_cast<uint8_t>(rng());
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x)
+      for (int c = 0; c < 3; ++c) {
+        uint8_t& v = p.At(x, y)[c];
+        switch (kind) {
+          case 0: v = c == 0 ? 255 : (c == 1 ? 0 : level); break;
+          case 1: v = ((x / 5 + y / 3) % 2) ? 255 : 1; break;
+          case 2: v = static_cast<uint8_t>(x + y); break;
+          default: break;  // random
+        }
+      }
+  return p;
+}
+
+// Scales that put positions on whole numbers (fractions exactly 0), just off
+// them, and the shrinks that need one, two or more vectors of source pixels.
+constexpr double kZoomScales[] = {1.864, 0.6, 2, 3, 0.5, 0.25, 1.0 / 3, 0.999, 1.0000001, 541, 0.001, 1.5, 7.25};
+
+TEST(TransformVectorForms, ZoomMatchesPlain) {
+  uint32_t seed = 1200;
+  for (const auto& size : kFormSizes)
+    for (int kind = 0; kind < 4; ++kind) {
+      const Picture input = Flat(size.width, size.height, kind, seed++);
+      for (double scale : kZoomScales) {
+        Picture plain = input;
+        ZoomPicture(ImageView{plain.bytes.data(), plain.width, plain.height, false}, input.bytes.data(), scale,
+                    VectorUnit::Plain);
+        for (VectorUnit form : FormsHere()) {
+          Picture got = input;
+          ZoomPicture(ImageView{got.bytes.data(), got.width, got.height, false}, input.bytes.data(), scale, form);
+          EXPECT_PICTURE_EQ(got, plain) << FormName(form) << " zoom " << scale << " kind " << kind << " on "
+                                        << size.width << "x" << size.height;
+        }
+      }
+    }
+}
+
+TEST(TransformVectorForms, ZoomMatchesPlainAtRandomScales) {
+  // Many random windows and fractions: every value whose single-precision
+  // estimate is trusted is checked against the double sum.
+  std::mt19937 rng(77);
+  std::uniform_real_distribution<double> logScale(-3, 3);
+  for (int i = 0; i < 300; ++i) {
+    const int32_t w = 16 + static_cast<int32_t>(rng() % 90), h = 2 + static_cast<int32_t>(rng() % 30);
+    const Picture input = Flat(w, h, static_cast<int>(rng() % 4), rng());
+    const double scale = std::exp(logScale(rng));
+    Picture plain = input;
+    ZoomPicture(ImageView{plain.bytes.data(), w, h, false}, input.bytes.data(), scale, VectorUnit::Plain);
+    for (VectorUnit form : FormsHere()) {
+      Picture got = input;
+      ZoomPicture(ImageView{got.bytes.data(), w, h, false}, input.bytes.data(), scale, form);
+      ASSERT_EQ(FirstDifference(got, plain), std::string()) << FormName(form) << " zoom " << scale << " on " << w << "x" << h;
+    }
+  }
+}
+
 // Through the interface: each form the processor has, set as the object's
 // limit, against the reference, on one object per size so that its working
 // buffers are reused from call to call.
@@ -135,6 +198,10 @@ std::vector<InterfaceCase> InterfaceCases() {
       cases.push_back({"flip " + std::to_string(p) + " " + std::to_string(v),
                        [=](IVideoTransform* o) { return o->TransformFlip(p, v); },
                        [=](const Picture& in, bool m) { return reference::Flip(in, m, p, v); }});
+  for (auto [p, z] : {std::pair{1.0, 4}, {1.0, -40}, {0.7, 100}, {kNaN, -20}, {0.3, 13}})
+    cases.push_back({"zoom " + std::to_string(p) + " " + std::to_string(z),
+                     [=](IVideoTransform* o) { return o->TransformZoom(p, z); },
+                     [=](const Picture& in, bool) { return reference::Zoom(in, p, z); }});
   for (auto [p, t] : {std::pair{1.0, 1000}, {0.6, 5}})
     cases.push_back({"resample " + std::to_string(p) + " " + std::to_string(t),
                      [=](IVideoTransform* o) { return o->TransformResample(p, t); },
