@@ -32,7 +32,8 @@ void ToPolar(double x, double y, double cx, double cy, double* r, double* phi);
 
 // Turns the picture by `theta` radians about its centre and shrinks it so that
 // the turned picture fits; the picture is cleared first, all four bytes.
-void RotatePicture(const ImageView& image, const uint8_t* scratch, double theta);
+void RotatePicture(const ImageView& image, const uint8_t* scratch, double theta,
+                   VectorUnit vectors = ProcessorVectorUnit());
 // The same by the polar form at every pixel: the reference that RotatePicture
 // matches byte for byte.
 void RotatePicturePolar(const ImageView& image, const uint8_t* scratch, double theta);

@@ -182,6 +182,27 @@ TEST(TransformVectorForms, ZoomMatchesPlainAtRandomScales) {
   }
 }
 
+TEST(TransformVectorForms, RotateMatchesPlainAndPolar) {
+  std::mt19937 rng(91);
+  std::uniform_real_distribution<double> any(-360, 360);
+  uint32_t seed = 1400;
+  for (const auto& size : kFormSizes)
+    for (int kind = 0; kind < 4; ++kind) {
+      const Picture input = Flat(size.width, size.height, kind, seed++);
+      for (double angle : {22.5, 90.0, -90.0, 180.0, 45.0, 0.01, 360.0, any(rng), any(rng)}) {
+        const double theta = angle * kDegreesToRadians;
+        Picture polar = input;
+        RotatePicturePolar(ImageView{polar.bytes.data(), polar.width, polar.height, false}, input.bytes.data(), theta);
+        for (VectorUnit form : FormsHere()) {
+          Picture got = input;
+          RotatePicture(ImageView{got.bytes.data(), got.width, got.height, false}, input.bytes.data(), theta, form);
+          EXPECT_PICTURE_EQ(got, polar) << FormName(form) << " rotate " << angle << " kind " << kind << " on "
+                                        << size.width << "x" << size.height;
+        }
+      }
+    }
+}
+
 // Through the interface: each form the processor has, set as the object's
 // limit, against the reference, on one object per size so that its working
 // buffers are reused from call to call.
@@ -198,6 +219,10 @@ std::vector<InterfaceCase> InterfaceCases() {
       cases.push_back({"flip " + std::to_string(p) + " " + std::to_string(v),
                        [=](IVideoTransform* o) { return o->TransformFlip(p, v); },
                        [=](const Picture& in, bool m) { return reference::Flip(in, m, p, v); }});
+  for (auto [p, a] : {std::pair{1.0, 22.5}, {0.7, -300.0}, {kNaN, 30.0}})
+    cases.push_back({"rotate " + std::to_string(p) + " " + std::to_string(a),
+                     [=](IVideoTransform* o) { return o->TransformRotate(p, a); },
+                     [=](const Picture& in, bool) { return reference::Rotate(in, p, a); }});
   for (auto [p, z] : {std::pair{1.0, 4}, {1.0, -40}, {0.7, 100}, {kNaN, -20}, {0.3, 13}})
     cases.push_back({"zoom " + std::to_string(p) + " " + std::to_string(z),
                      [=](IVideoTransform* o) { return o->TransformZoom(p, z); },
