@@ -111,11 +111,12 @@ def tool_path():
     return candidate if candidate.is_file() else None
 
 
-def make_clip(path, frames, size="96x64", rate=25, source="testsrc2"):
-    """A lossless test clip (FFV1, BGRA) of ffmpeg's moving test picture."""
+def make_clip(path, frames, size="96x64", rate=25, source="testsrc2=size={size}:rate={rate}"):
+    """A lossless test clip (FFV1, BGRA) of ffmpeg's moving test picture, or
+    of another lavfi source."""
     import subprocess
     subprocess.run(["ffmpeg", "-v", "error", "-nostdin", "-y", "-f", "lavfi", "-i",
-                    f"{source}=size={size}:rate={rate}", "-frames:v", str(frames), "-c:v", "ffv1",
+                    source.format(size=size, rate=rate), "-frames:v", str(frames), "-c:v", "ffv1",
                     "-pix_fmt", "bgra", str(path)], check=True)
     return path
 

@@ -16,6 +16,11 @@ from dataclasses import dataclass
 import numpy as np
 
 
+# How far before a range a time seek lands, for the decoder to find a keyframe
+# and settle.
+_SEEK_LEAD = 1.0
+
+
 class MediaError(RuntimeError):
     """A file that cannot be read or written, or ffmpeg failing."""
 
@@ -76,22 +81,30 @@ def decoder(path, info, start=0, count=None, seek="time"):
     """An ffmpeg process writing raw frames [start, start + count) of the file
     to its standard output.
 
-    ``seek="time"`` seeks the input to half a frame before frame ``start``
-    and keeps the frames from there (ffmpeg drops the ones before the seek
-    time): fast, and exact for a constant frame rate.  ``seek="select"``
-    decodes from the beginning and keeps frames by number: exact for any
-    file, slower for late ranges.
+    ``seek="time"`` seeks the input to a second before frame ``start`` and
+    keeps the frames from half a frame before its time on (timestamps kept
+    as in the file): fast, and exact for a constant frame rate, keyframes
+    anywhere and B-frames.  ``seek="select"`` decodes from the beginning and
+    keeps frames by number: exact for any file, slower for late ranges.
     """
+    if seek not in ("time", "select"):
+        raise ValueError(f"seek must be 'time' or 'select', not {seek!r}")
     command = [_tool("ffmpeg"), "-v", "error", "-nostdin"]
     frames = info.frames - start if count is None else count
-    if seek == "time" and start > 0:
-        at = info.start + (start - 0.5) / float(info.rate)
-        command += ["-ss", f"{at:.6f}"]
+    keep = []
+    if start > 0 and seek == "time":
+        # The first frame kept is the first whose time is past half a frame
+        # before frame `start`.  The seek lands earlier, on a keyframe the
+        # decoder can start from; ffmpeg counts an input's -ss from the
+        # file's start time, while `t` in the filter is the frame's own time.
+        offset = (start - 0.5) / float(info.rate)
+        command += ["-ss", f"{max(0.0, offset - _SEEK_LEAD):.6f}", "-copyts"]
+        keep = [f"select=gte(t\\,{info.start + offset:.6f})"]
+    elif start > 0:
+        keep = [f"select=gte(n\\,{start})"]
     command += ["-i", str(path), "-map", "0:v:0"]
-    if seek == "select" and start > 0:
-        command += ["-vf", f"select=gte(n\\,{start})", "-fps_mode", "passthrough"]
-    elif seek not in ("time", "select"):
-        raise ValueError(f"seek must be 'time' or 'select', not {seek!r}")
+    if keep:
+        command += ["-vf", ",".join(keep), "-fps_mode", "passthrough"]
     command += ["-frames:v", str(frames), "-f", "rawvideo", "-pix_fmt", "bgra", "-"]
     return subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                             stdin=subprocess.DEVNULL)
