@@ -1,10 +1,15 @@
-// The colour adjustments on a 1080p frame, one benchmark per operation, and
-// the plain one-pixel-at-a-time kernels behind AdjustHue and AdjustSaturation
-// for comparison with the vector forms the methods use.
+// The colour adjustments on a 1080p frame, one benchmark per operation, each
+// called through the interface on the photographic-like picture (a table
+// lookup or a histogram runs faster on a flat or a noise picture than on a
+// photograph), and the kernels behind them in each vector form this
+// processor has, for comparison of the forms.
 #include <functional>
+#include <string>
 
 #include "adjust/colour_space.h"
+#include "adjust/lut.h"
 #include "frame.h"
+#include "picture.h"
 
 namespace vorlane::bench {
 namespace {
@@ -14,15 +19,13 @@ struct AdjustBenchmark {
   std::function<HRESULT(FrameObject&)> call;
 };
 
-ImageView FrameView(FrameObject& f) { return ImageView{f.Pixels(), kFrameWidth, kFrameHeight, false}; }
-
 const AdjustBenchmark kAdjustBenchmarks[] = {
     {"BM_AdjustBrightness", [](FrameObject& f) { return f->AdjustBrightness(0.5, 100); }},
     {"BM_AdjustBrightnessEx", [](FrameObject& f) { return f->AdjustBrightnessEx(0.5, 100, -50, 20); }},
     {"BM_AdjustContrast", [](FrameObject& f) { return f->AdjustContrast(0.7, 40); }},
     {"BM_AdjustGamma", [](FrameObject& f) { return f->AdjustGamma(0.7, -40); }},
     {"BM_AdjustEqualize", [](FrameObject& f) { return f->AdjustEqualize(0.7); }},
-    {"BM_AdjustInvert", [](FrameObject& f) { return f->AdjustInvert(0.7); }},
+    {"BM_AdjustInvert", [](FrameObject& f) { return f->AdjustInvert(1); }},
     {"BM_AdjustPosterize", [](FrameObject& f) { return f->AdjustPosterize(0.7, 5); }},
     {"BM_AdjustTemperature", [](FrameObject& f) { return f->AdjustTemperature(0.7, 60); }},
     {"BM_AdjustThreshold", [](FrameObject& f) { return f->AdjustThreshold(0.7, 128, VARIANT_FALSE); }},
@@ -32,24 +35,54 @@ const AdjustBenchmark kAdjustBenchmarks[] = {
     {"BM_AdjustGrayscale", [](FrameObject& f) { return f->AdjustGrayscale(0.7, VARIANT_FALSE); }},
     {"BM_AdjustGrayscaleDesaturate", [](FrameObject& f) { return f->AdjustGrayscale(0.7, VARIANT_TRUE); }},
     {"BM_AdjustColorize", [](FrameObject& f) { return f->AdjustColorize(0.7, 200, 100, 30); }},
-    {"BM_AdjustHue", [](FrameObject& f) { return f->AdjustHue(0.7, 120); }},
+    {"BM_AdjustHue", [](FrameObject& f) { return f->AdjustHue(1, 30); }},
     {"BM_AdjustSaturation", [](FrameObject& f) { return f->AdjustSaturation(0.7, 50); }},
-    {"BM_HuePlainKernel",
-     [](FrameObject& f) {
-       adjust::HuePixelsPlain(FrameView(f), 0.7, 120);
-       return S_OK;
-     }},
-    {"BM_SaturationPlainKernel",
-     [](FrameObject& f) {
-       adjust::SaturationPixelsPlain(FrameView(f), (50 * 0.7) * 0.01);
-       return S_OK;
+};
+
+ImageView FrameView(FrameObject& f) { return ImageView{f.Pixels(), f.Width(), f.Height(), false}; }
+
+// The kernels, called directly with one vector form.
+struct KernelBenchmark {
+  const char* name;
+  std::function<void(const ImageView&, VectorUnit)> run;
+};
+
+const KernelBenchmark kKernelBenchmarks[] = {
+    {"BM_TableKernel",
+     [](const ImageView& v, VectorUnit unit) {
+       uint8_t table[256];
+       for (int i = 0; i < 256; ++i) table[i] = static_cast<uint8_t>(255 - i);
+       adjust::ApplyTable(v, table, unit);
      }},
 };
 
+const char* UnitName(VectorUnit unit) {
+  switch (unit) {
+    case VectorUnit::Plain: return "plain";
+    case VectorUnit::Avx2: return "avx2";
+    default: return "avx512";
+  }
+}
+
 const bool kRegistered = [] {
   for (const AdjustBenchmark& b : kAdjustBenchmarks) {
-    benchmark::RegisterBenchmark(b.name, [&b](benchmark::State& state) { RunOnFrame(state, b.call); })
-        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(b.name, [&b](benchmark::State& state) {
+      FrameObject frame(kFrameWidth, kFrameHeight, PhotoFrame());
+      RunOnFrame(state, frame, b.call);
+    })->Unit(benchmark::kMillisecond);
+  }
+  for (const KernelBenchmark& b : kKernelBenchmarks) {
+    for (VectorUnit unit : {VectorUnit::Plain, VectorUnit::Avx2, VectorUnit::Avx512}) {
+      if (unit > ProcessorVectorUnit()) continue;
+      const std::string name = std::string(b.name) + "/" + UnitName(unit);
+      benchmark::RegisterBenchmark(name.c_str(), [&b, unit](benchmark::State& state) {
+        FrameObject frame(kFrameWidth, kFrameHeight, PhotoFrame());
+        RunOnFrame(state, frame, [&](FrameObject& f) {
+          b.run(FrameView(f), unit);
+          return S_OK;
+        });
+      })->Unit(benchmark::kMillisecond);
+    }
   }
   return true;
 }();

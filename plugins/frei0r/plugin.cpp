@@ -52,6 +52,7 @@ std::string FormatNumber(double v) {
   return text;
 }
 
+// "8100 (bottom edge), 8101 (top edge)" or "1100-1105 (wipes), ...".
 std::string DescribeCodes(const ParamHint& hint) {
   std::string text;
   for (const automation::CodeRange& r : hint.codes) {
@@ -60,6 +61,11 @@ std::string DescribeCodes(const ParamHint& hint) {
     if (r.last != r.first) {
       text += '-';
       text += std::to_string(r.last);
+    }
+    if (!r.family.empty()) {
+      text += " (";
+      text += r.family;
+      text += ')';
     }
   }
   return text;
@@ -112,7 +118,7 @@ PluginInfo BuildInfo() {
         break;
       case Role::Number: text = name + ": " + DescribeRange(p); break;
       case Role::Bool: text = name + " (on or off)"; break;
-      case Role::Code: text = name + " code as a number, one of " + DescribeCodes(p.hint); break;
+      case Role::Code: text = name + " code, written as a number: " + DescribeCodes(p.hint); break;
       case Role::Text: text = name + " to draw, UTF-8; \\n is a line break, \\t a tab, \\\\ a backslash"; break;
       case Role::Font:
         text = "Font: face, size in points and style words (bold, italic, underline, strikethrough), "
@@ -156,6 +162,9 @@ struct Instance {
   SAFEARRAY* overlay = nullptr;  // mixers only
   std::array<Value, kMaxPluginParams> values{};
 
+  Instance() = default;
+  Instance(const Instance&) = delete;
+  Instance& operator=(const Instance&) = delete;
   ~Instance() {
     for (Value& v : values)
       if (v.font != nullptr) v.font->Release();

@@ -108,7 +108,7 @@ HRESULT VideoTransform::AdjustAutocontrast(double Completeness) {
     const int32_t cut = MulDiv(state_.ByteSize, kCutPercent, 100);
     Lut table;
     BuildStretch(all, cut, p, table);
-    return LutStatus(ApplyTable(image, table));
+    return LutStatus(ApplyTable(image, table, state_.VectorUnitToUse()));
   });
 }
 
@@ -121,7 +121,7 @@ HRESULT VideoTransform::AdjustAutolevels(double Completeness) {
     BuildStretch(counts.red, cut, p, red);
     BuildStretch(counts.green, cut, p, green);
     BuildStretch(counts.blue, cut, p, blue);
-    return LutStatus(ApplyTables(image, red, green, blue));
+    return LutStatus(ApplyTables(image, red, green, blue, state_.VectorUnitToUse()));
   });
 }
 

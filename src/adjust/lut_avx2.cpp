@@ -4,20 +4,16 @@
 // then each vector is looked up in its table.  A 256-byte table is sixteen
 // 16-byte pieces; every piece is looked up by the low nibble of all bytes at
 // once (a byte shuffle), and the high nibble picks one of the sixteen results,
-// one bit at a time, with byte blends.  The last few pixels go through
-// ApplyLut3.
+// one bit at a time, with byte blends.  The caller does the last few pixels.
 #include "adjust/lut.h"
 
-#include "adjust/vector_unit.h"
-
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define VORLANE_ADJUST_AVX2 1
+#if VORLANE_HAS_X86_VECTORS
 #include <immintrin.h>
 #endif
 
 namespace vorlane::adjust {
 
-#if VORLANE_ADJUST_AVX2
+#if VORLANE_HAS_X86_VECTORS
 
 namespace {
 
@@ -78,6 +74,8 @@ VORLANE_AVX2_INLINE inline void Transpose(__m256i v[4]) {
   v[3] = _mm256_unpackhi_epi64(t1, t3);
 }
 
+}  // namespace
+
 VORLANE_AVX2 size_t ApplyTablesAvx2(const ImageView& image, const uint8_t* tableRed, const uint8_t* tableGreen,
                                     const uint8_t* tableBlue) {
   const Pieces red = Split(tableRed), green = Split(tableGreen), blue = Split(tableBlue);
@@ -108,29 +106,11 @@ VORLANE_AVX2 size_t ApplyTablesAvx2(const ImageView& image, const uint8_t* table
   return i;
 }
 
-}  // namespace
-
-bool ApplyTables(const ImageView& image, const uint8_t* tableRed, const uint8_t* tableGreen,
-                 const uint8_t* tableBlue) {
-  if (tableRed == nullptr || tableGreen == nullptr || tableBlue == nullptr) return false;
-  if (!HasVectorKernels()) return ApplyLut3(image, tableRed, tableGreen, tableBlue);
-  const size_t done = ApplyTablesAvx2(image, tableRed, tableGreen, tableBlue);
-  const size_t rest = image.PixelCount() - done;
-  if (rest == 0) return true;
-  // The remaining pixels as one row of their own.
-  const ImageView tail{image.pixels + done * kBytesPerPixel, static_cast<int32_t>(rest), 1, image.useMask};
-  return ApplyLut3(tail, tableRed, tableGreen, tableBlue);
-}
 
 #else
 
-bool ApplyTables(const ImageView& image, const uint8_t* tableRed, const uint8_t* tableGreen,
-                 const uint8_t* tableBlue) {
-  return ApplyLut3(image, tableRed, tableGreen, tableBlue);
-}
+size_t ApplyTablesAvx2(const ImageView&, const uint8_t*, const uint8_t*, const uint8_t*) { return 0; }
 
 #endif
-
-bool ApplyTable(const ImageView& image, const uint8_t* table) { return ApplyTables(image, table, table, table); }
 
 }  // namespace vorlane::adjust

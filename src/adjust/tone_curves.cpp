@@ -40,7 +40,7 @@ HRESULT VideoTransform::AdjustBrightness(double Completeness, LONG Level) {
     const double d = p * ClampInteger(Level, -kMaxLevel, kMaxLevel);
     Lut table;
     BuildOffsetTable(d, table);
-    return LutStatus(ApplyTable(image, table));
+    return LutStatus(ApplyTable(image, table, state_.VectorUnitToUse()));
   });
 }
 
@@ -54,7 +54,7 @@ HRESULT VideoTransform::AdjustBrightnessEx(double Completeness, LONG LevelR, LON
     BuildOffsetTable(dR, red);
     BuildOffsetTable(dG, green);
     BuildOffsetTable(dB, blue);
-    return LutStatus(ApplyTables(image, red, green, blue));
+    return LutStatus(ApplyTables(image, red, green, blue, state_.VectorUnitToUse()));
   });
 }
 
@@ -68,7 +68,7 @@ HRESULT VideoTransform::AdjustContrast(double Completeness, double Level) {
     const double f = level <= 0.0 ? s + 1.0 : std::pow(255.0, s);
     Lut table;
     for (int i = 0; i < 256; ++i) table[i] = ClampToByte((static_cast<double>(i) - kPivot) * f + kPivot);
-    return LutStatus(ApplyTable(image, table));
+    return LutStatus(ApplyTable(image, table, state_.VectorUnitToUse()));
   });
 }
 
@@ -90,7 +90,7 @@ HRESULT VideoTransform::AdjustGamma(double Completeness, double Level) {
     const double k = 255.0 / std::pow(255.0, g);
     Lut table;
     for (int i = 0; i < 256; ++i) table[i] = ClampToByte(std::pow(static_cast<double>(i), g) * k);
-    return LutStatus(ApplyTable(image, table));
+    return LutStatus(ApplyTable(image, table, state_.VectorUnitToUse()));
   });
 }
 
@@ -102,7 +102,7 @@ HRESULT VideoTransform::AdjustEqualize(double Completeness) {
       const double x = static_cast<double>(i);
       table[i] = BlendWithIdentity(ClampToByte(x * x * kTwoOver255), i, p);
     }
-    return LutStatus(ApplyTable(image, table));
+    return LutStatus(ApplyTable(image, table, state_.VectorUnitToUse()));
   });
 }
 
@@ -111,7 +111,7 @@ HRESULT VideoTransform::AdjustInvert(double Completeness) {
     const double p = ClampCompleteness(Completeness);
     Lut table;
     for (int i = 0; i < 256; ++i) table[i] = BlendWithIdentity(255 - i, i, p);
-    return LutStatus(ApplyTable(image, table));
+    return LutStatus(ApplyTable(image, table, state_.VectorUnitToUse()));
   });
 }
 
@@ -126,7 +126,7 @@ HRESULT VideoTransform::AdjustPosterize(double Completeness, LONG Levels) {
       const int32_t q = ClampInteger(Trunc(static_cast<double>(i) * w + 0.5), 0, steps);
       table[i] = BlendWithIdentity(MulDiv(255, q, steps), i, p);
     }
-    return LutStatus(ApplyTable(image, table));
+    return LutStatus(ApplyTable(image, table, state_.VectorUnitToUse()));
   });
 }
 
@@ -138,7 +138,7 @@ HRESULT VideoTransform::AdjustTemperature(double Completeness, double Level) {
     BuildOffsetTable(m * kWarmRed, red);
     BuildOffsetTable(m * kWarmGreen, green);
     BuildOffsetTable(m * kWarmBlue, blue);
-    return LutStatus(ApplyTables(image, red, green, blue));
+    return LutStatus(ApplyTables(image, red, green, blue, state_.VectorUnitToUse()));
   });
 }
 
@@ -155,7 +155,7 @@ HRESULT VideoTransform::AdjustThreshold(double Completeness, LONG Level, VARIANT
     }
     Lut table;
     for (int i = 0; i < 256; ++i) table[i] = BlendWithIdentity(i < Level ? 0 : 255, i, p);
-    return LutStatus(ApplyTable(image, table));
+    return LutStatus(ApplyTable(image, table, state_.VectorUnitToUse()));
   });
 }
 

@@ -14,6 +14,7 @@
 
 #include "core/image.h"
 #include "core/numeric.h"
+#include "effects/vector_forms.h"
 
 namespace vorlane::effects {
 
@@ -76,6 +77,82 @@ class BlendTable {
   bool keepsFiltered_;
 };
 
+// The same blend computed per byte, for the kernels that run in vector
+// forms: trunc(src × (1 − p) + f × p) in double precision, the operations of
+// BlendTable's entries in their order.  p = 1 keeps f; at p = 0.5 both
+// products are exact halves and so is their sum, which is (src + f) / 2
+// rounded down; a NaN p gives 0, as its truncation does.
+class BlendRule {
+ public:
+  explicit BlendRule(double p)
+      : p_(p), keep_(1.0 - p), keepsFiltered_(p == 1.0), mean_(p == 0.5), zero_(IsNaN(p)) {}
+  bool KeepsFiltered() const { return keepsFiltered_; }
+  // f[i] becomes the blend of src[i] and f[i] for `count` bytes.
+  VORLANE_KERNEL void Apply(const uint8_t* __restrict src, uint8_t* __restrict f, size_t count) const {
+    if (keepsFiltered_) return;
+    if (zero_) {
+      std::memset(f, 0, count);
+      return;
+    }
+    if (mean_) {
+      for (size_t i = 0; i < count; ++i) f[i] = static_cast<uint8_t>((src[i] + f[i]) >> 1);
+      return;
+    }
+    const double p = p_, keep = keep_;
+    for (size_t i = 0; i < count; ++i) f[i] = static_cast<uint8_t>(static_cast<int32_t>(src[i] * keep + f[i] * p));
+  }
+
+ private:
+  double p_;
+  double keep_;
+  bool keepsFiltered_;
+  bool mean_;
+  bool zero_;
+};
+
+// A whole centre weight c (1 to 21 for the blur, 9 to 32 for the sharpen)
+// makes S = c × v ± N (N the sum of the eight neighbours, 0 to 2040) an
+// integer computed exactly in double precision, and then
+// f = ClampToByte(S × (1 / d)), d = c + 8 or c − 8, equals
+// min(255, max(0, S) / d) in integers, which the tests prove for every weight
+// and divisor admitted here and every S the kernel can form.  The quotient is
+// (S × m) >> 18 with m = ceil(2^18 / d): m exceeds 2^18 / d by e / d with
+// e < d, so the error S × e / (d × 2^18) stays below 1 / d while S × d < 2^18,
+// which Applies requires.
+class WholeWeight {
+ public:
+  static constexpr int kShift = 18;
+  static constexpr int32_t kLargestSum = 8 * 255;
+  static constexpr int32_t kLargestWeight = 32;
+  static constexpr int32_t kLargestDivisor = 32;
+  // True when `centre` and `divisor` are whole, at least 1, at most 32 (the
+  // reach of both kernels; from 49 on, S × (1 / d) can fall just short of a
+  // whole quotient), and the largest S times d stays below 2^18; otherwise
+  // the kernel works in double precision.  A NaN is not whole.
+  static bool Applies(double centre, double divisor) {
+    if (!(centre >= 1 && centre <= kLargestWeight && divisor >= 1 && divisor <= kLargestDivisor)) return false;
+    const int32_t c = static_cast<int32_t>(centre), d = static_cast<int32_t>(divisor);
+    if (c != centre || d != divisor) return false;
+    return int64_t{255 * c + kLargestSum} * d < (int64_t{1} << kShift);
+  }
+  // For a centre and divisor that Applies admits.
+  WholeWeight(double centre, double divisor)
+      : centre_(static_cast<int32_t>(centre)),
+        multiplier_(((uint32_t{1} << kShift) + static_cast<uint32_t>(divisor) - 1) / static_cast<uint32_t>(divisor)) {}
+  int32_t centre() const { return centre_; }
+  uint32_t multiplier() const { return multiplier_; }
+  // min(255, max(0, s) / d) for the multiplier of d.
+  static VORLANE_KERNEL uint8_t Quotient(int32_t s, uint32_t multiplier) {
+    const uint32_t positive = static_cast<uint32_t>(s > 0 ? s : 0);
+    const uint32_t q = (positive * multiplier) >> kShift;
+    return static_cast<uint8_t>(q > 255 ? 255 : q);
+  }
+
+ private:
+  int32_t centre_;
+  uint32_t multiplier_;
+};
+
 // At p = 0 the blend of src with any byte is src itself (src × 1 + f × 0 is
 // exactly src): an effect whose result is that blend leaves the picture as it
 // is and need not compute anything.
@@ -103,6 +180,25 @@ class BoundedDivider {
   uint32_t keep_;
 };
 
+// The mean of a window of d = 2r + 1 bytes (d odd, 1 to 511), floor(s / d)
+// for a sum s from 0 to 255 × d, in single precision: floor((s + 0.5) × (1 / d)).
+// s + 0.5 is exact, and (s + 0.5) / d lies at least 0.5 / d ≥ 1 / 1022 from
+// every integer, while the two roundings move a value below 256 by less than
+// 256 × 2^-23; so the truncation is the integer quotient.  The tests check it
+// for every d and s.
+class WindowDivider {
+ public:
+  static constexpr uint32_t kMaxDivisor = 511;
+  explicit WindowDivider(uint32_t d) : inverse_(1.0f / static_cast<float>(d)) {}
+  VORLANE_KERNEL uint8_t operator()(uint32_t s) const {
+    const float q = (static_cast<float>(static_cast<int32_t>(s)) + 0.5f) * inverse_;
+    return static_cast<uint8_t>(static_cast<int32_t>(q));
+  }
+
+ private:
+  float inverse_;
+};
+
 // out[i] = divide(sums[i]) for a row; the two never overlap.
 template <class Sum>
 __attribute__((target_clones("avx2", "default")))
@@ -121,9 +217,8 @@ inline PixelLanes Lanes(const uint8_t* px) { return PixelLanes{px[0], px[1], px[
 // colour too.  Whole pixels as 32-bit words (MaskByte the high byte).
 static_assert(std::endian::native == std::endian::little, "pixels are read as little-endian words");
 constexpr uint32_t kColourBits = 0x00FFFFFFu;
-__attribute__((target_clones("avx2", "default")))
-inline void StoreColours(const uint8_t* __restrict colours, uint8_t* __restrict out, size_t pixels,
-                         bool useMask) {
+VORLANE_KERNEL void StoreColoursBody(const uint8_t* __restrict colours, uint8_t* __restrict out, size_t pixels,
+                                     bool useMask) {
   const uint32_t protectedBits = useMask ? ~kColourBits : 0u;
   for (size_t i = 0; i < pixels; ++i) {
     uint32_t c, o;
@@ -132,6 +227,20 @@ inline void StoreColours(const uint8_t* __restrict colours, uint8_t* __restrict 
     const uint32_t stored = (o & protectedBits) != 0 ? o : (o & ~kColourBits) | (c & kColourBits);
     std::memcpy(out + i * 4, &stored, 4);
   }
+}
+__attribute__((target_clones("avx2", "default")))
+inline void StoreColours(const uint8_t* __restrict colours, uint8_t* __restrict out, size_t pixels,
+                         bool useMask) {
+  StoreColoursBody(colours, out, pixels, useMask);
+}
+
+// The filtered bytes f of a row of pixels, blended with the pixels' own
+// bytes `own` by the rule and stored as StoreColours stores them.  f is
+// changed; own may be out itself.
+VORLANE_KERNEL void StoreFiltered(const uint8_t* own, uint8_t* __restrict f, uint8_t* out, size_t pixels,
+                                  const BlendRule& blend, bool useMask) {
+  blend.Apply(own, f, pixels * kBytesPerPixel);
+  StoreColoursBody(f, out, pixels, useMask);
 }
 
 // to(row x, column y) = from(row y, column x) for 4-byte pixels: a picture of

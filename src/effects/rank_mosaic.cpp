@@ -3,19 +3,32 @@
 // The rank filters take, per channel, the minimum or maximum over the square
 // window of radius s clipped to the picture (positions outside are ignored)
 // and blend it with the pixel's own value by Completeness.  The window is
-// separable, rows then columns, and each one-dimensional pass is the
-// van Herk / Gil-Werman scheme: per block of 2s + 1 elements one running
-// minimum forwards and one backwards, so that any window is the combination of
-// one backward and one forward value, whatever s.  Ignoring the positions
-// outside the picture is the same as padding the line with the identity of the
-// order statistic (255 for the minimum, 0 for the maximum).
+// separable: each row is ranked along itself when it is first needed, and the
+// ranked rows are then ranked down the columns while the picture is written
+// row by row, in place.  Ignoring the positions outside the picture is the
+// same as padding the line with the identity of the order statistic (255 for
+// the minimum, 0 for the maximum), and along a row also the same as
+// repeating its end pixels, which are already in every window that reaches
+// past them.
+//
+// Along a row the window of 2s + 1 pixels is built by doubling: windows of
+// 1, 2, 4, … L pixels (L the largest power of two in 2s + 1), each from two of
+// the one before, and the window of 2s + 1 from two overlapping windows of L.
+// Down the columns the van Herk / Gil-Werman scheme runs on blocks of 2s + 1
+// ranked rows: when the output enters a block, the block's running values
+// from its end backwards are formed in place; the window of each row is one of
+// them combined with one running value forwards over the next block, which
+// grows by one ranked row per output row.  Two blocks of rows are held, so
+// that source row y + s is ranked before row y is written, and row y's own
+// old colours are read just before.  Every byte is ranked the same way
+// whatever its value, so each form of the kernel (plain, AVX2, AVX-512) is
+// the same code vectorised for its instruction set.
 //
 // Protected pixels (UseMask on, MaskByte non-zero) keep their colour but still
 // take part in the windows and cells of the others.  MaskByte is never written.
 #include <algorithm>
 #include <cstring>
-#include <memory>
-#include <vector>
+#include <utility>
 
 #include "core/numeric.h"
 #include "core/video_transform.h"
@@ -24,139 +37,135 @@
 namespace vorlane {
 namespace {
 
-using effects::BlendTable;
+using effects::BlendRule;
 using effects::CountInRange;
 
 constexpr int32_t kMaxRankRadius = 255;
-constexpr int64_t kBandRows = 8;  // rows ranked together in the rows pass
 constexpr int32_t kMaxMosaicCell = 255;
-
-// The four bytes of one pixel as one value, ranked byte by byte.
-using PixelBytes = uint8_t __attribute__((vector_size(kBytesPerPixel)));
+// Working-buffer slots: the two blocks of ranked rows, and the rows of one
+// step (the extended row, its doubling partner, the running row forwards and
+// the ranked output).
+constexpr size_t kBlocksSlot = 1;
+constexpr size_t kRowsSlot = 2;
 
 struct Minimum {
   static constexpr uint8_t kIdentity = 255;
-  static uint8_t Of(uint8_t a, uint8_t b) { return a < b ? a : b; }
-  static PixelBytes Of(PixelBytes a, PixelBytes b) { return a < b ? a : b; }
+  VORLANE_KERNEL static uint8_t Of(uint8_t a, uint8_t b) { return a < b ? a : b; }
 };
 struct Maximum {
   static constexpr uint8_t kIdentity = 0;
-  static uint8_t Of(uint8_t a, uint8_t b) { return a > b ? a : b; }
-  static PixelBytes Of(PixelBytes a, PixelBytes b) { return a > b ? a : b; }
+  VORLANE_KERNEL static uint8_t Of(uint8_t a, uint8_t b) { return a > b ? a : b; }
 };
 
-// Elementwise order statistic of two runs of `lane` bytes.  A run of one
-// pixel is read and written as one 4-byte value, so that the next read of it
-// is not held up by four separate byte writes.  `out` may be `a` itself: each
-// byte is read before it is written and no byte depends on another, which the
-// vectoriser is told.
+// out[i] = Rank(a[i], b[i]); out may be a or b itself (each byte is read
+// before it is written and no byte depends on another, as the vectoriser is
+// told).
 template <class Rank>
-__attribute__((always_inline)) inline void Combine(const uint8_t* a, const uint8_t* b, uint8_t* out,
-                                                   size_t lane) {
-  if (lane == kBytesPerPixel) {
-    PixelBytes x, y;
-    std::memcpy(&x, a, sizeof x);
-    std::memcpy(&y, b, sizeof y);
-    const PixelBytes r = Rank::Of(x, y);
-    std::memcpy(out, &r, sizeof r);
-    return;
-  }
+VORLANE_KERNEL void RankBytes(const uint8_t* a, const uint8_t* b, uint8_t* out, size_t count) {
 #pragma GCC ivdep
-  for (size_t i = 0; i < lane; ++i) out[i] = Rank::Of(a[i], b[i]);
+  for (size_t i = 0; i < count; ++i) out[i] = Rank::Of(a[i], b[i]);
 }
 
-// One sliding pass over a line of `count` elements of `lane` bytes each: for
-// every element i the order statistic, lane by lane, of the elements
-// i − s … i + s that exist.  element(i) gives element i (0 ≤ i < count);
-// emit(i, bytes) receives the result for i, in increasing i, and may change
-// the bytes.  `backward` and `forward` hold one block (2s + 1 elements) each;
-// `identity` is one element of the identity value.
-//
-// In padded coordinates t = i + s the window of i is [i, i + k − 1] with
-// k = 2s + 1.  It starts in block b = i / k; its part in block b is the
-// backward running value at i, and its part in block b + 1 the forward
-// running value at i + k − 1 (empty when i starts its block).
-template <class Rank, class Element, class Emit>
-void SlidingRank(int64_t count, size_t lane, int32_t s, Element&& element, Emit&& emit,
-                 uint8_t* backward, uint8_t* forward, const uint8_t* identity) {
-  const int64_t k = 2 * int64_t{s} + 1;
-  auto padded = [&](int64_t t) -> const uint8_t* {
-    const int64_t i = t - s;
-    return (i < 0 || i >= count) ? identity : element(i);
-  };
-  auto slot = [&](uint8_t* block, int64_t j) { return block + static_cast<size_t>(j) * lane; };
-  for (int64_t start = 0; start < count; start += k) {
-    // Backward running values over block [start, start + k).
-    std::memcpy(slot(backward, k - 1), padded(start + k - 1), lane);
-    for (int64_t j = k - 2; j >= 0; --j)
-      Combine<Rank>(padded(start + j), slot(backward, j + 1), slot(backward, j), lane);
-    const int64_t outputs = std::min(k, count - start);
-    emit(start, slot(backward, 0));
-    if (outputs < 2) continue;
-    // Forward running values over the next block, as far as the windows reach.
-    const int64_t next = start + k;
-    std::memcpy(slot(forward, 0), padded(next), lane);
-    for (int64_t j = 1; j < outputs - 1; ++j)
-      Combine<Rank>(slot(forward, j - 1), padded(next + j), slot(forward, j), lane);
-    for (int64_t j = 1; j < outputs; ++j) {
-      // backward may be overwritten: slot j is not read again in this block.
-      Combine<Rank>(slot(backward, j), slot(forward, j - 1), slot(backward, j), lane);
-      emit(start + j, slot(backward, j));
-    }
-  }
-}
-
-// The columns pass slides whole rows of bytes at a time.
+// The rank over the clipped window of radius s (1 ≤ s < width) of every
+// pixel of one row, all four bytes, into `out`.  `ext` and `other` hold
+// width + 2s pixels each and are overwritten.
 template <class Rank>
-void RankFilter(const ImageView& image, int32_t s, double p) {
-  const BlendTable blend(p);
+VORLANE_KERNEL void RankAlongRow(const uint8_t* row, int64_t width, int32_t s, uint8_t* ext, uint8_t* other,
+                                 uint8_t* out) {
+  const size_t rowBytes = static_cast<size_t>(width) * kBytesPerPixel;
+  const size_t marginBytes = static_cast<size_t>(s) * kBytesPerPixel;
+  // The row with its end pixels repeated s times on either side: ext pixel j
+  // is column j − s, and the window of column x is ext[x … x + 2s].
+  for (size_t o = 0; o < marginBytes; o += kBytesPerPixel) {
+    std::memcpy(ext + o, row, kBytesPerPixel);
+    std::memcpy(ext + marginBytes + rowBytes + o, row + rowBytes - kBytesPerPixel, kBytesPerPixel);
+  }
+  std::memcpy(ext + marginBytes, row, rowBytes);
+  const int64_t window = 2 * int64_t{s} + 1;
+  // cur[j] ranks ext[j … j + L − 1]; it is known for the first `valid` bytes.
+  uint8_t* cur = ext;
+  uint8_t* next = other;
+  size_t valid = rowBytes + 2 * marginBytes;
+  int64_t length = 1;
+  for (; 2 * length <= window; length *= 2) {
+    const size_t shift = static_cast<size_t>(length) * kBytesPerPixel;
+    valid -= shift;
+    RankBytes<Rank>(cur, cur + shift, next, valid);
+    std::swap(cur, next);
+  }
+  RankBytes<Rank>(cur, cur + static_cast<size_t>(window - length) * kBytesPerPixel, out, rowBytes);
+}
+
+template <class Rank>
+HRESULT RankFilter(ImageState& state, const ImageView& image, int32_t s, double p) {
+  const BlendRule blend(p);
   const int64_t width = image.width;
   const int64_t height = image.height;
   const size_t rowBytes = static_cast<size_t>(width) * kBytesPerPixel;
   // A radius that reaches past the whole line gives the same clipped windows
-  // as one that just reaches it, so each pass takes at most length − 1.
+  // as one that just reaches it, so each direction takes at most length − 1.
   const int32_t sRows = static_cast<int32_t>(std::min<int64_t>(s, width - 1));
   const int32_t sColumns = static_cast<int32_t>(std::min<int64_t>(s, height - 1));
-  const size_t bandBytes = static_cast<size_t>(kBandRows) * kBytesPerPixel;
-  const size_t block = std::max(static_cast<size_t>(2 * sRows + 1) * bandBytes,
-                                static_cast<size_t>(2 * sColumns + 1) * rowBytes);
-  // Every buffer is had before the first write.  The rows pass reads the
-  // untouched picture; the columns pass reads its windows from `rows` and
-  // Pixels only for row y's own old colours, just before row y is written.
-  std::unique_ptr<uint8_t[]> rows(new uint8_t[image.ByteSize()]);
-  std::unique_ptr<uint8_t[]> band(new uint8_t[static_cast<size_t>(width) * bandBytes]);
-  std::unique_ptr<uint8_t[]> backward(new uint8_t[block]);
-  std::unique_ptr<uint8_t[]> forward(new uint8_t[block]);
-  std::vector<uint8_t> identity(std::max(rowBytes, bandBytes), Rank::kIdentity);
+  const int64_t block = 2 * int64_t{sColumns} + 1;
+  const size_t extendedBytes = (static_cast<size_t>(width) + 2 * static_cast<size_t>(sRows)) * kBytesPerPixel;
+  // Every buffer is had before the first write.
+  uint8_t* blocks = state.Working.Get(kBlocksSlot, 2 * static_cast<size_t>(block) * rowBytes);
+  uint8_t* rows = state.Working.Get(kRowsSlot, 2 * extendedBytes + 2 * rowBytes);
+  if (blocks == nullptr || rows == nullptr) return E_OUTOFMEMORY;
+  uint8_t* ext = rows;
+  uint8_t* other = ext + extendedBytes;
+  uint8_t* forward = other + extendedBytes;
+  uint8_t* ranked = forward + rowBytes;
 
-  // Rows pass, into `rows`, on bands of kBandRows rows: element x of a band
-  // holds pixel x of each of its rows, so that one running value covers the
-  // whole band and the passes of different rows do not wait on one another.
-  for (int64_t y0 = 0; y0 < height; y0 += kBandRows) {
-    const int64_t bandRows = std::min<int64_t>(kBandRows, height - y0);
-    const size_t lane = static_cast<size_t>(bandRows) * kBytesPerPixel;
-    for (int64_t x = 0; x < width; ++x)
-      for (int64_t b = 0; b < bandRows; ++b)
-        std::memcpy(band.get() + static_cast<size_t>(x) * lane + static_cast<size_t>(b) * kBytesPerPixel,
-                    image.At(x, y0 + b), kBytesPerPixel);
-    SlidingRank<Rank>(
-        width, lane, sRows, [&](int64_t x) { return band.get() + static_cast<size_t>(x) * lane; },
-        [&](int64_t x, const uint8_t* m) {
-          for (int64_t b = 0; b < bandRows; ++b)
-            std::memcpy(rows.get() + static_cast<size_t>(y0 + b) * rowBytes + static_cast<size_t>(x) * kBytesPerPixel,
-                        m + static_cast<size_t>(b) * kBytesPerPixel, kBytesPerPixel);
-        },
-        backward.get(), forward.get(), identity.data());
-  }
-  // Columns pass, straight into the unprotected pixels.
-  SlidingRank<Rank>(
-      height, rowBytes, sColumns, [&](int64_t y) { return rows.get() + static_cast<size_t>(y) * rowBytes; },
-      [&](int64_t y, uint8_t* m) {
-        uint8_t* out = image.Row(y);
-        blend.ApplyColours(out, m, static_cast<size_t>(width));
-        effects::StoreColours(m, out, static_cast<size_t>(width), image.useMask);
-      },
-      backward.get(), forward.get(), identity.data());
+  effects::RunVectorForm(state.VectorUnitToUse(), [&]() VORLANE_FORM_BODY {
+    uint8_t* current = blocks;                                          // block b, running backwards
+    uint8_t* coming = blocks + static_cast<size_t>(block) * rowBytes;  // block b + 1, as it is ranked
+    auto slot = [&](uint8_t* of, int64_t j) { return of + static_cast<size_t>(j) * rowBytes; };
+    // Row t of the column line padded by sColumns identity rows at either end.
+    auto rankRow = [&](int64_t t, uint8_t* out) {
+      const int64_t y = t - sColumns;
+      if (y < 0 || y >= height) {
+        std::memset(out, Rank::kIdentity, rowBytes);
+      } else {
+        RankAlongRow<Rank>(image.Row(y), width, sRows, ext, other, out);
+      }
+    };
+    auto runBackwards = [&](uint8_t* of) {
+      for (int64_t j = block - 2; j >= 0; --j) RankBytes<Rank>(slot(of, j), slot(of, j + 1), slot(of, j), rowBytes);
+    };
+    // Row y gets the rank of `a` and, when there is one, `b`, blended with
+    // its old colours.
+    auto finish = [&](int64_t y, const uint8_t* a, const uint8_t* b) {
+      if (b != nullptr) {
+        RankBytes<Rank>(a, b, ranked, rowBytes);
+      } else {
+        std::memcpy(ranked, a, rowBytes);
+      }
+      effects::StoreFiltered(image.Row(y), ranked, image.Row(y), static_cast<size_t>(width), blend, image.useMask);
+    };
+    for (int64_t j = 0; j < block; ++j) rankRow(j, slot(current, j));
+    runBackwards(current);
+    // In padded rows the window of row y is [y, y + 2s]: from y to the end of
+    // its block, then the start of the next block up to y + 2s.
+    for (int64_t y0 = 0; y0 < height; y0 += block) {
+      finish(y0, slot(current, 0), nullptr);
+      for (int64_t j = 1; j < block && y0 + j < height; ++j) {
+        uint8_t* entered = slot(coming, j - 1);
+        rankRow(y0 + block + j - 1, entered);
+        const uint8_t* running = entered;
+        if (j >= 2) {
+          RankBytes<Rank>(j == 2 ? slot(coming, 0) : forward, entered, forward, rowBytes);
+          running = forward;
+        }
+        finish(y0 + j, slot(current, j), running);
+      }
+      if (y0 + block >= height) break;
+      rankRow(y0 + 2 * block - 1, slot(coming, block - 1));
+      runBackwards(coming);
+      std::swap(current, coming);
+    }
+  });
+  return S_OK;
 }
 
 // ---------------------------------------------------------------------------
@@ -205,8 +214,7 @@ HRESULT VideoTransform::EffectMinimal(double Completeness, LONG Size) {
   return Operate([&](const ImageView& image) -> HRESULT {
     const double p = ClampCompleteness(Completeness);
     if (effects::BlendKeepsSource(p)) return S_OK;
-    RankFilter<Minimum>(image, RankRadius(Size), p);
-    return S_OK;
+    return RankFilter<Minimum>(state_, image, RankRadius(Size), p);
   });
 }
 
@@ -214,8 +222,7 @@ HRESULT VideoTransform::EffectMaximal(double Completeness, LONG Size) {
   return Operate([&](const ImageView& image) -> HRESULT {
     const double p = ClampCompleteness(Completeness);
     if (effects::BlendKeepsSource(p)) return S_OK;
-    RankFilter<Maximum>(image, RankRadius(Size), p);
-    return S_OK;
+    return RankFilter<Maximum>(state_, image, RankRadius(Size), p);
   });
 }
 

@@ -2,9 +2,14 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "core/numeric.h"
 #include "core/video_transform.h"
 #include "transforms/pixel_words.h"
+#include "transforms/row_gather.h"
 #include "transforms/transforms.h"
 
 namespace vorlane {
@@ -84,12 +89,150 @@ void FlipPicture(const ImageView& image, const uint8_t* scratch, double p, bool 
   }
 }
 
+// ---------------------------------------------------------------------------
+// Flip in place, without the mask.  Destination line d takes source line
+// lastSource[d] (or black), so:
+// - a horizontal flip works row by row: a row is read whole into a row buffer
+//   and gathered back from it, or, where the column map is the plain reversal
+//   (Completeness 1), reversed in place, two blocks of pixels from the two
+//   ends at a time;
+// - a vertical flip whose row map is the reversal swaps rows y and
+//   height - 1 - y, and one whose map is the identity only clears MaskBytes.
+// Other vertical maps need the picture's copy (FlipPicture).
+
+namespace {
+
+enum class LineMap { Identity, Reversal, Other };
+
+LineMap KindOfMap(const std::vector<int32_t>& lastSource) {
+  const int32_t n = static_cast<int32_t>(lastSource.size());
+  bool identity = true, reversal = true;
+  for (int32_t i = 0; i < n; ++i) {
+    identity = identity && lastSource[size_t(i)] == i;
+    reversal = reversal && lastSource[size_t(i)] == n - 1 - i;
+  }
+  return identity ? LineMap::Identity : (reversal ? LineMap::Reversal : LineMap::Other);
+}
+
+// Pixels as words, with a pointer type that may alias the picture's bytes.
+using Word = uint32_t __attribute__((may_alias, aligned(1)));
+
+// The loops every form shares; each form compiles them for its own
+// instruction set (they melt into the form's function).
+__attribute__((always_inline)) inline void ClearMaskBytesOf(Word* row, int32_t n) {
+  for (int32_t x = 0; x < n; ++x) row[x] &= kColourBits;
+}
+__attribute__((always_inline)) inline void SwapRowsClearing(Word* __restrict a, Word* __restrict b, int32_t n) {
+  for (int32_t x = 0; x < n; ++x) {
+    const uint32_t t = a[x];
+    a[x] = b[x] & kColourBits;
+    b[x] = t & kColourBits;
+  }
+}
+// Pixels lo .. hi - 1 of a row reversed among themselves, MaskBytes cleared.
+__attribute__((always_inline)) inline void ReverseRange(Word* row, int32_t lo, int32_t hi) {
+  for (int32_t i = lo, j = hi - 1; i <= j; ++i, --j) {
+    const uint32_t t = row[i];
+    row[i] = row[j] & kColourBits;
+    row[j] = t & kColourBits;
+  }
+}
+
+void ClearMaskBytesPlain(Word* row, int32_t n) { ClearMaskBytesOf(row, n); }
+void SwapRowsPlain(Word* a, Word* b, int32_t n) { SwapRowsClearing(a, b, n); }
+void ReverseRowPlain(Word* row, int32_t n) { ReverseRange(row, 0, n); }
+
+#if VORLANE_HAS_X86_VECTORS
+VORLANE_TARGET_AVX2 void ClearMaskBytesAvx2(Word* row, int32_t n) { ClearMaskBytesOf(row, n); }
+VORLANE_TARGET_AVX2 void SwapRowsAvx2(Word* a, Word* b, int32_t n) { SwapRowsClearing(a, b, n); }
+VORLANE_TARGET_AVX2 void ReverseRowAvx2(Word* row, int32_t n) {
+  const __m256i reverse = _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0);
+  const __m256i colour = _mm256_set1_epi32(static_cast<int>(kColourBits));
+  int32_t i = 0, j = n - 8;
+  for (; i + 8 <= j; i += 8, j -= 8) {
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + i));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + j));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + i), _mm256_and_si256(_mm256_permutevar8x32_epi32(b, reverse), colour));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + j), _mm256_and_si256(_mm256_permutevar8x32_epi32(a, reverse), colour));
+  }
+  ReverseRange(row, i, j + 8);
+}
+
+VORLANE_TARGET_AVX512 void ClearMaskBytesAvx512(Word* row, int32_t n) { ClearMaskBytesOf(row, n); }
+VORLANE_TARGET_AVX512 void SwapRowsAvx512(Word* a, Word* b, int32_t n) { SwapRowsClearing(a, b, n); }
+VORLANE_TARGET_AVX512 void ReverseRowAvx512(Word* row, int32_t n) {
+  const __m512i reverse = _mm512_setr_epi32(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+  const __m512i colour = _mm512_set1_epi32(static_cast<int>(kColourBits));
+  int32_t i = 0, j = n - 16;
+  for (; i + 16 <= j; i += 16, j -= 16) {
+    const __m512i a = _mm512_loadu_si512(row + i);
+    const __m512i b = _mm512_loadu_si512(row + j);
+    _mm512_storeu_si512(row + i, _mm512_and_si512(_mm512_maskz_permutexvar_epi32(0xFFFF, reverse, b), colour));
+    _mm512_storeu_si512(row + j, _mm512_and_si512(_mm512_maskz_permutexvar_epi32(0xFFFF, reverse, a), colour));
+  }
+  ReverseRange(row, i, j + 16);
+}
+#endif
+
+struct FlipForm {
+  void (*clearMaskBytes)(Word*, int32_t);
+  void (*swapRows)(Word*, Word*, int32_t);
+  void (*reverseRow)(Word*, int32_t);
+};
+
+FlipForm FlipFormFor(VectorUnit vectors) {
+#if VORLANE_HAS_X86_VECTORS
+  if (vectors == VectorUnit::Avx512)
+    return {ClearMaskBytesAvx512, SwapRowsAvx512, ReverseRowAvx512};
+  if (vectors == VectorUnit::Avx2) return {ClearMaskBytesAvx2, SwapRowsAvx2, ReverseRowAvx2};
+#endif
+  (void)vectors;
+  return {ClearMaskBytesPlain, SwapRowsPlain, ReverseRowPlain};
+}
+
+}  // namespace
+
+bool FlipPictureInPlace(const ImageView& image, double p, bool vertical, VectorUnit vectors) {
+  if (image.useMask) return false;
+  const int32_t width = image.width, height = image.height;
+  const FlipLines lines = MapFlipLines(vertical ? height : width, p);
+  const LineMap kind = KindOfMap(lines.lastSource);
+  if (vertical && kind == LineMap::Other) return false;
+  const FlipForm form = FlipFormFor(vectors);
+  auto row = [&](int64_t y) { return reinterpret_cast<Word*>(image.Row(y)); };
+
+  if (kind == LineMap::Identity) {
+    for (int32_t y = 0; y < height; ++y) form.clearMaskBytes(row(y), width);
+  } else if (vertical) {
+    for (int32_t y = 0, z = height - 1; y <= z; ++y, --z) {
+      if (y == z) form.clearMaskBytes(row(y), width);
+      else form.swapRows(row(y), row(z), width);
+    }
+  } else if (kind == LineMap::Reversal) {
+    for (int32_t y = 0; y < height; ++y) form.reverseRow(row(y), width);
+  } else {
+    std::vector<uint8_t> buffer(static_cast<size_t>(width) * kBytesPerPixel);
+    for (int32_t y = 0; y < height; ++y) {
+      std::memcpy(buffer.data(), image.Row(y), buffer.size());
+      GatherRowColours(image.Row(y), buffer.data(), lines.lastSource.data(), width, false, vectors);
+    }
+  }
+  return true;
+}
+
 HRESULT VideoTransform::TransformFlip(double Completeness, VARIANT_BOOL Vertical) {
   return Operate([&](const ImageView& image) -> HRESULT {
     const double p = ClampCompleteness(Completeness);
+    const bool vertical = IsTrue(Vertical);
+    // The in-place forms read no copy, but the operation still holds the
+    // copy's block (kept by the object from call to call) as every form of
+    // it may need it: an object that cannot have it fails the same way
+    // whatever the map.
+    if (state_.Working.Get(WorkingBuffers::kScratchSlot, image.ByteSize()) == nullptr) return E_OUTOFMEMORY;
+    if (FlipPictureInPlace(image, p, vertical, state_.VectorUnitToUse())) return S_OK;
     ScratchCopyScope scratch(state_);
     if (!scratch) return E_OUTOFMEMORY;
-    FlipPicture(image, scratch.data(), p, IsTrue(Vertical));
+    FlipPicture(image, scratch.data(), p, vertical);
     return S_OK;
   });
 }

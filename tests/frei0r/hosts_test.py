@@ -15,7 +15,7 @@ no opacity).  Without use-alpha-as-mask the component sees MaskByte 0, so the
 reference runs on the clip with its alpha cleared; with it, the reference runs
 on the clip as it is, with --use-mask.
 
-Run as: hosts_test.py ffmpeg|gstreamer|melt BUILD_DIR
+Run as: hosts_test.py ffmpeg|gstreamer|melt BUILD_DIR, or installed BUILD_DIR CMAKE
 """
 
 import os
@@ -93,12 +93,14 @@ def without_alpha(frames):
     return cleared
 
 
-def stream_reference(frames, operation, mask=False, font=None, image=None):
+def stream_reference(frames, operation, mask=False, font=None, image=None, frames_flag=None):
     """`vorlane stream` on the frames; the component sees the alpha as the
     MaskByte only with the mask."""
     source = frames if mask else without_alpha(frames)
     height, width = frames.shape[1:3]
     cmd = [VORLANE, "stream", "--size", "%dx%d" % (width, height)]
+    if frames_flag:
+        cmd += ["--frames", str(frames_flag)]
     if mask:
         cmd.append("--use-mask")
     if font:
@@ -214,6 +216,19 @@ def test_ffmpeg():
             compare(name + " " + params, got, frames, stream_reference(frames, operation, mask, font))
         except AssertionError as e:
             failures.append(str(e))
+    # Completeness animated by sendcmd, one command per frame (each written
+    # as the shortest text that reads back as i / (N - 1)), against the
+    # command line's @; the plugin never reads ffmpeg's time.
+    commands = os.path.join(WORK, "ramp.cmd")
+    with open(commands, "w") as f:
+        for i in range(FRAMES):
+            f.write("%.2f frei0r filter_params %r|0.75;\n" % (max(0, 0.2 * i - 0.1), i / (FRAMES - 1)))
+    try:
+        got = ffmpeg_filter(frames, "sendcmd=f=%s,frei0r=filter_name=vorlane-adjusthue:filter_params=0|0.75"
+                            % commands, "ramp")
+        compare("sendcmd ramp", got, frames, stream_reference(frames, "AdjustHue @ 180", frames_flag=FRAMES))
+    except AssertionError as e:
+        failures.append(str(e))
     # A width that is not a multiple of 16, through the padding workaround.
     odd = clip(2, width=50, height=30)
     got = ffmpeg_filter(odd, "pad=w=ceil(iw/16)*16:h=ih,frei0r=filter_name=vorlane-adjusthue:filter_params=1|0.25,"
@@ -321,29 +336,43 @@ def test_melt():
         if "frei0r." + name not in listed:
             failures.append("MLT has no service frei0r." + name)
     # A Completeness ramp over five frames (0, 0.25, ..., 1, exact in both
-    # hosts) on a still picture, against `vorlane animate` with @.
+    # hosts) on a still picture, against `vorlane animate` with @; the mixer
+    # as a transition from the still to a second still laid over it.
     frames = 5
     still = clip(6, frames=1)
     card = png_of(still[0], "card")
-    mkv = os.path.join(WORK, "card.mkv")
-    run(["ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-f", "rawvideo", "-pix_fmt", "bgra",
-         "-s", "%dx%d" % (W, H), "-framerate", "5", "-stream_loop", str(frames - 1), "-i",
-         save(still, "still.raw"), "-c:v", "ffv1", "-pix_fmt", "bgra", "-y", mkv])
+    top = clip(8, frames=1)
+    overlay = png_of(top[0], "top")
+
+    def clip_file(picture, name):
+        path = os.path.join(WORK, name + ".mkv")
+        run(["ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-f", "rawvideo", "-pix_fmt", "bgra",
+             "-s", "%dx%d" % (W, H), "-framerate", "5", "-stream_loop", str(frames - 1), "-i",
+             save(picture, name + ".raw"), "-c:v", "ffv1", "-pix_fmt", "bgra", "-y", path])
+        return path
+
+    mkv = clip_file(still, "card")
+    top_mkv = clip_file(top, "top")
+    ramp = "Completeness=0=0;%d=1" % (frames - 1)
     cases = [
-        ("vorlane-drawmovobject", ["Type=1305", "Divisions=0.5", "Color=#0000ff", "Alpha=1"],
-         "DrawMovObject @ 1305 6 0xFF0000 255"),
-        ("vorlane-adjusthue", ["Angle=0.75"], "AdjustHue @ 180"),
+        ("vorlane-drawmovobject", [mkv, "-filter", "frei0r.vorlane-drawmovobject", ramp, "Type=1305",
+                                   "Divisions=0.5", "Color=#0000ff", "Alpha=1"],
+         ["DrawMovObject @ 1305 6 0xFF0000 255"]),
+        ("vorlane-adjusthue", [mkv, "-filter", "frei0r.vorlane-adjusthue", ramp, "Angle=0.75"], ["AdjustHue @ 180"]),
+        ("vorlane-drawimage", [mkv, "-track", top_mkv, "-transition", "frei0r.vorlane-drawimage", "in=0",
+                               "out=%d" % (frames - 1), "a_track=0", "b_track=1", ramp, "Left=0.625", "Top=0.375",
+                               "Alpha=1"],
+         ["--image", overlay, "DrawImage @ 16 -12 image -1 255"]),
     ]
-    for name, params, operation in cases:
+    for name, melt_args, animate_args in cases:
         out = os.path.join(WORK, name + "_melt.raw")
         try:
-            run(["melt", "-quiet", "-profile", melt_profile(), mkv, "-filter", "frei0r." + name,
-                 "Completeness=0=0;%d=1" % (frames - 1)] + params +
+            run(["melt", "-quiet", "-profile", melt_profile()] + melt_args +
                 ["-consumer", "avformat:" + out, "f=rawvideo", "vcodec=rawvideo", "pix_fmt=bgra",
                  "real_time=-1", "terminate_on_pause=1"], env=env)
             got = load(out)
             pattern = os.path.join(WORK, name + "_%02d.png")
-            run([VORLANE, "animate", card, pattern, "--frames", str(frames), operation])
+            run([VORLANE, "animate", card, pattern, "--frames", str(frames)] + animate_args)
             expected = []
             for i in range(frames):
                 raw = os.path.join(WORK, "animate.raw")
@@ -358,6 +387,34 @@ def test_melt():
     assert not failures, "\n".join(failures)
 
 
+def test_installed():
+    """`cmake --install` puts every plugin in <prefix>/lib/frei0r-1, where it
+    finds the installed libvorlane.so without help and gives the build
+    folder's bytes."""
+    cmake = sys.argv[3]
+    prefix = os.path.join(WORK, "prefix")
+    run([cmake, "--install", BUILD, "--prefix", prefix])
+    installed = os.path.join(prefix, "lib", "frei0r-1")
+    names = sorted(f[:-3] for f in os.listdir(installed) if f.startswith("vorlane-") and f.endswith(".so"))
+    assert names == plugin_names(), "installed %s, built %s" % (names, plugin_names())
+    env = dict(os.environ)
+    env.pop("LD_LIBRARY_PATH", None)
+    for name in names:
+        linked = run(["ldd", os.path.join(installed, name + ".so")], env=env).decode()
+        assert "not found" not in linked, name + ":\n" + linked
+        assert "libvorlane.so.1 => " + installed + "/../libvorlane.so.1" in linked, \
+            name + " does not load the installed libvorlane.so:\n" + linked
+    frames = clip(7)
+    vf = "frei0r=filter_name=vorlane-drawtexta:filter_params=1|0.125|0.25|Hi there|%s|1/1/0|1" % FONT
+    got_built = ffmpeg_filter(frames, vf, "built")
+    env["FREI0R_PATH"] = installed
+    out = os.path.join(WORK, "installed_out.raw")
+    run(["ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-f", "rawvideo", "-pix_fmt", "bgra",
+         "-s", "%dx%d" % (W, H), "-i", save(frames, "installed_in.raw"), "-vf", vf,
+         "-f", "rawvideo", "-pix_fmt", "bgra", "-y", out], env=env)
+    assert np.array_equal(load(out), got_built), "the installed plugin gives other bytes"
+
+
 def main():
     global BUILD, PLUGINS, VORLANE, WORK
     host, BUILD = sys.argv[1], os.path.abspath(sys.argv[2])
@@ -365,7 +422,7 @@ def main():
     VORLANE = os.path.join(BUILD, "bin", "vorlane")
     WORK = tempfile.mkdtemp(prefix="vorlane-frei0r-")
     try:
-        {"ffmpeg": test_ffmpeg, "gstreamer": test_gstreamer, "melt": test_melt}[host]()
+        {"ffmpeg": test_ffmpeg, "gstreamer": test_gstreamer, "melt": test_melt, "installed": test_installed}[host]()
     finally:
         shutil.rmtree(WORK, ignore_errors=True)
     print(host + ": ok")

@@ -1,0 +1,91 @@
+#!/usr/bin/python3
+"""Runs a video through a chain of Vorlane operations: ffmpeg decodes, a
+pool of threads with one VideoTransform each works on the frames, ffmpeg
+encodes, and the frames keep their order.
+
+    video.py IN OUT [--jobs N] [--font SPEC] [--use-mask] [--codec C] "Name @ arg ..." ...
+
+The operations are written as `vorlane stream` takes them; `@` is the frame's
+progress, i / (N - 1) in frame i of N.  OUT is FFV1 (lossless) when it ends
+in .mkv and no --codec is given, else ffmpeg's choice for its name.
+
+    PYTHONPATH=bindings/python /usr/bin/python3 bindings/python/examples/video.py \\
+        in.mp4 out.mp4 --jobs 4 "EffectBlur 1 30" "DrawMovObject @ 1305 4 0 255"
+"""
+
+import argparse
+import collections
+import concurrent.futures
+import os
+import sys
+import threading
+
+try:
+    import vorlane
+except ImportError:  # run from a checkout: the package is beside this folder
+    sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+    import vorlane
+from vorlane import media, operations
+from vorlane.progress import Progress
+
+
+def main(argv=None):
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("input")
+    parser.add_argument("output")
+    parser.add_argument("operations", nargs="+", metavar="OPERATION")
+    parser.add_argument("--jobs", type=int, default=os.cpu_count() or 1)
+    parser.add_argument("--font", default="", help='the font behind the word font: "DejaVu Sans 24 bold"')
+    parser.add_argument("--use-mask", action="store_true", help="protect pixels whose A byte is not 0")
+    parser.add_argument("--codec", help="ffmpeg's video codec for OUT")
+    args = parser.parse_args(argv)
+    try:
+        chain = operations.parse(args.operations)
+    except operations.UsageError as error:
+        parser.error(str(error))
+    try:
+        info = media.probe(args.input)
+    except media.MediaError as error:
+        print(f"video.py: {error}", file=sys.stderr)
+        return 1
+
+    local = threading.local()
+
+    def work(index, raw):
+        # One object per thread: objects share nothing, so the threads run
+        # in parallel (the calls release the GIL).
+        if not hasattr(local, "transform"):
+            local.transform = vorlane.VideoTransform()
+            local.transform.use_mask = args.use_mask
+            local.resources = operations.Resources(font_spec=args.font)
+        frame = media.frame_from_raw(raw, info)
+        local.transform.bind(frame)
+        operations.apply(local.transform, chain, operations.progress_of(index, info.frames),
+                         local.resources)
+        return media.raw_from_frame(frame)
+
+    source = media.decoder(args.input, info)
+    sink = media.encoder(args.output, info, args.codec)
+    progress = Progress(info.frames)
+    pending = collections.deque()
+    with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
+        for index, raw in enumerate(media.read_raw(source.stdout, info)):
+            pending.append(pool.submit(work, index, raw))
+            while len(pending) > 2 * args.jobs:
+                sink.stdin.write(pending.popleft().result())
+                progress.update()
+        while pending:
+            sink.stdin.write(pending.popleft().result())
+            progress.update()
+    progress.close()
+    try:
+        media.finish(source, args.input)
+        media.finish(sink, args.output)
+    except media.MediaError as error:
+        print(f"video.py: {error}", file=sys.stderr)
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

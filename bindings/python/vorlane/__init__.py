@@ -1,0 +1,22 @@
+"""Vorlane from Python: VideoTransform objects working on numpy frames.
+
+    import numpy as np, vorlane
+    frame = np.zeros((720, 1280, 4), np.uint8)   # rows bottom-up; B, G, R, MaskByte
+    vt = vorlane.VideoTransform()
+    vt.bind(frame)                                # operations change `frame` in place
+    vt.AdjustHue(Completeness=1.0, Angle=30.0)
+
+The module ``libvorlane.so`` is loaded from $VORLANE_LIBRARY when set, else
+from beside the package (an installed tree), else from the build folder of
+the checkout.  One object belongs to one thread at a time; threads with an
+object each run in parallel.
+"""
+
+from ._abi import library_path
+from ._errors import AutomationError, hresult_name
+from ._transform import MEMBERS, Font, VideoTransform
+from .frames import check_frame, from_display, to_display
+
+__all__ = ["AutomationError", "Font", "MEMBERS", "VideoTransform", "check_frame", "from_display",
+           "hresult_name", "library_path", "to_display"]
+__version__ = "1.0.0"

@@ -1,0 +1,72 @@
+#include "transforms/row_gather.h"
+
+#include "transforms/pixel_words.h"
+
+#if VORLANE_HAS_X86_VECTORS
+#include <immintrin.h>
+#endif
+
+namespace vorlane {
+
+namespace {
+
+using Word = uint32_t __attribute__((may_alias, aligned(1)));
+
+__attribute__((always_inline)) inline void GatherPlainLoop(Word* __restrict out, const Word* __restrict source,
+                                                           const int32_t* __restrict from, int32_t n,
+                                                           uint32_t kept) {
+  for (int32_t x = 0; x < n; ++x)
+    out[x] = (out[x] & kept) | (from[x] < 0 ? 0u : source[from[x]] & kColourBits);
+}
+
+#if VORLANE_HAS_X86_VECTORS
+VORLANE_TARGET_AVX2 void GatherAvx2(Word* out, const Word* source, const int32_t* from, int32_t n,
+                                        uint32_t kept) {
+  const __m256i colour = _mm256_set1_epi32(static_cast<int>(kColourBits));
+  const __m256i keep = _mm256_set1_epi32(static_cast<int>(kept));
+  int32_t x = 0;
+  for (; x + 8 <= n; x += 8) {
+    const __m256i index = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + x));
+    // Lanes with a negative index load nothing and stay 0.
+    const __m256i inside = _mm256_cmpgt_epi32(index, _mm256_set1_epi32(-1));
+    const __m256i v = _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), reinterpret_cast<const int*>(source),
+                                                  index, inside, 4);
+    const __m256i old = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(out + x));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x),
+                        _mm256_or_si256(_mm256_and_si256(old, keep), _mm256_and_si256(v, colour)));
+  }
+  GatherPlainLoop(out + x, source, from + x, n - x, kept);
+}
+
+VORLANE_TARGET_AVX512 void GatherAvx512(Word* out, const Word* source, const int32_t* from, int32_t n,
+                                            uint32_t kept) {
+  const __m512i colour = _mm512_set1_epi32(static_cast<int>(kColourBits));
+  const __m512i keep = _mm512_set1_epi32(static_cast<int>(kept));
+  int32_t x = 0;
+  for (; x + 16 <= n; x += 16) {
+    const __m512i index = _mm512_loadu_si512(from + x);
+    const __mmask16 inside = _mm512_cmpge_epi32_mask(index, _mm512_setzero_si512());
+    const __m512i v = _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), inside, index, source, 4);
+    const __m512i old = _mm512_loadu_si512(out + x);
+    _mm512_storeu_si512(out + x, _mm512_or_si512(_mm512_and_si512(old, keep), _mm512_and_si512(v, colour)));
+  }
+  GatherPlainLoop(out + x, source, from + x, n - x, kept);
+}
+#endif
+
+}  // namespace
+
+void GatherRowColours(uint8_t* out, const uint8_t* source, const int32_t* from, int32_t n, bool keepMaskBytes,
+                      VectorUnit vectors) {
+  Word* o = reinterpret_cast<Word*>(out);
+  const Word* s = reinterpret_cast<const Word*>(source);
+  const uint32_t kept = keepMaskBytes ? kMaskBits : 0u;
+#if VORLANE_HAS_X86_VECTORS
+  if (vectors == VectorUnit::Avx512) return GatherAvx512(o, s, from, n, kept);
+  if (vectors == VectorUnit::Avx2) return GatherAvx2(o, s, from, n, kept);
+#endif
+  (void)vectors;
+  GatherPlainLoop(o, s, from, n, kept);
+}
+
+}  // namespace vorlane

@@ -1,0 +1,35 @@
+"""The example that runs a video through a pool of objects on threads gives
+the frames `vorlane stream` gives, in order."""
+
+import subprocess
+import sys
+
+from conftest import ROOT, decode_raw, make_clip, needs_ffmpeg, stream_reference
+
+EXAMPLE = ROOT / "bindings" / "python" / "examples" / "video.py"
+CHAIN = ["EffectBlur 0.8 40", "AdjustHue @ 90", "DrawMovObject @ 1305 4 0x00FF00 255",
+         "DrawTextA 1 4 4 'frame @' font 0xFFFFFF 255"]
+
+
+@needs_ffmpeg
+def test_the_example_equals_the_stream_command_with_animation(tmp_path):
+    clip = make_clip(tmp_path / "in.mkv", 23)
+    out = tmp_path / "out.mkv"
+    subprocess.run([sys.executable, str(EXAMPLE), str(clip), str(out), "--jobs", "3", *CHAIN],
+                   check=True, capture_output=True)
+    produced = decode_raw(out)
+    assert produced == stream_reference(clip, CHAIN, 23, "96x64", jobs=2)
+    assert len(produced) == 23 * 96 * 64 * 4
+
+
+@needs_ffmpeg
+def test_the_example_reports_bad_words_and_files(tmp_path):
+    clip = make_clip(tmp_path / "in.mkv", 3)
+    run = lambda *args: subprocess.run([sys.executable, str(EXAMPLE), *map(str, args)],
+                                       capture_output=True, text=True)
+    unknown = run(clip, tmp_path / "o.mkv", "EffectBlurr 1 3")
+    assert unknown.returncode == 2 and "did you mean EffectBlur" in unknown.stderr
+    count = run(clip, tmp_path / "o.mkv", "EffectBlur 1")
+    assert count.returncode == 2 and "EffectBlur Completeness Level" in count.stderr
+    missing = run(tmp_path / "none.mkv", tmp_path / "o.mkv", "EffectBlur 1 3")
+    assert missing.returncode == 1 and "none.mkv" in missing.stderr
