@@ -54,7 +54,8 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("tool", help="the vorlane command (build/bin/vorlane)")
     parser.add_argument("--quick", action="store_true", help="a short pass, to check the script")
-    parser.add_argument("--frames", type=int, default=96)
+    parser.add_argument("--frames", type=int, default=192)
+    parser.add_argument("--segment", type=int, default=24)
     parser.add_argument("--size", default="1920x1080")
     args = parser.parse_args()
     frames, size = (8, "320x240") if args.quick else (args.frames, args.size)
@@ -67,7 +68,7 @@ def main():
             for count in (1, 2, 4):
                 s = stream_fps(args.tool, clip, folder / "stream.mkv", chain, count, frames, size)
                 steady, with_start = cluster_fps(clip, folder / "cluster.mkv", chain, count, frames,
-                                                 max(1, frames // (4 * count)))
+                                                 2 if args.quick else args.segment)
                 print(f"{chain[0]}\t{count}\t{s:.1f}\t{steady:.1f}\t{with_start:.1f}", flush=True)
 
 

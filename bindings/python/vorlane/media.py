@@ -16,9 +16,11 @@ from dataclasses import dataclass
 import numpy as np
 
 
-# How far before a range a time seek lands, for the decoder to find a keyframe
-# and settle.
-_SEEK_LEAD = 1.0
+# How many frames before a range a time seek lands: a keyframe's decoding
+# time may precede its display time by as many frames as a decoder holds back
+# for reordering (16 at most in the common codecs), and a seek that falls
+# between the two loses that keyframe.
+_SEEK_LEAD_FRAMES = 16
 
 
 class MediaError(RuntimeError):
@@ -81,9 +83,9 @@ def decoder(path, info, start=0, count=None, seek="time"):
     """An ffmpeg process writing raw frames [start, start + count) of the file
     to its standard output.
 
-    ``seek="time"`` seeks the input to a second before frame ``start`` and
-    keeps the frames from half a frame before its time on (timestamps kept
-    as in the file): fast, and exact for a constant frame rate, keyframes
+    ``seek="time"`` seeks the input to some frames before frame ``start``
+    and keeps the frames from half a frame before its time on (timestamps
+    kept as in the file): fast, and exact for a constant frame rate, keyframes
     anywhere and B-frames.  ``seek="select"`` decodes from the beginning and
     keeps frames by number: exact for any file, slower for late ranges.
     """
@@ -98,7 +100,8 @@ def decoder(path, info, start=0, count=None, seek="time"):
         # decoder can start from; ffmpeg counts an input's -ss from the
         # file's start time, while `t` in the filter is the frame's own time.
         offset = (start - 0.5) / float(info.rate)
-        command += ["-ss", f"{max(0.0, offset - _SEEK_LEAD):.6f}", "-copyts"]
+        lead = _SEEK_LEAD_FRAMES / float(info.rate)
+        command += ["-ss", f"{max(0.0, offset - lead):.6f}", "-copyts"]
         keep = [f"select=gte(t\\,{info.start + offset:.6f})"]
     elif start > 0:
         keep = [f"select=gte(n\\,{start})"]
