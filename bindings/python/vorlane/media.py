@@ -9,8 +9,10 @@ order and back.
 
 import fractions
 import json
+import queue
 import shutil
 import subprocess
+import threading
 from dataclasses import dataclass
 
 import numpy as np
@@ -137,6 +139,85 @@ def read_raw(stream, info):
         yield data
 
 
+_END = object()
+
+
+def read_ahead(stream, info, depth=3):
+    """Yields the raw frames as ``read_raw`` does, read on a thread of its
+    own up to ``depth`` frames ahead, so that the decoder works while the
+    frames are worked on."""
+    frames = queue.Queue(depth)
+    stop = threading.Event()
+
+    def put(item):
+        while not stop.is_set():
+            try:
+                frames.put(item, timeout=0.1)
+                return True
+            except queue.Full:
+                pass
+        return False
+
+    def run():
+        try:
+            for raw in read_raw(stream, info):
+                if not put(raw):
+                    return
+        except BaseException as error:  # handed to the consumer
+            put(error)
+            return
+        put(_END)
+
+    reader = threading.Thread(target=run, daemon=True)
+    reader.start()
+    try:
+        while True:
+            item = frames.get()
+            if item is _END:
+                return
+            if isinstance(item, BaseException):
+                raise item
+            yield item
+    finally:
+        stop.set()
+        reader.join()
+
+
+class WriteBehind:
+    """Writes to a stream on a thread of its own, up to ``depth`` pieces
+    behind, so that the encoder works while the next frames are made.
+    ``close`` waits for the writes and raises what failed."""
+
+    def __init__(self, stream, depth=3):
+        self._stream = stream
+        self._pieces = queue.Queue(depth)
+        self._error = None
+        self._writer = threading.Thread(target=self._run, daemon=True)
+        self._writer.start()
+
+    def _run(self):
+        while True:
+            piece = self._pieces.get()
+            if piece is _END:
+                return
+            if self._error is None:
+                try:
+                    self._stream.write(piece)
+                except BaseException as error:  # raised by write() or close()
+                    self._error = error
+
+    def write(self, piece):
+        if self._error is not None:
+            raise self._error
+        self._pieces.put(piece)
+
+    def close(self):
+        self._pieces.put(_END)
+        self._writer.join()
+        if self._error is not None:
+            raise self._error
+
+
 def finish(process, what):
     """Waits for an ffmpeg process; MediaError with its message if it failed."""
     if process.stdin:
@@ -151,10 +232,12 @@ def finish(process, what):
 
 def frame_from_raw(raw, info):
     """A frame in memory order (bottom row first) from a raw top-down frame."""
-    rows = np.frombuffer(raw, dtype=np.uint8).reshape(info.height, info.width, 4)
-    return np.ascontiguousarray(rows[::-1])
+    rows = np.frombuffer(raw, dtype=np.uint8).reshape(info.height, info.width * 4)
+    # Rows as flat byte runs: numpy copies a reversed 2-D view at memory speed.
+    return np.ascontiguousarray(rows[::-1]).reshape(info.height, info.width, 4)
 
 
 def raw_from_frame(frame):
-    """The raw top-down bytes of a frame in memory order."""
-    return frame[::-1].tobytes()
+    """The raw top-down bytes of a frame in memory order (a buffer)."""
+    rows = frame.reshape(frame.shape[0], -1)
+    return np.ascontiguousarray(rows[::-1]).data
