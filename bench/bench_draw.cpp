@@ -10,6 +10,27 @@ void BM_DrawLine(benchmark::State& state) {
 }
 BENCHMARK(BM_DrawLine)->Unit(benchmark::kMillisecond);
 
+// A short line at half opacity: the call costs what lies outside the library.
+HRESULT DrawLine30(FrameObject& f) { return f->DrawLine(1, 945, 540, 975, 540, 0x3366CC, 128, 3); }
+void BM_DrawLine30(benchmark::State& state) { RunOnFrame(state, DrawLine30); }
+BENCHMARK(BM_DrawLine30)->Unit(benchmark::kMillisecond);
+
+// The same on a frame whose every MaskByte is 255, as video frames carry
+// them: the clear then writes every pixel.
+void BM_DrawLine30OnMaskedFrame(benchmark::State& state) {
+  FrameObject frame;
+  for (auto _ : state) {
+    state.PauseTiming();
+    frame.Reset();
+    for (size_t i = 3; i < frame.Bytes(); i += 4) frame.Pixels()[i] = 255;
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(DrawLine30(frame));
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(frame.Bytes()));
+}
+BENCHMARK(BM_DrawLine30OnMaskedFrame)->Unit(benchmark::kMillisecond);
+
 void BM_DrawRectangle(benchmark::State& state) {
   RunOnFrame(state, [](FrameObject& f) { return f->DrawRectangle(0.8, 100, 100, 1800, 1000, 0x3366CC, 200, VARIANT_TRUE); });
 }
@@ -19,6 +40,12 @@ void BM_DrawEllipse(benchmark::State& state) {
   RunOnFrame(state, [](FrameObject& f) { return f->DrawEllipse(0.8, 100, 100, 1800, 1000, 0x3366CC, 200, VARIANT_TRUE); });
 }
 BENCHMARK(BM_DrawEllipse)->Unit(benchmark::kMillisecond);
+
+// An 800 x 600 ellipse, filled and outlined, at half opacity.
+void BM_DrawEllipse800x600(benchmark::State& state) {
+  RunOnFrame(state, [](FrameObject& f) { return f->DrawEllipse(1, 560, 240, 1360, 840, 0x3366CC, 128, VARIANT_TRUE); });
+}
+BENCHMARK(BM_DrawEllipse800x600)->Unit(benchmark::kMillisecond);
 
 void BM_DrawInvRectangle(benchmark::State& state) {
   RunOnFrame(state, [](FrameObject& f) { return f->DrawInvRectangle(0.8, 400, 300, 1500, 800, 0x3366CC, 200); });
@@ -30,7 +57,7 @@ void BM_DrawInvEllipse(benchmark::State& state) {
 }
 BENCHMARK(BM_DrawInvEllipse)->Unit(benchmark::kMillisecond);
 
-// A 36-point title of two lines, with a font object as hosts pass it.
+// A 36-point (48-pixel) title of two lines, with a font object as hosts pass it.
 void BM_DrawTextA(benchmark::State& state) {
   FONTDESC desc{};
   desc.cbSizeofstruct = sizeof desc;

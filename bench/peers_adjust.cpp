@@ -53,6 +53,13 @@ void Grey(const cv::Mat& in, cv::Mat& out) {
 
 void Threshold(const cv::Mat& in, cv::Mat& out) { cv::threshold(in, out, 128, 255, cv::THRESH_BINARY); }
 
+void GreyThreshold(const cv::Mat& in, cv::Mat& out) {
+  cv::Mat grey;
+  cv::cvtColor(in, grey, cv::COLOR_BGRA2GRAY);
+  cv::threshold(grey, grey, 128, 255, cv::THRESH_BINARY);
+  cv::cvtColor(grey, out, cv::COLOR_GRAY2BGRA);
+}
+
 const std::pair<const char*, OpenCvCall> kLut{"LUT", OneTable};
 const std::pair<const char*, OpenCvCall> kLut3{"LUT per channel", TablePerChannel};
 const std::pair<const char*, OpenCvCall> kHistLut{"calcHist + LUT", HistogramsAndTable};
@@ -94,7 +101,7 @@ const bool kRegistered = [] {
           {"AdjustColorize", "typical", [](IVideoTransform* t) { return t->AdjustColorize(0.7, 200, 100, 30); }, {kLut3}},
           {"AdjustColorize", "full", [](IVideoTransform* t) { return t->AdjustColorize(1, 255, 0, 255); }, {kLut3}},
           {"AdjustThreshold", "typical", [](IVideoTransform* t) { return t->AdjustThreshold(0.7, 128, VARIANT_FALSE); }, {{"threshold", Threshold}}},
-          {"AdjustThreshold", "grey", [](IVideoTransform* t) { return t->AdjustThreshold(1, 128, VARIANT_TRUE); }, {{"threshold", Threshold}}},
+          {"AdjustThreshold", "grey", [](IVideoTransform* t) { return t->AdjustThreshold(1, 128, VARIANT_TRUE); }, {{"GRAY + threshold", GreyThreshold}}},
       });
   return true;
 }();

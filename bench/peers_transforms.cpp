@@ -2,7 +2,8 @@
 // bilinear for rotate, skew and zoom (and cv::resize of the centre crop for
 // zoom), cv::warpPerspective for the perspective, cv::flip, a copy of the
 // shifted rectangle, cv::resize nearest with cv::repeat for the tiles of the
-// resampling, and cv::flip of half the frame for the mirror.
+// resampling, and cv::flip, cv::resize and cv::blur of half the frame for the
+// mirror.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -87,11 +88,17 @@ OpenCvCall Tiles(double s) {
   };
 }
 
+// The mirror strip: the far side turned over, squeezed into the strip and
+// blurred along the mirror line with a window of up to 21 pixels.
 OpenCvCall HalfMirror(bool columns) {
   return [=](const cv::Mat& in, cv::Mat& out) {
     in.copyTo(out);
-    if (columns) cv::flip(in.colRange(0, in.cols / 2), out.colRange(in.cols - in.cols / 2, in.cols), 1);
-    else cv::flip(in.rowRange(0, in.rows / 2), out.rowRange(in.rows - in.rows / 2, in.rows), 0);
+    const cv::Mat far = columns ? in.colRange(0, in.cols / 2) : in.rowRange(0, in.rows / 2);
+    cv::Mat strip = columns ? out.colRange(in.cols - in.cols / 2, in.cols) : out.rowRange(in.rows - in.rows / 2, in.rows);
+    cv::Mat turned, squeezed;
+    cv::flip(far, turned, columns ? 1 : 0);
+    cv::resize(turned, squeezed, strip.size(), 0, 0, cv::INTER_LINEAR);
+    cv::blur(squeezed, strip, columns ? cv::Size(1, 21) : cv::Size(21, 1));
   };
 }
 
@@ -117,8 +124,8 @@ const bool kRegistered = [] {
           {"TransformZoom", "largest", [](IVideoTransform* t) { return t->TransformZoom(1, 100); },
            {{"warpAffine", ZoomWarp(zoomLargest)}, {"resize crop", ZoomCrop(zoomLargest)}}},
           {"TransformZoom", "shrink", [](IVideoTransform* t) { return t->TransformZoom(1, -50); }, {{"warpAffine", ZoomWarp(0.5)}}},
-          {"TransformMirror", "rows", [](IVideoTransform* t) { return t->TransformMirror(1, 100, 8100); }, {{"flip half", HalfMirror(false)}}},
-          {"TransformMirror", "columns", [](IVideoTransform* t) { return t->TransformMirror(1, 100, 8103); }, {{"flip half", HalfMirror(true)}}},
+          {"TransformMirror", "rows", [](IVideoTransform* t) { return t->TransformMirror(1, 100, 8100); }, {{"flip + resize + blur", HalfMirror(false)}}},
+          {"TransformMirror", "columns", [](IVideoTransform* t) { return t->TransformMirror(1, 100, 8103); }, {{"flip + resize + blur", HalfMirror(true)}}},
       });
   return true;
 }();

@@ -4,6 +4,7 @@
 #include "adjust/colour_space.h"
 
 #include "adjust/hsl.h"
+#include "adjust/lut.h"
 #include "adjust/tables.h"
 #include "core/video_transform.h"
 
@@ -69,6 +70,38 @@ void SaturationPixelsPlain(const ImageView& image, double k) {
   });
 }
 
+// The form to run: the one asked for, or the best one below it that the
+// processor has.  The AVX-512 colorize needs VBMI; without it AVX2 serves.
+// Hue and saturation have no AVX-512 form of their own yet.
+namespace {
+VectorUnit FormHere(VectorUnit unit) { return LowerVectorUnit(unit, ProcessorVectorUnit()); }
+}  // namespace
+
+void GrayscalePixels(const ImageView& image, double p, bool desaturate, VectorUnit unit) {
+  switch (FormHere(unit)) {
+    case VectorUnit::Avx512: return GrayscaleAvx512(image, p, desaturate);
+    case VectorUnit::Avx2: return GrayscaleAvx2(image, p, desaturate);
+    default: return GrayscalePixelsPlain(image, p, desaturate);
+  }
+}
+
+void ColorizePixels(const ImageView& image, double p, const ColorizeTables& tables, VectorUnit unit) {
+  unit = FormHere(unit);
+  if (unit == VectorUnit::Avx512 && HasByteTablePermutes()) return ColorizeAvx512(image, p, tables);
+  if (unit >= VectorUnit::Avx2) return ColorizeAvx2(image, p, tables);
+  ColorizePixelsPlain(image, p, tables);
+}
+
+void HuePixels(const ImageView& image, double p, double angle, VectorUnit unit) {
+  if (FormHere(unit) >= VectorUnit::Avx2) return HueAvx2(image, p, angle);
+  HuePixelsPlain(image, p, angle);
+}
+
+void SaturationPixels(const ImageView& image, double k, VectorUnit unit) {
+  if (FormHere(unit) >= VectorUnit::Avx2) return SaturationAvx2(image, k);
+  SaturationPixelsPlain(image, k);
+}
+
 }  // namespace adjust
 
 namespace {
@@ -88,7 +121,7 @@ double ClampWithNaNHigh(double v, double limit) {
 
 HRESULT VideoTransform::AdjustGrayscale(double Completeness, VARIANT_BOOL Desaturate) {
   return Operate([&](const ImageView& image) {
-    adjust::GrayscalePixels(image, ClampCompleteness(Completeness), IsTrue(Desaturate));
+    adjust::GrayscalePixels(image, ClampCompleteness(Completeness), IsTrue(Desaturate), state_.VectorUnitToUse());
     return S_OK;
   });
 }
@@ -102,7 +135,7 @@ HRESULT VideoTransform::AdjustColorize(double Completeness, LONG Red, LONG Green
       tables.green[i] = LowByte(MulDiv(Green, i, 255));
       tables.blue[i] = LowByte(MulDiv(Blue, i, 255));
     }
-    adjust::ColorizePixels(image, p, tables);
+    adjust::ColorizePixels(image, p, tables, state_.VectorUnitToUse());
     return S_OK;
   });
 }
@@ -110,7 +143,7 @@ HRESULT VideoTransform::AdjustColorize(double Completeness, LONG Red, LONG Green
 HRESULT VideoTransform::AdjustHue(double Completeness, double Angle) {
   return Operate([&](const ImageView& image) {
     const double p = ClampCompleteness(Completeness);
-    adjust::HuePixels(image, p, ClampWithNaNHigh(Angle, kMaxAngle));
+    adjust::HuePixels(image, p, ClampWithNaNHigh(Angle, kMaxAngle), state_.VectorUnitToUse());
     return S_OK;
   });
 }
@@ -119,7 +152,7 @@ HRESULT VideoTransform::AdjustSaturation(double Completeness, double Level) {
   return Operate([&](const ImageView& image) {
     const double p = ClampCompleteness(Completeness);
     const double v = ClampWithNaNHigh(Level, kMaxSaturationLevel);
-    adjust::SaturationPixels(image, (v * p) * kPercent);
+    adjust::SaturationPixels(image, (v * p) * kPercent, state_.VectorUnitToUse());
     return S_OK;
   });
 }

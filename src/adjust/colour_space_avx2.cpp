@@ -14,16 +14,13 @@
 
 #include "adjust/hsl.h"
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define VORLANE_ADJUST_AVX2 1
+#if VORLANE_HAS_X86_VECTORS
 #include <immintrin.h>
 #endif
 
 namespace vorlane::adjust {
 
-#if VORLANE_ADJUST_AVX2
-
-bool HasVectorKernels() { return __builtin_cpu_supports("avx2"); }
+#if VORLANE_HAS_X86_VECTORS
 
 namespace {
 
@@ -288,6 +285,8 @@ VORLANE_AVX2_INLINE inline RgbLanes HslToRgbLanes(F h, F l, D s) {
 
 VORLANE_AVX2_INLINE inline F ByteToUnitLanes(F v) { return v * SplatF(kByteToUnit); }
 
+}  // namespace
+
 VORLANE_AVX2 void GrayscaleAvx2(const ImageView& image, double p, bool desaturate) {
   const D keep = Splat(1.0 - p), share = Splat(p);
   const bool useMask = image.useMask;
@@ -298,6 +297,8 @@ VORLANE_AVX2 void GrayscaleAvx2(const ImageView& image, double p, bool desaturat
     Store(px, q, blue * keep + y, green * keep + y, red * keep + y, useMask);
   });
 }
+
+namespace {
 
 // table[index] in each lane, for whole-number indices 0..255.  Loading the
 // lanes one by one costs less here than the gather instruction.
@@ -315,6 +316,8 @@ VORLANE_AVX2_INLINE inline void StoreWhole(D v, int32_t* out) {
   for (int i = 0; i < kDoubleVectors; ++i)
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * i), _mm256_cvttpd_epi32(v.v[i]));
 }
+
+}  // namespace
 
 VORLANE_AVX2 void ColorizeAvx2(const ImageView& image, double p, const ColorizeTables& tables) {
   // T[Y] * p for every Y, the same products the plain form forms per pixel.
@@ -367,32 +370,12 @@ VORLANE_AVX2 void SaturationAvx2(const ImageView& image, double k) {
   });
 }
 
-}  // namespace
-
-void GrayscalePixels(const ImageView& image, double p, bool desaturate) {
-  if (HasVectorKernels()) GrayscaleAvx2(image, p, desaturate);
-  else GrayscalePixelsPlain(image, p, desaturate);
-}
-void ColorizePixels(const ImageView& image, double p, const ColorizeTables& tables) {
-  if (HasVectorKernels()) ColorizeAvx2(image, p, tables);
-  else ColorizePixelsPlain(image, p, tables);
-}
-void HuePixels(const ImageView& image, double p, double angle) {
-  if (HasVectorKernels()) HueAvx2(image, p, angle);
-  else HuePixelsPlain(image, p, angle);
-}
-void SaturationPixels(const ImageView& image, double k) {
-  if (HasVectorKernels()) SaturationAvx2(image, k);
-  else SaturationPixelsPlain(image, k);
-}
-
 #else  // no vector unit known here: the plain forms serve
 
-bool HasVectorKernels() { return false; }
-void GrayscalePixels(const ImageView& image, double p, bool desaturate) { GrayscalePixelsPlain(image, p, desaturate); }
-void ColorizePixels(const ImageView& image, double p, const ColorizeTables& tables) { ColorizePixelsPlain(image, p, tables); }
-void HuePixels(const ImageView& image, double p, double angle) { HuePixelsPlain(image, p, angle); }
-void SaturationPixels(const ImageView& image, double k) { SaturationPixelsPlain(image, k); }
+void GrayscaleAvx2(const ImageView& image, double p, bool desaturate) { GrayscalePixelsPlain(image, p, desaturate); }
+void ColorizeAvx2(const ImageView& image, double p, const ColorizeTables& tables) { ColorizePixelsPlain(image, p, tables); }
+void HueAvx2(const ImageView& image, double p, double angle) { HuePixelsPlain(image, p, angle); }
+void SaturationAvx2(const ImageView& image, double k) { SaturationPixelsPlain(image, k); }
 
 #endif
 

@@ -12,8 +12,8 @@
 
 #include "core/numeric.h"
 #include "core/video_transform.h"
+#include "draw/border_scale.h"
 #include "draw/color_channels.h"
-#include "transforms/samplers.h"
 
 namespace vorlane {
 
@@ -70,40 +70,7 @@ BorderType DecodeBorderType(int32_t type) {
   return t;
 }
 
-// Inclusive bounds: columns left..right, memory rows bottom..top.
-struct Rect {
-  int32_t left, right, bottom, top;
-};
-
-// Scales the whole of `scratch` into `inner`: the pixel at (left + i,
-// bottom + j) samples the copy bilinearly (SampleBilinear, fill 0) at
-// (Width × i / (right − left), Height × j / (top − bottom)), each reduced to
-// just below the picture's size.  The products are formed in 64 bits so that
-// wide pictures scale correctly.  The window of each column and row is found
-// once.  MaskBytes stay as they are.
-void ScaleIntoInner(const ImageView& image, const uint8_t* scratch, const Rect& inner) {
-  const int64_t spanX = int64_t{inner.right} - inner.left;
-  const int64_t spanY = int64_t{inner.top} - inner.bottom;
-  const double limitX = image.width - 0.001;
-  const double limitY = image.height - 0.001;
-  std::vector<BilinearAxis> columns;
-  columns.reserve(static_cast<size_t>(spanX) + 1);
-  for (int64_t i = 0; i <= spanX; ++i) {
-    double sx = static_cast<double>(int64_t{image.width} * i) / static_cast<double>(spanX);
-    if (sx > limitX) sx = limitX;
-    columns.push_back(BilinearAxisAt(sx, image.width));
-  }
-  for (int64_t j = 0; j <= spanY; ++j) {
-    double sy = static_cast<double>(int64_t{image.height} * j) / static_cast<double>(spanY);
-    if (sy > limitY) sy = limitY;
-    const BilinearAxis row = BilinearAxisAt(sy, image.height);
-    uint8_t* pixel = image.At(inner.left, inner.bottom + j);
-    for (const BilinearAxis& column : columns) {
-      BilinearColour(column, row, scratch, image.width, pixel);
-      pixel += kBytesPerPixel;
-    }
-  }
-}
+using Rect = InnerRect;
 
 // The band's colour at each distance d = 0 .. b − 1 from the outer edge, for
 // the solid and gradient styles: c + ((t − c) × d) / b per channel, t the
@@ -214,7 +181,7 @@ HRESULT VideoTransform::DrawBorder(double Completeness, LONG Color, LONG Size, L
 
     ScratchCopyScope scratch(state_);
     if (!scratch) return E_OUTOFMEMORY;
-    if (!(type.known && type.style == BorderStyle::Soft)) ScaleIntoInner(image, scratch.data(), inner);
+    if (!(type.known && type.style == BorderStyle::Soft)) ScaleIntoInner(image, scratch.data(), inner, state_.VectorUnitToUse());
     if (shades) DrawBand(image, scratch.data(), type.edges, *shades, b, inner);
     return S_OK;
   });

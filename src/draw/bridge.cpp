@@ -5,6 +5,7 @@
 
 #include "core/numeric.h"
 #include "draw/graphics.h"
+#include "draw/pixel_runs.h"
 
 namespace vorlane {
 
@@ -25,10 +26,6 @@ void SetSourceArgb(cairo_t* cr, uint32_t argb) {
   constexpr double kByteScale = 255.0;
   cairo_set_source_rgba(cr, ((argb >> 16) & 0xFFu) / kByteScale, ((argb >> 8) & 0xFFu) / kByteScale,
                         (argb & 0xFFu) / kByteScale, (argb >> 24) / kByteScale);
-}
-
-void ClearMaskBytes(uint8_t* pixels, int64_t byteSize) {
-  for (int64_t o = 0; o + kMaskByte < byteSize; o += kBytesPerPixel) pixels[o + kMaskByte] = 0;
 }
 
 bool DrawingBridge::OpenTile(int32_t x, int32_t y, Canvas* canvas) {
@@ -64,7 +61,7 @@ void DrawingBridge::CloseTile() {
 
 DrawingBridge::~DrawingBridge() {
   CloseTile();
-  ClearMaskBytes(state_.Pixels, state_.ByteSize);
+  ClearMaskBytes(state_.Pixels, state_.ByteSize, state_.VectorUnitToUse());
 }
 
 void DestroyDrawingBitmap(BitmapOverPixels* bitmap) {

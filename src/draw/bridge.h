@@ -62,9 +62,6 @@ uint32_t MakeArgb(uint32_t alpha, int32_t color);
 // cairo's source colour from an ARGB value (not premultiplied).
 void SetSourceArgb(cairo_t* cr, uint32_t argb);
 
-// Sets the fourth byte of every pixel to 0.
-void ClearMaskBytes(uint8_t* pixels, int64_t byteSize);
-
 // Open on construction, close on destruction, so the close runs on every
 // path: the bitmap and its context are destroyed (only here) and every
 // MaskByte is cleared.

@@ -28,11 +28,14 @@ constexpr FamilyRange kFamilies[] = {
     {2300, 2301, MovableFamily::OppositeScrolls}, {3100, 3118, MovableFamily::Blocks},
 };
 
+}  // namespace
+
 // The frame shared by all renderers, then the family's own rule.
 void DrawMovableObject(const MovableFrame& frame, MovableFamily family) {
   if (frame.p < kNothingBelow) return;
   if (frame.p > kEverythingAbove) {
-    TintWholePicture(frame.image.pixels, static_cast<int64_t>(frame.image.ByteSize()), *frame.tint);
+    const uint8_t* pixels = frame.image.pixels;
+    LookUpRun(frame.image.pixels, pixels, static_cast<int64_t>(frame.image.PixelCount()), *frame.tint, frame.form);
     return;
   }
   switch (family) {
@@ -47,8 +50,6 @@ void DrawMovableObject(const MovableFrame& frame, MovableFamily family) {
     case MovableFamily::None: break;
   }
 }
-
-}  // namespace
 
 MovableFamily FamilyOf(int32_t type) {
   for (const FamilyRange& range : kFamilies)
@@ -68,21 +69,7 @@ int32_t CellSize(int32_t extent, int32_t divisions) {
   return extent / cells;
 }
 
-Tint::Tint(int32_t color, int32_t alpha) {
-  const ColorChannels colour(color);
-  const double a = alpha * kOneOver255;
-  const double keep = 1 - a;
-  for (int k = 0; k < 3; ++k) {
-    const double colourPart = colour.channel[k] * a;
-    for (int s = 0; s < 256; ++s) table_[k][s] = LowByte(Trunc64(s * keep + colourPart));
-  }
-}
-
-void TintWholePicture(uint8_t* pixels, int64_t length, const Tint& tint) {
-  if (length <= 0) return;
-  const int64_t count = (length - 1) / kBytesPerPixel + 1;
-  for (int64_t i = 0; i < count; ++i, pixels += kBytesPerPixel) tint.Apply(pixels, pixels);
-}
+ChannelTables MakeTint(int32_t color, int32_t alpha) { return ChannelTables::Blend(alpha * kOneOver255, color); }
 
 CellQuantities::CellQuantities(const MovableFrame& frame)
     : cw(frame.cellWidth),
@@ -116,8 +103,8 @@ HRESULT VideoTransform::DrawMovObject(double Completeness, LONG Type, LONG Divis
       if (!*scratch) return E_OUTOFMEMORY;
       source = scratch->data();
     }
-    const Tint tint(Color, Alpha);
-    const MovableFrame frame{image, source, state_.CellWidth, state_.CellHeight, p, Type, &tint};
+    const ChannelTables tint = MakeTint(Color, Alpha);
+    const MovableFrame frame{image, source, state_.CellWidth, state_.CellHeight, p, Type, &tint, state_.VectorUnitToUse()};
     DrawMovableObject(frame, family);
     return S_OK;
   });

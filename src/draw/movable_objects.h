@@ -3,11 +3,11 @@
 // picture tinted.  Shared pieces of the dispatcher and the eight renderers.
 #pragma once
 
-#include <bit>
 #include <cstdint>
-#include <cstring>
+#include <vector>
 
 #include "core/image.h"
+#include "draw/pixel_runs.h"
 
 namespace vorlane {
 
@@ -35,31 +35,9 @@ bool IsSliding(MovableFamily family);
 int32_t CellSize(int32_t extent, int32_t divisions);
 
 // The tint of one channel value s toward the colour byte k at opacity a =
-// Alpha / 255: trunc(s × (1 − a) + k × a), its low eight bits.  Formed once
-// per call for every channel value.
-class Tint {
- public:
-  Tint(int32_t color, int32_t alpha);
-  // Tints blue, green and red of `source` into `target`; the target keeps
-  // its MaskByte.  A pixel is handled as one little-endian 32-bit word.
-  void Apply(uint8_t* target, const uint8_t* source) const {
-    static_assert(std::endian::native == std::endian::little, "pixels are read as little-endian words");
-    uint32_t s, t;
-    std::memcpy(&s, source, sizeof s);
-    std::memcpy(&t, target, sizeof t);
-    t = (t & kMaskByteBits) | uint32_t{table_[0][s & 0xFFu]} | uint32_t{table_[1][(s >> 8) & 0xFFu]} << 8 |
-        uint32_t{table_[2][(s >> 16) & 0xFFu]} << 16;
-    std::memcpy(target, &t, sizeof t);
-  }
-
- private:
-  static constexpr uint32_t kMaskByteBits = 0xFF000000u;
-  uint8_t table_[3][256];  // blue, green, red
-};
-
-// Tints, in place, every pixel that starts within the first `length` bytes;
-// `length` is a whole number of pixels.
-void TintWholePicture(uint8_t* pixels, int64_t length, const Tint& tint);
+// Alpha / 255: trunc(s × (1 − a) + k × a), its low eight bits, as one table
+// per channel formed once per call.
+ChannelTables MakeTint(int32_t color, int32_t alpha);
 
 // What every renderer works on.  `source` holds the picture as it was when
 // the call began: the scratch copy for the sliding families; the coverage
@@ -72,7 +50,8 @@ struct MovableFrame {
   int32_t cellHeight;
   double p;  // the clamped Completeness
   int32_t type;
-  const Tint* tint;
+  const ChannelTables* tint;
+  VectorUnit form;  // of the pixel runs
 };
 
 // The per-cell quantities shared by the renderers, formed once per call.
@@ -118,16 +97,10 @@ inline void DrawRunInEveryCell(const MovableFrame& frame, int64_t y, int32_t fir
     if (x0 >= x1) continue;
     uint8_t* target = row + x0 * kBytesPerPixel;
     const uint8_t* source = sourceRow + (x0 + step.dx) * kBytesPerPixel;
-    if (step.tinted) {
-      for (int64_t x = x0; x < x1; ++x, target += kBytesPerPixel, source += kBytesPerPixel)
-        frame.tint->Apply(target, source);
-    } else {
-      for (int64_t x = x0; x < x1; ++x, target += kBytesPerPixel, source += kBytesPerPixel) {
-        target[kBlue] = source[kBlue];
-        target[kGreen] = source[kGreen];
-        target[kRed] = source[kRed];
-      }
-    }
+    if (step.tinted)
+      LookUpRun(target, source, x1 - x0, *frame.tint, frame.form);
+    else
+      CopyColourRun(target, source, x1 - x0, frame.form);
   }
 }
 
@@ -136,22 +109,37 @@ inline void DrawRunInEveryCell(const MovableFrame& frame, int64_t y, int32_t fir
 // cell row is split once into runs of equal steps and each run is drawn in
 // all the cells of the row.  Each pixel is written at most once and from
 // `source`, so the order of the writes does not matter.
+// A run of equal steps in a cell row: positions first .. end - 1.
+struct CellRun {
+  int32_t first, end;
+  CellStep step;
+};
+
+// Draws every pixel (x, y) as step(rx, ry) says for its position (rx, ry) =
+// (x mod cw, y mod ch) inside its cell.  Every cell of a row is alike, and so
+// is every row with the same ry, so a cell row is split once into runs of
+// equal steps and each run is drawn in all the cells of all those rows.  Each
+// pixel is written at most once and from `source`, so the order of the writes
+// does not matter.
 template <class Step>
 void DrawCells(const MovableFrame& frame, Step step) {
   const int32_t cw = frame.cellWidth;
   const int64_t ch = frame.cellHeight;
-  for (int64_t y = 0; y < frame.image.height; ++y) {
-    const int32_t ry = static_cast<int32_t>(y % ch);
-    int32_t first = 0;
-    CellStep current = step(0, ry);
+  std::vector<CellRun> runs;
+  for (int64_t ry = 0; ry < ch && ry < frame.image.height; ++ry) {
+    runs.clear();
+    CellRun current{0, 0, step(0, static_cast<int32_t>(ry))};
     for (int32_t rx = 1; rx < cw; ++rx) {
-      const CellStep next = step(rx, ry);
-      if (next == current) continue;
-      DrawRunInEveryCell(frame, y, first, rx, current);
-      first = rx;
-      current = next;
+      const CellStep next = step(rx, static_cast<int32_t>(ry));
+      if (next == current.step) continue;
+      current.end = rx;
+      runs.push_back(current);
+      current = CellRun{rx, 0, next};
     }
-    DrawRunInEveryCell(frame, y, first, cw, current);
+    current.end = cw;
+    runs.push_back(current);
+    for (int64_t y = ry; y < frame.image.height; y += ch)
+      for (const CellRun& run : runs) DrawRunInEveryCell(frame, y, run.first, run.end, run.step);
   }
 }
 
@@ -179,6 +167,10 @@ void SlideCells(const MovableFrame& frame, Rule rule) {
     return CellStep{true, s.x, s.y, s.tinted};
   });
 }
+
+// The frame shared by all renderers (nothing below p = 0.001, the whole
+// picture tinted above p = 0.999), then the family's own rule.
+void DrawMovableObject(const MovableFrame& frame, MovableFamily family);
 
 // The eight renderers, one per family, for 0.001 <= p <= 0.999 (or a p that
 // is not a number).

@@ -1,44 +1,25 @@
 // DrawRectangle: the component's own rasteriser on the pixel bytes (no
 // drawing library).  Each painted colour byte becomes the low 8 bits of
 // trunc(old x (1 - a) + a x channel); the result depends only on the old byte
-// and the channel, so the blend is a 256-entry table per channel, built with
-// exactly that expression.  MaskByte is kept.
+// and the channel, so the blend is a 256-entry table per channel
+// (ChannelTables::Blend).  MaskByte is kept.
 #include <algorithm>
 
 #include "core/numeric.h"
 #include "core/video_transform.h"
+#include "draw/color_channels.h"
+#include "draw/pixel_runs.h"
 
 namespace vorlane {
-namespace {
-
-constexpr double kOneOver255 = 0.00392156862745098;
-
-void BuildBlendTable(double a, double oneMinusA, int32_t channel, uint8_t* table) {
-  const double term = a * channel;
-  for (int old = 0; old < 256; ++old) table[old] = LowByte(Trunc64(old * oneMinusA + term));
-}
-
-void PaintSpan(uint8_t* pixel, int64_t count, const Lut tables[3]) {
-  for (int64_t i = 0; i < count; ++i, pixel += kBytesPerPixel) {
-    pixel[kBlue] = tables[kBlue][pixel[kBlue]];
-    pixel[kGreen] = tables[kGreen][pixel[kGreen]];
-    pixel[kRed] = tables[kRed][pixel[kRed]];
-  }
-}
-
-}  // namespace
 
 HRESULT VideoTransform::DrawRectangle(double Completeness, LONG Left, LONG Top, LONG Right, LONG Bottom,
                                       LONG Color, LONG Alpha, VARIANT_BOOL Solid) {
   return Operate([&](const ImageView& image) {
     const double c = ClampCompleteness(Completeness);
     const double a = Alpha * c * kOneOver255;
-    const double oneMinusA = 1 - a;
-    const auto bits = static_cast<uint32_t>(Color);
-    Lut tables[3];
-    BuildBlendTable(a, oneMinusA, static_cast<int32_t>((bits >> 16) & 0xFFu), tables[kBlue]);
-    BuildBlendTable(a, oneMinusA, static_cast<int32_t>((bits >> 8) & 0xFFu), tables[kGreen]);
-    BuildBlendTable(a, oneMinusA, static_cast<int32_t>(bits & 0xFFu), tables[kRed]);
+    const ChannelTables tables = ChannelTables::Blend(a, Color);
+    const VectorUnit form = state_.VectorUnitToUse();
+    auto paint = [&](uint8_t* pixel, int64_t count) { LookUpRun(pixel, pixel, count, tables, form); };
 
     const bool filled = IsTrue(Solid);
     if (!filled && Solid != 0) return S_OK;  // neither filled nor outlined: nothing painted
@@ -54,12 +35,12 @@ HRESULT VideoTransform::DrawRectangle(double Completeness, LONG Left, LONG Top, 
     for (int64_t y = cy0; y < cy1; ++y) {
       uint8_t* row = image.Row(DisplayedToMemoryRow(image.height, y));
       if (filled || y == y0 || y == y1 - 1) {
-        PaintSpan(row + cx0 * kBytesPerPixel, cx1 - cx0, tables);
+        paint(row + cx0 * kBytesPerPixel, cx1 - cx0);
         continue;
       }
       // Outline: only the left and right columns, where they are inside.
-      if (x0 >= cx0) PaintSpan(row + x0 * kBytesPerPixel, 1, tables);
-      if (x1 - 1 != x0 && x1 - 1 < cx1) PaintSpan(row + (x1 - 1) * kBytesPerPixel, 1, tables);
+      if (x0 >= cx0) paint(row + x0 * kBytesPerPixel, 1);
+      if (x1 - 1 != x0 && x1 - 1 < cx1) paint(row + (x1 - 1) * kBytesPerPixel, 1);
     }
     return S_OK;
   });

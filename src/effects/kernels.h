@@ -79,17 +79,23 @@ class BlendTable {
 
 // The same blend computed per byte, for the kernels that run in vector
 // forms: trunc(src × (1 − p) + f × p) in double precision, the operations of
-// BlendTable's entries in their order.  p = 1 keeps f; a NaN p gives 0, as
-// its truncation does.
+// BlendTable's entries in their order.  p = 1 keeps f; at p = 0.5 both
+// products are exact halves and so is their sum, which is (src + f) / 2
+// rounded down; a NaN p gives 0, as its truncation does.
 class BlendRule {
  public:
-  explicit BlendRule(double p) : p_(p), keep_(1.0 - p), keepsFiltered_(p == 1.0), zero_(IsNaN(p)) {}
+  explicit BlendRule(double p)
+      : p_(p), keep_(1.0 - p), keepsFiltered_(p == 1.0), mean_(p == 0.5), zero_(IsNaN(p)) {}
   bool KeepsFiltered() const { return keepsFiltered_; }
   // f[i] becomes the blend of src[i] and f[i] for `count` bytes.
   VORLANE_KERNEL void Apply(const uint8_t* __restrict src, uint8_t* __restrict f, size_t count) const {
     if (keepsFiltered_) return;
     if (zero_) {
       std::memset(f, 0, count);
+      return;
+    }
+    if (mean_) {
+      for (size_t i = 0; i < count; ++i) f[i] = static_cast<uint8_t>((src[i] + f[i]) >> 1);
       return;
     }
     const double p = p_, keep = keep_;
@@ -100,6 +106,7 @@ class BlendRule {
   double p_;
   double keep_;
   bool keepsFiltered_;
+  bool mean_;
   bool zero_;
 };
 
@@ -171,6 +178,25 @@ class BoundedDivider {
  private:
   uint32_t multiplier_;
   uint32_t keep_;
+};
+
+// The mean of a window of d = 2r + 1 bytes (d odd, 1 to 511), floor(s / d)
+// for a sum s from 0 to 255 × d, in single precision: floor((s + 0.5) × (1 / d)).
+// s + 0.5 is exact, and (s + 0.5) / d lies at least 0.5 / d ≥ 1 / 1022 from
+// every integer, while the two roundings move a value below 256 by less than
+// 256 × 2^-23; so the truncation is the integer quotient.  The tests check it
+// for every d and s.
+class WindowDivider {
+ public:
+  static constexpr uint32_t kMaxDivisor = 511;
+  explicit WindowDivider(uint32_t d) : inverse_(1.0f / static_cast<float>(d)) {}
+  VORLANE_KERNEL uint8_t operator()(uint32_t s) const {
+    const float q = (static_cast<float>(static_cast<int32_t>(s)) + 0.5f) * inverse_;
+    return static_cast<uint8_t>(static_cast<int32_t>(q));
+  }
+
+ private:
+  float inverse_;
 };
 
 // out[i] = divide(sums[i]) for a row; the two never overlap.

@@ -5,6 +5,7 @@
 // draws follow that order exactly.  A protected pixel (UseMask on, MaskByte in
 // Pixels non-zero) makes no draws.  MaskByte is never written.
 #include <algorithm>
+#include <cstring>
 
 #include "core/numeric.h"
 #include "core/video_transform.h"
@@ -21,64 +22,172 @@ using effects::RandomDraws;
 
 constexpr int32_t kMaxNoiseAmplitude = 1000;
 constexpr double kMaxDiffuseDistance = 255.0;
+// Pixels whose draws are made together, into buffers on the stack.
+constexpr size_t kChunkPixels = 256;
+constexpr size_t kNoiseDraws = 3;    // red, green, blue
+constexpr size_t kDiffuseDraws = 2;  // column, then row
 
-void Noise(const ImageView& image, int32_t amplitude, bool mono, uint32_t seed) {
-  // The offset of every draw k: trunc((k × 0.002 − 1) × a).
-  int32_t offset[RandomDraws::kDrawRange];
-  for (uint32_t k = 0; k < RandomDraws::kDrawRange; ++k)
-    offset[k] = Trunc((k * 0.002 - 1) * amplitude);
-  auto shifted = [](uint8_t value, int32_t by) {
-    return static_cast<uint8_t>(std::clamp<int32_t>(value + by, 0, 255));
-  };
+// A row holds a protected pixel.
+bool HasProtected(const ImageView& image, const uint8_t* row) {
+  if (!image.useMask) return false;
+  for (int64_t x = 0; x < image.width; ++x)
+    if (row[x * kBytesPerPixel + kMaskByte] != 0) return true;
+  return false;
+}
+
+// The noise offset of draw k: trunc((k × 0.002 − 1) × a), between −1000 and 998.
+VORLANE_KERNEL int16_t NoiseOffset(uint32_t k, double amplitude) {
+  return static_cast<int16_t>(static_cast<int32_t>((k * 0.002 - 1) * amplitude));
+}
+
+// value + by clamped to [0, 255]; the sum lies in [−1000, 1253], so 16 bits
+// hold it.
+VORLANE_KERNEL uint8_t Shifted(uint8_t value, int16_t by) {
+  const int16_t v = static_cast<int16_t>(value + by);
+  return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
+}
+
+void Noise(const ImageView& image, int32_t amplitude, bool mono, uint32_t seed, VectorUnit unit) {
   RandomDraws draws(seed);
-  uint8_t* px = image.pixels;
-  const size_t count = image.PixelCount();
-  for (size_t i = 0; i < count; ++i, px += kBytesPerPixel) {
-    if (image.Protected(px)) continue;
-    if (mono) {
-      const int32_t by = offset[draws.Next()];
-      px[kRed] = shifted(px[kRed], by);
-      px[kGreen] = shifted(px[kGreen], by);
-      px[kBlue] = shifted(px[kBlue], by);
-    } else {
-      const int32_t red = offset[draws.Next()];
-      const int32_t green = offset[draws.Next()];
-      const int32_t blue = offset[draws.Next()];
-      px[kRed] = shifted(px[kRed], red);
-      px[kGreen] = shifted(px[kGreen], green);
-      px[kBlue] = shifted(px[kBlue], blue);
+  const double a = amplitude;
+  const size_t perPixel = mono ? 1 : kNoiseDraws;
+  effects::RunVectorForm(unit, [&]() VORLANE_FORM_BODY {
+    uint16_t k[kChunkPixels * kNoiseDraws];
+    int16_t offsets[kChunkPixels * kBytesPerPixel];  // laid out as the pixels' bytes
+    for (int64_t y = 0; y < image.height; ++y) {
+      uint8_t* row = image.Row(y);
+      if (HasProtected(image, row)) {
+        // Pixel by pixel: a protected pixel makes no draws.
+        for (int64_t x = 0; x < image.width; ++x) {
+          uint8_t* px = row + x * kBytesPerPixel;
+          if (px[kMaskByte] != 0) continue;
+          const int16_t red = NoiseOffset(draws.Next(), a);
+          const int16_t green = mono ? red : NoiseOffset(draws.Next(), a);
+          const int16_t blue = mono ? red : NoiseOffset(draws.Next(), a);
+          px[kRed] = Shifted(px[kRed], red);
+          px[kGreen] = Shifted(px[kGreen], green);
+          px[kBlue] = Shifted(px[kBlue], blue);
+        }
+        continue;
+      }
+      for (int64_t x0 = 0; x0 < image.width; x0 += kChunkPixels) {
+        const size_t n = static_cast<size_t>(std::min<int64_t>(kChunkPixels, image.width - x0));
+        draws.Fill(k, n * perPixel, unit);
+        if (mono) {
+          for (size_t i = 0; i < n; ++i) {
+            const int16_t o = NoiseOffset(k[i], a);
+            offsets[4 * i + kBlue] = o;
+            offsets[4 * i + kGreen] = o;
+            offsets[4 * i + kRed] = o;
+            offsets[4 * i + kMaskByte] = 0;
+          }
+        } else {
+          for (size_t i = 0; i < n; ++i) {
+            offsets[4 * i + kRed] = NoiseOffset(k[3 * i], a);
+            offsets[4 * i + kGreen] = NoiseOffset(k[3 * i + 1], a);
+            offsets[4 * i + kBlue] = NoiseOffset(k[3 * i + 2], a);
+            offsets[4 * i + kMaskByte] = 0;
+          }
+        }
+        uint8_t* __restrict bytes = row + x0 * kBytesPerPixel;
+        for (size_t j = 0; j < n * kBytesPerPixel; ++j) bytes[j] = Shifted(bytes[j], offsets[j]);
+      }
     }
+  });
+}
+
+// The partner offset of draw k: trunc((1 − k × 0.002) × D), the same rule for
+// columns and rows.
+VORLANE_KERNEL int16_t PartnerOffset(uint32_t k, double distance) {
+  return static_cast<int16_t>(static_cast<int32_t>((1 - k * 0.002) * distance));
+}
+
+// The exchange of colours between P and its partner Q, by p: at p = 1 the two
+// swap, at p = 0.5 both take the mean rounded down (P × 0.5 + Q × 0.5 is exact),
+// otherwise the blend table.  Both new colours come from the values before
+// either is stored; P is stored first, then Q unless it is protected.
+enum class Exchange { Swap, Mean, Table };
+
+template <Exchange kExchange>
+VORLANE_KERNEL void ExchangeColours(uint8_t* own, uint8_t* partner, bool partnerWritable, const BlendTable& blend) {
+  if constexpr (kExchange == Exchange::Table) {
+    uint8_t ownNew[3];
+    uint8_t partnerNew[3];
+    for (int c = 0; c < 3; ++c) {
+      ownNew[c] = blend(own[c], partner[c]);
+      partnerNew[c] = blend(partner[c], own[c]);
+    }
+    for (int c = 0; c < 3; ++c) own[c] = ownNew[c];
+    if (!partnerWritable) return;
+    for (int c = 0; c < 3; ++c) partner[c] = partnerNew[c];
+  } else {
+    uint32_t o, q;
+    std::memcpy(&o, own, 4);
+    std::memcpy(&q, partner, 4);
+    uint32_t ownColour, partnerColour;
+    if constexpr (kExchange == Exchange::Swap) {
+      ownColour = q;
+      partnerColour = o;
+    } else {
+      // Per byte: (a + b) / 2 rounded down, without a carry between bytes.
+      ownColour = partnerColour = (o & q) + (((o ^ q) & 0xFEFEFEFEu) >> 1);
+    }
+    const uint32_t ownNew = (o & ~effects::kColourBits) | (ownColour & effects::kColourBits);
+    std::memcpy(own, &ownNew, 4);
+    if (!partnerWritable) return;
+    const uint32_t partnerNew = (q & ~effects::kColourBits) | (partnerColour & effects::kColourBits);
+    std::memcpy(partner, &partnerNew, 4);
   }
 }
 
-void Diffuse(const ImageView& image, double distance, double p, uint32_t seed) {
-  const BlendTable blend(p);
-  // The partner offset of every draw k: trunc((1 − k × 0.002) × D), the same
-  // table for columns and rows.
-  int32_t offset[RandomDraws::kDrawRange];
-  for (uint32_t k = 0; k < RandomDraws::kDrawRange; ++k)
-    offset[k] = Trunc((1 - k * 0.002) * distance);
-  RandomDraws draws(seed);
-  for (int64_t y = 0; y < image.height; ++y) {
-    for (int64_t x = 0; x < image.width; ++x) {
-      uint8_t* own = image.At(x, y);
-      if (image.Protected(own)) continue;
-      const int64_t partnerX = x - offset[draws.Next()];  // the column is drawn first
-      const int64_t partnerY = y - offset[draws.Next()];
-      if (partnerX < 0 || partnerX >= image.width || partnerY < 0 || partnerY >= image.height)
-        continue;
-      uint8_t* partner = image.At(partnerX, partnerY);
-      uint8_t ownNew[3];
-      uint8_t partnerNew[3];
-      for (int c = 0; c < 3; ++c) {
-        // trunc(P × (1 − p) + Q × p) and trunc(P × p + Q × (1 − p)).
-        ownNew[c] = blend(own[c], partner[c]);
-        partnerNew[c] = blend(partner[c], own[c]);
+template <Exchange kExchange>
+void DiffuseWith(const ImageView& image, double distance, const BlendTable& blend, RandomDraws& draws,
+                 VectorUnit unit) {
+  effects::RunVectorForm(unit, [&]() VORLANE_FORM_BODY {
+    uint16_t k[kChunkPixels * kDiffuseDraws];
+    int16_t column[kChunkPixels];
+    int16_t row[kChunkPixels];
+    for (int64_t y = 0; y < image.height; ++y) {
+      const uint8_t* line = image.Row(y);
+      for (int64_t x0 = 0; x0 < image.width; x0 += kChunkPixels) {
+        const int64_t x1 = std::min<int64_t>(x0 + kChunkPixels, image.width);
+        // Protected pixels make no draws, and MaskByte never changes, so the
+        // chunk's draws can be counted before any exchange.
+        size_t pixels = static_cast<size_t>(x1 - x0);
+        if (image.useMask)
+          for (int64_t x = x0; x < x1; ++x) pixels -= line[x * kBytesPerPixel + kMaskByte] != 0;
+        draws.Fill(k, pixels * kDiffuseDraws, unit);
+        for (size_t i = 0; i < pixels; ++i) {
+          column[i] = PartnerOffset(k[2 * i], distance);
+          row[i] = PartnerOffset(k[2 * i + 1], distance);
+        }
+        size_t i = 0;
+        for (int64_t x = x0; x < x1; ++x) {
+          uint8_t* own = image.At(x, y);
+          if (image.Protected(own)) continue;
+          const int64_t partnerX = x - column[i];
+          const int64_t partnerY = y - row[i];
+          ++i;
+          if (partnerX < 0 || partnerX >= image.width || partnerY < 0 || partnerY >= image.height) continue;
+          uint8_t* partner = image.At(partnerX, partnerY);
+          ExchangeColours<kExchange>(own, partner, !image.Protected(partner), blend);
+        }
       }
-      for (int c = 0; c < 3; ++c) own[c] = ownNew[c];
-      if (image.Protected(partner)) continue;
-      for (int c = 0; c < 3; ++c) partner[c] = partnerNew[c];
     }
+  });
+}
+
+void Diffuse(const ImageView& image, double distance, double p, uint32_t seed, VectorUnit unit) {
+  RandomDraws draws(seed);
+  if (p == 1.0) {
+    const BlendTable unused(1.0);
+    DiffuseWith<Exchange::Swap>(image, distance, unused, draws, unit);
+  } else if (p == 0.5) {
+    const BlendTable unused(0.5);
+    DiffuseWith<Exchange::Mean>(image, distance, unused, draws, unit);
+  } else {
+    const BlendTable blend(p);
+    DiffuseWith<Exchange::Table>(image, distance, blend, draws, unit);
   }
 }
 
@@ -97,7 +206,7 @@ HRESULT VideoTransform::EffectNoise(double Completeness, double Level, VARIANT_B
     // offset is 0, so the picture stays as it was.
     if (effects::IsNaN(p * Level)) return S_OK;
     const int32_t amplitude = CountInRange(p * Level, 1, kMaxNoiseAmplitude);
-    Noise(image, amplitude, IsTrue(Mono), Seed(tickSource_));
+    Noise(image, amplitude, IsTrue(Mono), Seed(tickSource_), state_.VectorUnitToUse());
     return S_OK;
   });
 }
@@ -108,7 +217,7 @@ HRESULT VideoTransform::EffectDiffuse(double Completeness, double Distance) {
     const double distance = ClampReal(Distance, 1.0, kMaxDiffuseDistance);
     // Every exchange at p = 0 gives both pixels their own colours back.
     if (effects::BlendKeepsSource(p)) return S_OK;
-    Diffuse(image, distance, p, Seed(tickSource_));
+    Diffuse(image, distance, p, Seed(tickSource_), state_.VectorUnitToUse());
     return S_OK;
   });
 }

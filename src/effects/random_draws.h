@@ -1,12 +1,26 @@
-// The random source of EffectNoise and EffectDiffuse: a small deterministic
+// The random source of EffectNoise and EffectDiffuse: a deterministic
 // generator, seeded once per call from a millisecond tick count, whose draws
 // are whole numbers 0 to 999, each exactly equally likely.  Each call owns its
 // generator, so objects and calls share no random state, and two calls seeded
 // with the same tick make the same draws.
+//
+// Sixteen xoshiro128** generators run side by side, one per lane of a vector,
+// their 128-bit states filled from the seed by splitmix64.  One step advances
+// all sixteen and gives sixteen 32-bit outputs; each output yields three
+// candidates, its bits 0–9, 10–19 and 20–29, each uniform on 0…1023.  A
+// candidate of 1000 or more is dropped, so every draw that remains is exactly
+// uniform on 0…999.  The draws of one step are, in order: the first candidate
+// of lanes 0…15, then the second of each, then the third, skipping the
+// dropped ones.  Next gives them one at a time; Fill gives the same sequence
+// many at a time, with the step in the vector form asked for (plain, AVX2,
+// AVX-512), which all give the same draws.
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
+
+#include "core/vector_unit.h"
 
 namespace vorlane::effects {
 
@@ -18,41 +32,44 @@ inline uint32_t MillisecondTickCount() {
   return static_cast<uint32_t>(static_cast<uint64_t>(ms));
 }
 
-// A permuted congruential generator (64-bit state, 32-bit output).  A draw is
-// one output reduced modulo 1000; outputs from the top 296 values of the
-// 32-bit range, which would favour the low draws, are drawn again, so each of
-// 0…999 comes from exactly 4294967 outputs.
 class RandomDraws {
  public:
-  explicit RandomDraws(uint32_t seed) {
-    Step();
-    state_ += seed;
-    Step();
-  }
-
-  uint32_t Next() {
-    uint32_t value = Output();
-    while (value >= kAcceptedOutputs) value = Output();
-    return value % kDrawRange;
-  }
-
   static constexpr uint32_t kDrawRange = 1000;
+  static constexpr size_t kLanes = 16;
+  static constexpr size_t kCandidatesPerOutput = 3;
+  static constexpr uint32_t kCandidateBits = 10;
+  // The most draws one step gives.
+  static constexpr size_t kStepDraws = kLanes * kCandidatesPerOutput;
+
+  explicit RandomDraws(uint32_t seed);
+
+  // The next draw.
+  uint32_t Next() {
+    if (pendingBegin_ == pendingEnd_) Refill(VectorUnit::Plain);
+    return pending_[pendingBegin_++];
+  }
+  // The next `count` draws into `out`: what `count` calls of Next would give.
+  void Fill(uint16_t* out, size_t count, VectorUnit unit);
+
+  // The generator state: word w of lane l is state[w][l].
+  struct State {
+    alignas(64) uint32_t word[4][kLanes];
+  };
+  // One step of every lane in the form `unit`: appends the step's draws to
+  // `out`, which has room for kStepDraws, and returns how many there are.
+  static size_t Step(State& state, uint16_t* out, VectorUnit unit);
 
  private:
-  static constexpr uint64_t kMultiplier = 6364136223846793005u;
-  static constexpr uint64_t kIncrement = 1442695040888963407u;
-  static constexpr uint32_t kAcceptedOutputs = 4294967u * kDrawRange;
-
-  void Step() { state_ = state_ * kMultiplier + kIncrement; }
-  uint32_t Output() {
-    const uint64_t old = state_;
-    Step();
-    const uint32_t shifted = static_cast<uint32_t>(((old >> 18) ^ old) >> 27);
-    const uint32_t rotation = static_cast<uint32_t>(old >> 59);
-    return (shifted >> rotation) | (shifted << ((0u - rotation) & 31u));
+  void Refill(VectorUnit unit) {
+    pendingBegin_ = 0;
+    pendingEnd_ = 0;
+    while (pendingEnd_ == 0) pendingEnd_ = Step(state_, pending_, unit);
   }
 
-  uint64_t state_ = 0;
+  State state_;
+  uint16_t pending_[kStepDraws];
+  size_t pendingBegin_ = 0;
+  size_t pendingEnd_ = 0;
 };
 
 }  // namespace vorlane::effects

@@ -5,6 +5,7 @@
 #include "adjust/hsl.h"
 #include "compare.h"
 #include "reference.h"
+#include "vector_units.h"
 
 namespace vorlane::test {
 namespace {
@@ -154,55 +155,62 @@ const Picture& AllColours() {
 }
 
 using Kernel = std::function<void(const ImageView&)>;
+using FormKernel = std::function<void(const ImageView&, VectorUnit)>;
 
-// The vector kernel against the plain one on every colour, and on a random
-// masked picture whose width leaves a remainder after the vector steps; with
-// a reference, the plain kernel against it on every colour too.
-void ExpectSameOnEveryColour(const char* what, const Kernel& plain, const Kernel& vector,
+// Each vector form this processor has against the plain kernel on every
+// colour, and on random masked pictures whose widths leave every remainder
+// after the vector steps; with a reference, the plain kernel against it on
+// every colour too.
+void ExpectSameOnEveryColour(const char* what, const Kernel& plain, const FormKernel& vector,
                              const Reference& reference = nullptr) {
-  if (!adjust::HasVectorKernels()) GTEST_SKIP() << "no vector unit on this processor";
-  Picture a = AllColours(), b = AllColours();
+  Picture a = AllColours();
   plain(ImageView{a.bytes.data(), a.width, a.height, false});
-  vector(ImageView{b.bytes.data(), b.width, b.height, false});
-  EXPECT_PICTURE_EQ(b, a) << what;
   if (reference) {
     Picture want = AllColours();
     reference(want, false);
     EXPECT_PICTURE_EQ(a, want) << what << " against the reference";
   }
-  Picture c = RandomPictureWithMask(37, 29, 99, 0.4), d = c;
-  plain(ImageView{c.bytes.data(), c.width, c.height, true});
-  vector(ImageView{d.bytes.data(), d.width, d.height, true});
-  EXPECT_PICTURE_EQ(d, c) << what << " with mask";
+  for (const VectorUnit unit : VectorUnitsHere()) {
+    if (unit == VectorUnit::Plain) continue;
+    Picture b = AllColours();
+    vector(ImageView{b.bytes.data(), b.width, b.height, false}, unit);
+    EXPECT_PICTURE_EQ(b, a) << what << " " << Name(unit);
+    for (int32_t width : {37, 16, 17, 31, 2}) {
+      Picture c = RandomPictureWithMask(width, 29, 99 + width, 0.4), d = c;
+      plain(ImageView{c.bytes.data(), c.width, c.height, true});
+      vector(ImageView{d.bytes.data(), d.width, d.height, true}, unit);
+      EXPECT_PICTURE_EQ(d, c) << what << " " << Name(unit) << " with mask, width " << width;
+    }
+  }
 }
 
 TEST(ColourSpaceVector, HueOnEveryColour) {
   ExpectSameOnEveryColour(
       "hue", [](const ImageView& v) { adjust::HuePixelsPlain(v, 1.0, 120.0); },
-      [](const ImageView& v) { adjust::HuePixels(v, 1.0, 120.0); },
+      [](const ImageView& v, VectorUnit u) { adjust::HuePixels(v, 1.0, 120.0, u); },
       [](Picture& p, bool m) { ref::Hue(p, m, 1.0, 120.0); });
   ExpectSameOnEveryColour(
       "hue", [](const ImageView& v) { adjust::HuePixelsPlain(v, 0.37, -200.5); },
-      [](const ImageView& v) { adjust::HuePixels(v, 0.37, -200.5); });
+      [](const ImageView& v, VectorUnit u) { adjust::HuePixels(v, 0.37, -200.5, u); });
   // Every rotated hue wraps past 360.
   ExpectSameOnEveryColour(
       "hue", [](const ImageView& v) { adjust::HuePixelsPlain(v, 0.8, 360.0); },
-      [](const ImageView& v) { adjust::HuePixels(v, 0.8, 360.0); });
+      [](const ImageView& v, VectorUnit u) { adjust::HuePixels(v, 0.8, 360.0, u); });
 }
 
 // k = (level * p) * 0.01 for levels 50, -70 and 100 at p = 1.
 TEST(ColourSpaceVector, SaturationOnEveryColour) {
   ExpectSameOnEveryColour(
       "saturation", [](const ImageView& v) { adjust::SaturationPixelsPlain(v, 0.5); },
-      [](const ImageView& v) { adjust::SaturationPixels(v, 0.5); },
+      [](const ImageView& v, VectorUnit u) { adjust::SaturationPixels(v, 0.5, u); },
       [](Picture& p, bool m) { ref::Saturation(p, m, 1.0, 50.0); });
   ExpectSameOnEveryColour(
       "saturation", [](const ImageView& v) { adjust::SaturationPixelsPlain(v, -0.7); },
-      [](const ImageView& v) { adjust::SaturationPixels(v, -0.7); });
+      [](const ImageView& v, VectorUnit u) { adjust::SaturationPixels(v, -0.7, u); });
   // Doubled saturation: many colours reach the limit of 1.
   ExpectSameOnEveryColour(
       "saturation", [](const ImageView& v) { adjust::SaturationPixelsPlain(v, 1.0); },
-      [](const ImageView& v) { adjust::SaturationPixels(v, 1.0); });
+      [](const ImageView& v, VectorUnit u) { adjust::SaturationPixels(v, 1.0, u); });
 }
 
 // The plain kernels serve where there is no vector unit: they too must match
@@ -253,11 +261,11 @@ TEST(ColourSpaceVector, GrayAndColorizeOnEveryColour) {
   for (bool desaturate : {false, true}) {
     ExpectSameOnEveryColour(
         "grayscale", [&](const ImageView& v) { adjust::GrayscalePixelsPlain(v, 0.41, desaturate); },
-        [&](const ImageView& v) { adjust::GrayscalePixels(v, 0.41, desaturate); });
+        [&](const ImageView& v, VectorUnit u) { adjust::GrayscalePixels(v, 0.41, desaturate, u); });
   }
   ExpectSameOnEveryColour(
       "colorize", [&](const ImageView& v) { adjust::ColorizePixelsPlain(v, 0.73, tables); },
-      [&](const ImageView& v) { adjust::ColorizePixels(v, 0.73, tables); });
+      [&](const ImageView& v, VectorUnit u) { adjust::ColorizePixels(v, 0.73, tables, u); });
 }
 
 }  // namespace

@@ -8,8 +8,10 @@
 #include <random>
 #include <vector>
 
+#include "draw/border_scale.h"
 #include "transforms/samplers.h"
 #include "reference_numeric.h"
+#include "../adjust/vector_units.h"
 #include "vorlane_test.h"
 
 namespace vorlane::test {
@@ -157,6 +159,40 @@ TEST(DrawBorder, MatchesReferenceOnRandomPicturesAndArguments) {
       }
     }
   }
+}
+
+// The scaling pass in every vector form against the plain form, on random
+// pictures of odd sizes and random inner rectangles: from the whole picture
+// to two pixels, so that the windows of a block of columns lie close
+// together or far apart, and wide pictures whose last windows end at the
+// last byte of a row.
+TEST(DrawBorder, ScalingInEveryVectorFormGivesThePlainFormsBytes) {
+  std::mt19937 rng(5405);
+  const int32_t sizes[][2] = {{2, 2}, {3, 5}, {17, 9}, {61, 33}, {9, 64}, {203, 151}, {1031, 7}};
+  for (const auto& size : sizes)
+    for (int round = 0; round < 40; ++round) {
+      const int32_t w = size[0], h = size[1];
+      const Picture picture = RandomPictureWithMask(w, h, rng(), 0.3);
+      auto span = [&](int32_t extent, int32_t* low, int32_t* high) {
+        const int32_t most = std::max(0, extent / 2 - 1);
+        const int32_t band = rng() % 3 == 0 ? static_cast<int32_t>(rng() % (most + 1)) : static_cast<int32_t>(rng() % 4);
+        *low = rng() % 2 ? band : 0;
+        *high = rng() % 2 ? extent - 1 - band : extent - 1;
+        if (*high <= *low) *low = 0, *high = extent - 1;
+      };
+      InnerRect inner;
+      span(w, &inner.left, &inner.right);
+      span(h, &inner.bottom, &inner.top);
+      auto scale = [&](VectorUnit form) {
+        Picture out = picture;
+        ScaleIntoInner(ImageView{out.bytes.data(), w, h, false}, picture.bytes.data(), inner, form);
+        return out;
+      };
+      const Picture plain = scale(VectorUnit::Plain);
+      for (VectorUnit form : VectorUnitsHere())
+        EXPECT_PICTURE_EQ(scale(form), plain) << Name(form) << " " << w << "x" << h << " columns " << inner.left
+                                              << ".." << inner.right << " rows " << inner.bottom << ".." << inner.top;
+    }
 }
 
 // A 320 x 240 picture of random bytes, MaskBytes included.

@@ -10,6 +10,9 @@
 #include <vector>
 
 #include "address_space_cap.h"
+#include "draw/movable_objects.h"
+#include "draw/pixel_runs.h"
+#include "../adjust/vector_units.h"
 #include "reference_numeric.h"
 #include "vorlane_test.h"
 
@@ -291,6 +294,40 @@ TEST(DrawMovObject, MatchesReferenceOnRandomPicturesAndArguments) {
         EXPECT_EQ(got.cellHeight, want.cellHeight);
       }
   }
+}
+
+// The renderers in every vector form against the plain form, on random
+// pictures of odd sizes with random MaskBytes (which every form must keep),
+// so the plain form is checked on a processor that has more.  The sliding
+// families read a copy, as the operation gives them.
+TEST(DrawMovObject, EveryVectorFormGivesThePlainFormsBytes) {
+  std::mt19937 rng(5506);
+  const int32_t sizes[][2] = {{2, 2}, {3, 5}, {17, 9}, {61, 33}, {9, 64}, {203, 151}};
+  std::vector<int32_t> types = AllMovableTypes();
+  const double edges[] = {0.001, 0.5, 0.999, 1, std::nan("")};
+  for (const auto& size : sizes)
+    for (int32_t type : types)
+      for (int round = 0; round < 2; ++round) {
+        const Picture picture = RandomPictureWithMask(size[0], size[1], rng(), 0.3);
+        std::uniform_real_distribution<double> inside(0.001, 0.999);
+        const double c = rng() % 4 == 0 ? edges[rng() % std::size(edges)] : inside(rng);
+        const int32_t divisions = 1 + static_cast<int32_t>(rng() % 7);
+        const ChannelTables tint = MakeTint(static_cast<int32_t>(rng()), static_cast<int32_t>(rng() % 300) - 20);
+        const MovableFamily family = FamilyOf(type);
+        auto render = [&](VectorUnit form) {
+          Picture out = picture;
+          const ImageView image{out.bytes.data(), out.width, out.height, false};
+          const MovableFrame frame{image, IsSliding(family) ? picture.bytes.data() : out.bytes.data(),
+                                   CellSize(out.width, divisions), CellSize(out.height, divisions), c, type, &tint,
+                                   form};
+          DrawMovableObject(frame, family);
+          return out;
+        };
+        const Picture plain = render(VectorUnit::Plain);
+        for (VectorUnit form : VectorUnitsHere())
+          EXPECT_PICTURE_EQ(render(form), plain) << Name(form) << " " << size[0] << "x" << size[1] << " type "
+                                                 << type << " c " << c << " divisions " << divisions;
+      }
 }
 
 // Every pixel's colour tinted fully (Alpha 255) with red.

@@ -3,10 +3,10 @@
 //
 // The frames live in a fixed pool of 2 x J buffers made once for the run.
 // One reader thread fills a free buffer with the next whole frame and queues
-// it; whichever worker is free takes the next frame from that one queue,
-// copies it into its own picture with the rows reversed (raw rows run
-// top-down, the object's bottom-up), calls the operations and copies the
-// result back into the buffer.  The writer (the main thread) writes the
+// it; a free worker (the one idle for the shortest time) takes the next frame
+// from that one queue, copies it into its own picture with the rows reversed
+// (raw rows run top-down, the object's bottom-up), calls the operations and
+// copies the result back into the buffer.  The writer (the main thread) writes the
 // frames in their input order and hands each buffer back to the pool, so a
 // slow frame holds up only the writing, never the other workers, and at most
 // 2 x J frames are in flight.  The I/O threads do nothing but whole-frame
@@ -48,42 +48,77 @@ struct Frame {
   int status = 0;     // the failure's exit status
 };
 
-// A queue between threads, first in first out, or last in first out for the
-// spare buffers (the one just written is likely still in the cache); the pool
-// bounds its length.
-template <class Item, bool kLastInFirstOut = false>
-class Queue {
+// The buffers not in use, handed out last in, first out: the one just written
+// out is the most likely to be still in the cache.
+class Spares {
  public:
-  void Push(Item item) {
+  void Push(uint8_t* buffer) {
     std::lock_guard lock(mutex_);
-    queue_.push_back(std::move(item));
+    spare_.push_back(buffer);
     changed_.notify_one();
   }
-  // Blocks until an item arrives; nothing once the queue is closed and empty.
-  std::optional<Item> Pop() {
+  uint8_t* Pop() {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return closed_ || !queue_.empty(); });
-    if (queue_.empty()) return std::nullopt;
-    Item item;
-    if constexpr (kLastInFirstOut) {
-      item = std::move(queue_.back());
-      queue_.pop_back();
-    } else {
-      item = std::move(queue_.front());
-      queue_.pop_front();
-    }
-    return item;
-  }
-  void Close() {
-    std::lock_guard lock(mutex_);
-    closed_ = true;
-    changed_.notify_all();
+    changed_.wait(lock, [&] { return !spare_.empty(); });
+    uint8_t* buffer = spare_.back();
+    spare_.pop_back();
+    return buffer;
   }
 
  private:
   std::mutex mutex_;
   std::condition_variable changed_;
-  std::deque<Item> queue_;
+  std::vector<uint8_t*> spare_;
+};
+
+// Frames for the workers, in input order.  A frame that arrives while
+// workers wait goes to the one that became idle last, whose picture is the
+// most likely to be still in the cache; with a light operation a few workers
+// then do all the work instead of every worker taking turns with a cold one.
+class WorkQueue {
+ public:
+  // One per worker: where a frame handed to it directly waits.
+  struct Seat {
+    std::condition_variable woken;
+    std::optional<Frame> frame;
+  };
+
+  void Push(Frame frame) {
+    std::lock_guard lock(mutex_);
+    if (idle_.empty()) {
+      queue_.push_back(std::move(frame));
+      return;
+    }
+    Seat* seat = idle_.back();
+    idle_.pop_back();
+    seat->frame = std::move(frame);
+    seat->woken.notify_one();
+  }
+  // The next frame for `seat`'s worker; nothing once the input has ended.
+  std::optional<Frame> Pop(Seat& seat) {
+    std::unique_lock lock(mutex_);
+    if (!queue_.empty()) {
+      Frame frame = std::move(queue_.front());
+      queue_.pop_front();
+      return frame;
+    }
+    if (closed_) return std::nullopt;
+    idle_.push_back(&seat);
+    seat.woken.wait(lock, [&] { return seat.frame.has_value() || closed_; });
+    std::optional<Frame> frame = std::move(seat.frame);
+    seat.frame.reset();
+    return frame;
+  }
+  void Close() {
+    std::lock_guard lock(mutex_);
+    closed_ = true;
+    for (Seat* seat : idle_) seat->woken.notify_one();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::deque<Frame> queue_;
+  std::vector<Seat*> idle_;  // the last one became idle last
   bool closed_ = false;
 };
 
@@ -162,7 +197,7 @@ struct Shared {
   std::vector<uint8_t> mask;  // the --mask plane in raw (top-down) order, or empty
 };
 
-void Work(const Shared& shared, Queue<Frame>& work, Reorder& done) {
+void Work(const Shared& shared, WorkQueue& work, Reorder& done) {
   std::optional<Transform> transform;
   Image image;
   std::string setupError;
@@ -179,7 +214,8 @@ void Work(const Shared& shared, Queue<Frame>& work, Reorder& done) {
     setupError = "out of memory";
     setupStatus = CliError::kFailure;
   }
-  while (std::optional<Frame> frame = work.Pop()) {
+  WorkQueue::Seat seat;
+  while (std::optional<Frame> frame = work.Pop(seat)) {
     if (setupError.empty()) {
       try {
         uint8_t* raw = frame->raw;
@@ -251,12 +287,12 @@ int Stream(const CommandLine& line) {
   // Left uninitialised: a buffer's pages are first touched by the read that
   // fills it, and buffers the run never needs cost nothing.
   std::vector<std::unique_ptr<uint8_t[]>> pool(kBuffersPerJob * jobs);
-  Queue<uint8_t*, true> spare;
+  Spares spare;
   for (std::unique_ptr<uint8_t[]>& buffer : pool) {
     buffer.reset(new uint8_t[frameBytes]);
     spare.Push(buffer.get());
   }
-  Queue<Frame> work;
+  WorkQueue work;
   Reorder done;
   std::vector<std::thread> workers;
   for (size_t k = 0; k < jobs; ++k)
@@ -269,16 +305,15 @@ int Stream(const CommandLine& line) {
     int64_t i = 0;
     try {
       for (; line.frames < 0 || i < line.frames; ++i) {
-        std::optional<uint8_t*> buffer = spare.Pop();
-        if (!buffer) break;
-        const size_t got = ReadFully(*buffer, frameBytes);
+        uint8_t* buffer = spare.Pop();
+        const size_t got = ReadFully(buffer, frameBytes);
         if (got == 0) break;
         if (got < frameBytes) {
           readError = "frame " + std::to_string(i + 1) + " is short: " + std::to_string(got) +
                       " of " + std::to_string(frameBytes) + " bytes (" + line.size + " BGRA)";
           break;
         }
-        work.Push(Frame{i, *buffer, {}, 0});
+        work.Push(Frame{i, buffer, {}, 0});
       }
     } catch (const CliError& e) {
       readError = e.what();

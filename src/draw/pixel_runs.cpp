@@ -1,0 +1,219 @@
+// The plain forms are the reference; the vector forms do the same per pixel,
+// sixteen (AVX-512) or eight (AVX2) pixels at a time, with masked loads and
+// stores or the plain form for the last few pixels.
+//
+// The table lookup in AVX-512 uses VBMI's two-register byte permute: one
+// permute looks up 128 entries by the low seven bits of every byte, so a
+// channel's 256 entries are two permutes, and bit 7 of the byte picks
+// between them.  Each channel is looked up for all sixteen pixels and kept
+// only in its own byte lanes.
+#include "draw/pixel_runs.h"
+
+#include <cstring>
+
+#include "core/image.h"
+#include "core/numeric.h"
+#include "draw/color_channels.h"
+
+#if VORLANE_HAS_X86_VECTORS
+#include <immintrin.h>
+#endif
+
+namespace vorlane {
+
+namespace {
+
+constexpr uint32_t kMaskByteBits = 0xFF000000u;
+constexpr uint32_t kColourBits = 0x00FFFFFFu;
+
+void ClearMaskBytesPlain(uint8_t* pixels, int64_t byteSize) {
+  for (int64_t o = 0; o + kMaskByte < byteSize; o += kBytesPerPixel)
+    if (pixels[o + kMaskByte] != 0) pixels[o + kMaskByte] = 0;
+}
+
+void CopyColourRunPlain(uint8_t* target, const uint8_t* source, int64_t count) {
+  for (int64_t i = 0; i < count; ++i, target += kBytesPerPixel, source += kBytesPerPixel) {
+    target[kBlue] = source[kBlue];
+    target[kGreen] = source[kGreen];
+    target[kRed] = source[kRed];
+  }
+}
+
+void LookUpRunPlain(uint8_t* target, const uint8_t* source, int64_t count, const ChannelTables& t) {
+  for (int64_t i = 0; i < count; ++i, target += kBytesPerPixel, source += kBytesPerPixel) {
+    uint32_t s, d;
+    std::memcpy(&s, source, sizeof s);
+    std::memcpy(&d, target, sizeof d);
+    d = (d & kMaskByteBits) | uint32_t{t.table[kBlue][s & 0xFFu]} | uint32_t{t.table[kGreen][(s >> 8) & 0xFFu]} << 8 |
+        uint32_t{t.table[kRed][(s >> 16) & 0xFFu]} << 16;
+    std::memcpy(target, &d, sizeof d);
+  }
+}
+
+#if VORLANE_HAS_X86_VECTORS
+
+#define VORLANE_AVX2 VORLANE_TARGET_AVX2
+#define VORLANE_AVX512 VORLANE_TARGET_AVX512
+#define VORLANE_AVX512_VBMI __attribute__((target("avx2,bmi,bmi2,popcnt,avx512f,avx512bw,avx512vl,avx512vbmi")))
+
+constexpr int64_t kAvx2Pixels = 8;
+constexpr int64_t kAvx512Pixels = 16;
+
+VORLANE_AVX2 void ClearMaskBytesAvx2(uint8_t* pixels, int64_t count) {
+  const __m256i mask = _mm256_set1_epi32(static_cast<int32_t>(kMaskByteBits));
+  int64_t i = 0;
+  for (; i + kAvx2Pixels <= count; i += kAvx2Pixels) {
+    auto* p = reinterpret_cast<__m256i*>(pixels + i * kBytesPerPixel);
+    const __m256i v = _mm256_loadu_si256(p);
+    if (!_mm256_testz_si256(v, mask)) _mm256_storeu_si256(p, _mm256_andnot_si256(mask, v));
+  }
+  ClearMaskBytesPlain(pixels + i * kBytesPerPixel, (count - i) * kBytesPerPixel);
+}
+
+VORLANE_AVX512 void ClearMaskBytesAvx512(uint8_t* pixels, int64_t count) {
+  const __m512i mask = _mm512_set1_epi32(static_cast<int32_t>(kMaskByteBits));
+  const __m512i colour = _mm512_set1_epi32(static_cast<int32_t>(kColourBits));
+  int64_t i = 0;
+  // Four vectors per step: the test of all four costs one branch.
+  for (; i + 4 * kAvx512Pixels <= count; i += 4 * kAvx512Pixels) {
+    uint8_t* p = pixels + i * kBytesPerPixel;
+    const __m512i a = _mm512_loadu_si512(p), b = _mm512_loadu_si512(p + 64);
+    const __m512i c = _mm512_loadu_si512(p + 128), d = _mm512_loadu_si512(p + 192);
+    const __m512i any = _mm512_or_si512(_mm512_or_si512(a, b), _mm512_or_si512(c, d));
+    if (_mm512_test_epi32_mask(any, mask) == 0) continue;
+    _mm512_storeu_si512(p, _mm512_and_si512(colour, a));
+    _mm512_storeu_si512(p + 64, _mm512_and_si512(colour, b));
+    _mm512_storeu_si512(p + 128, _mm512_and_si512(colour, c));
+    _mm512_storeu_si512(p + 192, _mm512_and_si512(colour, d));
+  }
+  for (; i < count; i += kAvx512Pixels) {
+    const __mmask16 lanes = count - i >= kAvx512Pixels ? __mmask16{0xFFFF} : static_cast<__mmask16>((1u << (count - i)) - 1);
+    uint8_t* p = pixels + i * kBytesPerPixel;
+    const __m512i v = _mm512_maskz_loadu_epi32(lanes, p);
+    _mm512_mask_storeu_epi32(p, _mm512_test_epi32_mask(v, mask), _mm512_and_si512(colour, v));
+  }
+}
+
+VORLANE_AVX2 void CopyColourRunAvx2(uint8_t* target, const uint8_t* source, int64_t count) {
+  const __m256i colour = _mm256_set1_epi32(static_cast<int32_t>(kColourBits));
+  int64_t i = 0;
+  for (; i + kAvx2Pixels <= count; i += kAvx2Pixels) {
+    auto* t = reinterpret_cast<__m256i*>(target + i * kBytesPerPixel);
+    const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + i * kBytesPerPixel));
+    _mm256_storeu_si256(t, _mm256_blendv_epi8(_mm256_loadu_si256(t), s, colour));
+  }
+  CopyColourRunPlain(target + i * kBytesPerPixel, source + i * kBytesPerPixel, count - i);
+}
+
+// Byte lanes of blue, green, red, and of all three colour channels.
+VORLANE_AVX512 inline __mmask64 ChannelLanes(int channel) {
+  return static_cast<__mmask64>(0x1111111111111111ull << channel);
+}
+constexpr __mmask64 kColourLanes = 0x7777777777777777ull;
+
+VORLANE_AVX512 inline __mmask64 RunLanes(int64_t left) {
+  return left >= kAvx512Pixels ? ~__mmask64{0} : (__mmask64{1} << (left * kBytesPerPixel)) - 1;
+}
+
+// Whole vectors are read, merged with the target's MaskBytes and written
+// whole; only the last part vector uses masked loads and stores.
+VORLANE_AVX512 void CopyColourRunAvx512(uint8_t* target, const uint8_t* source, int64_t count) {
+  int64_t i = 0;
+  for (; i + kAvx512Pixels <= count; i += kAvx512Pixels) {
+    uint8_t* t = target + i * kBytesPerPixel;
+    const __m512i s = _mm512_loadu_si512(source + i * kBytesPerPixel);
+    _mm512_storeu_si512(t, _mm512_mask_mov_epi8(_mm512_loadu_si512(t), kColourLanes, s));
+  }
+  if (i < count) {
+    const __mmask64 lanes = RunLanes(count - i) & kColourLanes;
+    const __m512i s = _mm512_maskz_loadu_epi8(lanes, source + i * kBytesPerPixel);
+    _mm512_mask_storeu_epi8(target + i * kBytesPerPixel, lanes, s);
+  }
+}
+
+VORLANE_AVX512_VBMI inline __m512i LookUp(const __m512i quarter[3][4], __m512i s, __m512i out) {
+  const __mmask64 high = _mm512_movepi8_mask(s);  // bit 7: entries 128 .. 255
+  for (int k = 0; k < 3; ++k) {
+    const __m512i low = _mm512_permutex2var_epi8(quarter[k][0], s, quarter[k][1]);
+    const __m512i upper = _mm512_permutex2var_epi8(quarter[k][2], s, quarter[k][3]);
+    out = _mm512_mask_mov_epi8(out, ChannelLanes(k), _mm512_mask_blend_epi8(high, low, upper));
+  }
+  return out;
+}
+
+// As CopyColourRunAvx512: whole vectors merged with the target's MaskBytes.
+VORLANE_AVX512_VBMI void LookUpRunAvx512(uint8_t* target, const uint8_t* source, int64_t count, const ChannelTables& t) {
+  __m512i quarter[3][4];
+  for (int k = 0; k < 3; ++k)
+    for (int q = 0; q < 4; ++q) quarter[k][q] = _mm512_loadu_si512(t.table[k] + 64 * q);
+  int64_t i = 0;
+  for (; i + kAvx512Pixels <= count; i += kAvx512Pixels) {
+    uint8_t* d = target + i * kBytesPerPixel;
+    const __m512i s = _mm512_loadu_si512(source + i * kBytesPerPixel);
+    _mm512_storeu_si512(d, LookUp(quarter, s, _mm512_loadu_si512(d)));
+  }
+  if (i < count) {
+    const __mmask64 run = RunLanes(count - i);
+    const __m512i s = _mm512_maskz_loadu_epi8(run, source + i * kBytesPerPixel);
+    _mm512_mask_storeu_epi8(target + i * kBytesPerPixel, run & kColourLanes, LookUp(quarter, s, _mm512_setzero_si512()));
+  }
+}
+
+// VBMI's byte permutes, beyond what VectorUnit::Avx512 promises.
+bool HasByteTablePermutes() { return __builtin_cpu_supports("avx512vbmi"); }
+
+#endif
+
+}  // namespace
+
+void ClearMaskBytes(uint8_t* pixels, int64_t byteSize, VectorUnit form) {
+#if VORLANE_HAS_X86_VECTORS
+  // The vector forms take the whole pixels; a part pixel at the end has no
+  // MaskByte, and the plain form leaves it alone.
+  const int64_t count = byteSize > 0 ? byteSize / kBytesPerPixel : 0;
+  if (form == VectorUnit::Avx512) {
+    ClearMaskBytesAvx512(pixels, count);
+    return;
+  }
+  if (form == VectorUnit::Avx2) {
+    ClearMaskBytesAvx2(pixels, count);
+    return;
+  }
+#else
+  (void)form;
+#endif
+  ClearMaskBytesPlain(pixels, byteSize);
+}
+
+void CopyColourRun(uint8_t* target, const uint8_t* source, int64_t count, VectorUnit form) {
+#if VORLANE_HAS_X86_VECTORS
+  if (form == VectorUnit::Avx512) return CopyColourRunAvx512(target, source, count);
+  if (form == VectorUnit::Avx2) return CopyColourRunAvx2(target, source, count);
+#else
+  (void)form;
+#endif
+  CopyColourRunPlain(target, source, count);
+}
+
+void LookUpRun(uint8_t* target, const uint8_t* source, int64_t count, const ChannelTables& tables,
+               VectorUnit form) {
+#if VORLANE_HAS_X86_VECTORS
+  if (form == VectorUnit::Avx512 && HasByteTablePermutes()) return LookUpRunAvx512(target, source, count, tables);
+#else
+  (void)form;
+#endif
+  LookUpRunPlain(target, source, count, tables);
+}
+
+ChannelTables ChannelTables::Blend(double a, int32_t color) {
+  const ColorChannels colour(color);
+  const double keep = 1 - a;
+  ChannelTables t;
+  for (int k = 0; k < 3; ++k) {
+    const double colourPart = colour.channel[k] * a;
+    for (int s = 0; s < 256; ++s) t.table[k][s] = LowByte(Trunc64(s * keep + colourPart));
+  }
+  return t;
+}
+
+}  // namespace vorlane
