@@ -72,7 +72,6 @@ void SaturationPixelsPlain(const ImageView& image, double k) {
 
 // The form to run: the one asked for, or the best one below it that the
 // processor has.  The AVX-512 colorize needs VBMI; without it AVX2 serves.
-// Hue and saturation have no AVX-512 form of their own yet.
 namespace {
 VectorUnit FormHere(VectorUnit unit) { return LowerVectorUnit(unit, ProcessorVectorUnit()); }
 }  // namespace
@@ -93,13 +92,19 @@ void ColorizePixels(const ImageView& image, double p, const ColorizeTables& tabl
 }
 
 void HuePixels(const ImageView& image, double p, double angle, VectorUnit unit) {
-  if (FormHere(unit) >= VectorUnit::Avx2) return HueAvx2(image, p, angle);
-  HuePixelsPlain(image, p, angle);
+  switch (FormHere(unit)) {
+    case VectorUnit::Avx512: return HueAvx512(image, p, angle);
+    case VectorUnit::Avx2: return HueAvx2(image, p, angle);
+    default: return HuePixelsPlain(image, p, angle);
+  }
 }
 
 void SaturationPixels(const ImageView& image, double k, VectorUnit unit) {
-  if (FormHere(unit) >= VectorUnit::Avx2) return SaturationAvx2(image, k);
-  SaturationPixelsPlain(image, k);
+  switch (FormHere(unit)) {
+    case VectorUnit::Avx512: return SaturationAvx512(image, k);
+    case VectorUnit::Avx2: return SaturationAvx2(image, k);
+    default: return SaturationPixelsPlain(image, k);
+  }
 }
 
 }  // namespace adjust
