@@ -71,9 +71,14 @@ void SaturationPixelsPlain(const ImageView& image, double k) {
 }
 
 // The form to run: the one asked for, or the best one below it that the
-// processor has.  The AVX-512 colorize needs VBMI; without it AVX2 serves.
+// processor has.  The AVX-512 forms need VBMI besides; without it AVX2
+// serves.
 namespace {
-VectorUnit FormHere(VectorUnit unit) { return LowerVectorUnit(unit, ProcessorVectorUnit()); }
+VectorUnit FormHere(VectorUnit unit) {
+  unit = LowerVectorUnit(unit, ProcessorVectorUnit());
+  if (unit == VectorUnit::Avx512 && !HasByteTablePermutes()) return VectorUnit::Avx2;
+  return unit;
+}
 }  // namespace
 
 void GrayscalePixels(const ImageView& image, double p, bool desaturate, VectorUnit unit) {
@@ -85,10 +90,11 @@ void GrayscalePixels(const ImageView& image, double p, bool desaturate, VectorUn
 }
 
 void ColorizePixels(const ImageView& image, double p, const ColorizeTables& tables, VectorUnit unit) {
-  unit = FormHere(unit);
-  if (unit == VectorUnit::Avx512 && HasByteTablePermutes()) return ColorizeAvx512(image, p, tables);
-  if (unit >= VectorUnit::Avx2) return ColorizeAvx2(image, p, tables);
-  ColorizePixelsPlain(image, p, tables);
+  switch (FormHere(unit)) {
+    case VectorUnit::Avx512: return ColorizeAvx512(image, p, tables);
+    case VectorUnit::Avx2: return ColorizeAvx2(image, p, tables);
+    default: return ColorizePixelsPlain(image, p, tables);
+  }
 }
 
 void HuePixels(const ImageView& image, double p, double angle, VectorUnit unit) {
