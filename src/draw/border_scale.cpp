@@ -5,11 +5,13 @@
 // The AVX-512 form computes eight pixels of a row at a time, one channel per
 // vector of eight doubles.  The eight windows of a block of columns lie
 // within sixteen source pixels (64 bytes) wherever the picture is shrunk by
-// less than about two: one load per source row, and one byte permute per
-// row and channel puts the eight left and eight right values of the windows
-// into sixteen 32-bit lanes.  A block whose windows spread wider, or that
-// holds a window outside the picture, is computed by the plain form, as are
-// the last few columns.
+// less than about two: one load per source row, and one byte permute gives
+// each of eight 64-bit lanes the two pixels of one window.  A shift and a
+// mask then leave one channel's value in the low byte of each lane, with the
+// other bytes those of 2^52, so that subtracting 2^52 leaves the value as an
+// exact double.  A block whose windows spread wider, or that holds a window
+// outside the picture, is computed by the plain form, as are the last few
+// columns.
 #include "draw/border_scale.h"
 
 #include <algorithm>
@@ -66,13 +68,14 @@ void ScalePlain(const ImageView& image, const uint8_t* scratch, const InnerRect&
 
 constexpr size_t kBlock = 8;             // columns per step
 constexpr int32_t kReachPixels = 16;     // source pixels one load holds
-constexpr __mmask64 kDwordLowBytes = 0x1111111111111111ull;
+constexpr double kTwoTo52 = 4503599627370496.0;
+constexpr int64_t kTwoTo52Bits = 0x4330000000000000;  // the bits of kTwoTo52
 
 // What a block of eight columns needs in every row.
 struct ColumnBlock {
   bool vector = false;  // false: computed by the plain form
   int32_t base = 0;     // first source column of the load
-  uint8_t index[64] = {};  // byte 4 × lane: lanes 0-7 left, 8-15 right values (blue)
+  uint8_t index[64] = {};  // bytes 8k .. 8k + 7: the two pixels of column k's window
 };
 
 std::vector<ColumnBlock> Blocks(const std::vector<BilinearAxis>& columns, int32_t width) {
@@ -93,22 +96,20 @@ std::vector<ColumnBlock> Blocks(const std::vector<BilinearAxis>& columns, int32_
     if (!inside || high + 1 - low >= kReachPixels || low < 0 || high + 1 >= width) continue;
     block.vector = true;
     block.base = low;
-    for (size_t k = 0; k < kBlock; ++k) {
-      block.index[4 * k] = static_cast<uint8_t>((c[k].index - low) * kBytesPerPixel);
-      block.index[4 * (k + kBlock)] = static_cast<uint8_t>((c[k].index - low + 1) * kBytesPerPixel);
-    }
+    for (size_t k = 0; k < kBlock; ++k)
+      for (int byte = 0; byte < 2 * kBytesPerPixel; ++byte)
+        block.index[8 * k + byte] = static_cast<uint8_t>((c[k].index - low) * kBytesPerPixel + byte);
   }
   return blocks;
 }
 
-// The eight left (low half) and right (high half) values of one channel of
-// a source row, as doubles.
-struct Pair {
-  __m512d left, right;
-};
-VORLANE_AVX512_VBMI inline Pair Values(__m512i index, __m512i row) {
-  const __m512i v = _mm512_maskz_permutexvar_epi8(kDwordLowBytes, index, row);
-  return Pair{_mm512_cvtepi32_pd(_mm512_castsi512_si256(v)), _mm512_cvtepi32_pd(_mm512_extracti64x4_epi64(v, 1))};
+// Channel `shift` / 8 of the left (shift below 32) or right window pixel in
+// each lane of `windows`, as eight exact doubles.
+VORLANE_AVX512_VBMI inline __m512d Values(__m512i windows, unsigned shift) {
+  constexpr int kLowByteOrBits = 0xEA;  // (a & b) | c
+  const __m512i bits = _mm512_ternarylogic_epi64(_mm512_srli_epi64(windows, shift), _mm512_set1_epi64(0xFF),
+                                                 _mm512_set1_epi64(kTwoTo52Bits), kLowByteOrBits);
+  return _mm512_sub_pd(_mm512_castsi512_pd(bits), _mm512_set1_pd(kTwoTo52));
 }
 
 VORLANE_AVX512_VBMI void ScaleAvx512(const ImageView& image, const uint8_t* scratch, const InnerRect& inner) {
@@ -123,6 +124,7 @@ VORLANE_AVX512_VBMI void ScaleAvx512(const ImageView& image, const uint8_t* scra
   const int64_t spanY = int64_t{inner.top} - inner.bottom;
   const __m256i low8 = _mm256_set1_epi32(0xFF);
   const __m256i maskBytes = _mm256_set1_epi32(static_cast<int32_t>(0xFF000000u));
+  constexpr unsigned kRight = 8 * kBytesPerPixel;  // bits from the left pixel to the right one
   for (int64_t j = 0; j <= spanY; ++j) {
     const BilinearAxis row = AxisOf(j, spanY, image.height);
     uint8_t* out = image.At(inner.left, inner.bottom + j);
@@ -144,22 +146,29 @@ VORLANE_AVX512_VBMI void ScaleAvx512(const ImageView& image, const uint8_t* scra
       // Only the bytes of the row are loaded; the masked-off rest reads
       // nothing.
       const int64_t available = (int64_t{image.width} - block.base) * kBytesPerPixel;
-      const __mmask64 load = available >= 64 ? ~__mmask64{0} : (__mmask64{1} << available) - 1;
       const size_t offset = static_cast<size_t>(block.base) * kBytesPerPixel;
-      const __m512i v0 = _mm512_maskz_loadu_epi8(load, r0 + offset);
-      const __m512i v1 = _mm512_maskz_loadu_epi8(load, r1 + offset);
+      __m512i v0, v1;
+      if (available >= 64) {
+        v0 = _mm512_loadu_si512(r0 + offset);
+        v1 = _mm512_loadu_si512(r1 + offset);
+      } else {
+        const __mmask64 load = (__mmask64{1} << available) - 1;
+        v0 = _mm512_maskz_loadu_epi8(load, r0 + offset);
+        v1 = _mm512_maskz_loadu_epi8(load, r1 + offset);
+      }
       const __m512i index = _mm512_loadu_si512(block.index);
+      const __m512i bottom = _mm512_permutexvar_epi8(index, v0), top = _mm512_permutexvar_epi8(index, v1);
       const __m512d x = _mm512_loadu_pd(fx.data() + b * kBlock);
       const __m512d ox = _mm512_loadu_pd(ofx.data() + b * kBlock);
       __m256i channel[3];
-      for (int c = 0; c < 3; ++c) {
-        const __m512i at = _mm512_add_epi8(index, _mm512_set1_epi8(static_cast<char>(c)));
-        const Pair bottom = Values(at, v0), top = Values(at, v1);
+      for (unsigned c = 0; c < 3; ++c) {
+        const __m512d p00 = Values(bottom, 8 * c), p10 = Values(bottom, 8 * c + kRight);
+        const __m512d p01 = Values(top, 8 * c), p11 = Values(top, 8 * c + kRight);
         // p11 fy fx + p01 (1 - fx) fy + p10 (1 - fy) fx + p00 (1 - fy) (1 - fx)
-        const __m512d t11 = _mm512_mul_pd(_mm512_mul_pd(top.right, fy), x);
-        const __m512d t01 = _mm512_mul_pd(_mm512_mul_pd(top.left, ox), fy);
-        const __m512d t10 = _mm512_mul_pd(_mm512_mul_pd(bottom.right, ofy), x);
-        const __m512d t00 = _mm512_mul_pd(_mm512_mul_pd(bottom.left, ofy), ox);
+        const __m512d t11 = _mm512_mul_pd(_mm512_mul_pd(p11, fy), x);
+        const __m512d t01 = _mm512_mul_pd(_mm512_mul_pd(p01, ox), fy);
+        const __m512d t10 = _mm512_mul_pd(_mm512_mul_pd(p10, ofy), x);
+        const __m512d t00 = _mm512_mul_pd(_mm512_mul_pd(p00, ofy), ox);
         const __m512d sum = _mm512_add_pd(_mm512_add_pd(_mm512_add_pd(t11, t01), t10), t00);
         channel[c] = _mm256_and_si256(_mm512_cvttpd_epi32(sum), low8);
       }

@@ -115,29 +115,47 @@ VORLANE_AVX512 inline __mmask64 RunLanes(int64_t left) {
   return left >= kAvx512Pixels ? ~__mmask64{0} : (__mmask64{1} << (left * kBytesPerPixel)) - 1;
 }
 
+// Whole vectors are read, merged with the target's MaskBytes and written
+// whole; only the last part vector uses masked loads and stores.
 VORLANE_AVX512 void CopyColourRunAvx512(uint8_t* target, const uint8_t* source, int64_t count) {
-  for (int64_t i = 0; i < count; i += kAvx512Pixels) {
+  int64_t i = 0;
+  for (; i + kAvx512Pixels <= count; i += kAvx512Pixels) {
+    uint8_t* t = target + i * kBytesPerPixel;
+    const __m512i s = _mm512_loadu_si512(source + i * kBytesPerPixel);
+    _mm512_storeu_si512(t, _mm512_mask_mov_epi8(_mm512_loadu_si512(t), kColourLanes, s));
+  }
+  if (i < count) {
     const __mmask64 lanes = RunLanes(count - i) & kColourLanes;
     const __m512i s = _mm512_maskz_loadu_epi8(lanes, source + i * kBytesPerPixel);
     _mm512_mask_storeu_epi8(target + i * kBytesPerPixel, lanes, s);
   }
 }
 
+VORLANE_AVX512_VBMI inline __m512i LookUp(const __m512i quarter[3][4], __m512i s, __m512i out) {
+  const __mmask64 high = _mm512_movepi8_mask(s);  // bit 7: entries 128 .. 255
+  for (int k = 0; k < 3; ++k) {
+    const __m512i low = _mm512_permutex2var_epi8(quarter[k][0], s, quarter[k][1]);
+    const __m512i upper = _mm512_permutex2var_epi8(quarter[k][2], s, quarter[k][3]);
+    out = _mm512_mask_mov_epi8(out, ChannelLanes(k), _mm512_mask_blend_epi8(high, low, upper));
+  }
+  return out;
+}
+
+// As CopyColourRunAvx512: whole vectors merged with the target's MaskBytes.
 VORLANE_AVX512_VBMI void LookUpRunAvx512(uint8_t* target, const uint8_t* source, int64_t count, const ChannelTables& t) {
   __m512i quarter[3][4];
   for (int k = 0; k < 3; ++k)
     for (int q = 0; q < 4; ++q) quarter[k][q] = _mm512_loadu_si512(t.table[k] + 64 * q);
-  for (int64_t i = 0; i < count; i += kAvx512Pixels) {
+  int64_t i = 0;
+  for (; i + kAvx512Pixels <= count; i += kAvx512Pixels) {
+    uint8_t* d = target + i * kBytesPerPixel;
+    const __m512i s = _mm512_loadu_si512(source + i * kBytesPerPixel);
+    _mm512_storeu_si512(d, LookUp(quarter, s, _mm512_loadu_si512(d)));
+  }
+  if (i < count) {
     const __mmask64 run = RunLanes(count - i);
     const __m512i s = _mm512_maskz_loadu_epi8(run, source + i * kBytesPerPixel);
-    const __mmask64 high = _mm512_movepi8_mask(s);  // bit 7: entries 128 .. 255
-    __m512i out = _mm512_setzero_si512();
-    for (int k = 0; k < 3; ++k) {
-      const __m512i low = _mm512_permutex2var_epi8(quarter[k][0], s, quarter[k][1]);
-      const __m512i upper = _mm512_permutex2var_epi8(quarter[k][2], s, quarter[k][3]);
-      out = _mm512_mask_mov_epi8(out, ChannelLanes(k), _mm512_mask_blend_epi8(high, low, upper));
-    }
-    _mm512_mask_storeu_epi8(target + i * kBytesPerPixel, run & kColourLanes, out);
+    _mm512_mask_storeu_epi8(target + i * kBytesPerPixel, run & kColourLanes, LookUp(quarter, s, _mm512_setzero_si512()));
   }
 }
 
