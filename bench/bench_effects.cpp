@@ -1,38 +1,17 @@
 // The effects on a 1080p frame, each with a typical and with its largest
 // arguments, and the rows of the speed table on a photographic-like frame.
-#include <cmath>
 #include <cstring>
 
 #include "frame.h"
+#include "picture.h"
 
 namespace vorlane::bench {
 namespace {
 
-// A picture with what photographs have and noise lacks: smooth gradients,
-// large shapes with sharp edges and a fine grain, so that neighbouring pixels
-// are close but not equal.  The same every run; MaskByte 0.
+// The photographic-like picture of the side-by-side benchmarks, at the
+// frame's size.
 const std::vector<uint8_t>& PhotographicFrame() {
-  static const std::vector<uint8_t> frame = [] {
-    std::vector<uint8_t> f(static_cast<size_t>(kFrameWidth) * kFrameHeight * 4);
-    std::mt19937 rng(2160);
-    std::uniform_int_distribution<int> grain(-6, 6);
-    for (int32_t y = 0; y < kFrameHeight; ++y)
-      for (int32_t x = 0; x < kFrameWidth; ++x) {
-        const double u = x / 1920.0, v = y / 1080.0;
-        double c[3] = {110 + 90 * std::sin(3.1 * u + 1.3 * v), 120 + 80 * std::cos(2.3 * v - 1.7 * u),
-                       100 + 70 * std::sin(5.0 * u * v + 0.5)};
-        const double dx = x - 700.0, dy = y - 500.0;
-        if (dx * dx + dy * dy < 260.0 * 260.0) c[0] = 0.6 * c[0] + 90, c[1] *= 0.5, c[2] = 0.4 * c[2] + 140;
-        if (x > 1250 && x < 1700 && y > 200 && y < 850) c[0] *= 0.4, c[1] = 0.3 * c[1] + 150, c[2] *= 0.7;
-        uint8_t* px = f.data() + (static_cast<size_t>(y) * kFrameWidth + x) * 4;
-        for (int k = 0; k < 3; ++k) {
-          const int value = static_cast<int>(c[k]) + grain(rng);
-          px[k] = static_cast<uint8_t>(value < 0 ? 0 : (value > 255 ? 255 : value));
-        }
-        px[3] = 0;
-      }
-    return f;
-  }();
+  static const std::vector<uint8_t> frame = PhotoPicture(kFrameWidth, kFrameHeight);
   return frame;
 }
 

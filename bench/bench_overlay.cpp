@@ -1,6 +1,7 @@
 // The overlay, borders and movable objects on a 1080p frame.
 #include <algorithm>
 
+#include "draw/border_scale.h"
 #include "frame.h"
 
 namespace vorlane::bench {
@@ -44,6 +45,22 @@ void BM_DrawBorder(benchmark::State& state) {
   RunOnFrame(state, [&](FrameObject& f) { return f->DrawBorder(1, 0x3366CC, 40, type); });
 }
 BENCHMARK(BM_DrawBorder)->Arg(10100)->Arg(10200)->Arg(10300)->Arg(10401)->Unit(benchmark::kMillisecond);
+
+// The border's scaling pass alone (the inner rectangle of a 40-pixel band on
+// all sides), in each vector form: 0 plain, 1 AVX2, 2 AVX-512.
+void BM_BorderScalingPass(benchmark::State& state) {
+  const auto form = static_cast<VectorUnit>(state.range(0));
+  const std::vector<uint8_t>& scratch = ReferenceFrame();
+  std::vector<uint8_t> pixels = scratch;
+  const ImageView image{pixels.data(), kFrameWidth, kFrameHeight, false};
+  const InnerRect inner{40, kFrameWidth - 41, 40, kFrameHeight - 41};
+  for (auto _ : state) {
+    ScaleIntoInner(image, scratch.data(), inner, form);
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(scratch.size()));
+}
+BENCHMARK(BM_BorderScalingPass)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond);
 
 // One code of each family, 4 × 4 cells, halfway; and the whole-picture tint.
 void BM_DrawMovObject(benchmark::State& state) {

@@ -213,7 +213,7 @@ def main():
         w("## `vorlane stream` at 1080p")
         w("")
         w("Frames per second through real pipes on both sides (`cat in.raw | … | cat > /dev/null`, "
-          "96 frames of ffmpeg's `testsrc2`, 1920 × 1080 BGRA, best of two), beside plain pipes and "
+          "96 frames of ffmpeg's `testsrc2`, 1920 × 1080 BGRA, best of three), beside plain pipes and "
           "ffmpeg's own filters with their default threads. The last column is the figure over J × the "
           "J = 1 figure.")
         w("")

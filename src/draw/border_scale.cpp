@@ -5,11 +5,13 @@
 // The AVX-512 form computes eight pixels of a row at a time, one channel per
 // vector of eight doubles.  The eight windows of a block of columns lie
 // within sixteen source pixels (64 bytes) wherever the picture is shrunk by
-// less than about two: one load per source row, and one byte permute per
-// row and channel puts the eight left and eight right values of the windows
-// into sixteen 32-bit lanes.  A block whose windows spread wider, or that
-// holds a window outside the picture, is computed by the plain form, as are
-// the last few columns.
+// less than about two: one load per source row, and one byte permute gives
+// each of eight 64-bit lanes the two pixels of one window.  A shift and a
+// mask then leave one channel's value in the low byte of each lane, with the
+// other bytes those of 2^52, so that subtracting 2^52 leaves the value as an
+// exact double.  A block whose windows spread wider, or that holds a window
+// outside the picture, is computed by the plain form, as are the last few
+// columns.
 #include "draw/border_scale.h"
 
 #include <algorithm>
@@ -66,13 +68,15 @@ void ScalePlain(const ImageView& image, const uint8_t* scratch, const InnerRect&
 
 constexpr size_t kBlock = 8;             // columns per step
 constexpr int32_t kReachPixels = 16;     // source pixels one load holds
-constexpr __mmask64 kDwordLowBytes = 0x1111111111111111ull;
+constexpr __mmask64 kQwordLowBytes = 0x0101010101010101ull;
+constexpr double kTwoTo52 = 4503599627370496.0;
+constexpr int64_t kTwoTo52Bits = 0x4330000000000000;  // the bits of kTwoTo52
 
 // What a block of eight columns needs in every row.
 struct ColumnBlock {
   bool vector = false;  // false: computed by the plain form
   int32_t base = 0;     // first source column of the load
-  uint8_t index[64] = {};  // byte 4 × lane: lanes 0-7 left, 8-15 right values (blue)
+  uint8_t index[64] = {};  // bytes 8k .. 8k + 7: the two pixels of column k's window
 };
 
 std::vector<ColumnBlock> Blocks(const std::vector<BilinearAxis>& columns, int32_t width) {
@@ -93,22 +97,32 @@ std::vector<ColumnBlock> Blocks(const std::vector<BilinearAxis>& columns, int32_
     if (!inside || high + 1 - low >= kReachPixels || low < 0 || high + 1 >= width) continue;
     block.vector = true;
     block.base = low;
-    for (size_t k = 0; k < kBlock; ++k) {
-      block.index[4 * k] = static_cast<uint8_t>((c[k].index - low) * kBytesPerPixel);
-      block.index[4 * (k + kBlock)] = static_cast<uint8_t>((c[k].index - low + 1) * kBytesPerPixel);
-    }
+    for (size_t k = 0; k < kBlock; ++k)
+      for (int byte = 0; byte < 2 * kBytesPerPixel; ++byte)
+        block.index[8 * k + byte] = static_cast<uint8_t>((c[k].index - low) * kBytesPerPixel + byte);
   }
   return blocks;
 }
 
-// The eight left (low half) and right (high half) values of one channel of
-// a source row, as doubles.
-struct Pair {
-  __m512d left, right;
-};
-VORLANE_AVX512_VBMI inline Pair Values(__m512i index, __m512i row) {
-  const __m512i v = _mm512_maskz_permutexvar_epi8(kDwordLowBytes, index, row);
-  return Pair{_mm512_cvtepi32_pd(_mm512_castsi512_si256(v)), _mm512_cvtepi32_pd(_mm512_extracti64x4_epi64(v, 1))};
+// The byte `at` (0 .. 7) of each 64-bit lane of `windows` in the low byte
+// of the lane, the other bytes those of 2^52: after subtracting 2^52, eight
+// exact doubles.  `pick` holds, in the low byte of each lane, the position
+// of that lane's byte 0 within its 128-bit half.
+VORLANE_AVX512_VBMI inline __m512d Values(__m512i windows, __m512i pick, int at) {
+  const __m512i bits = _mm512_mask_shuffle_epi8(_mm512_set1_epi64(kTwoTo52Bits), kQwordLowBytes, windows,
+                                                _mm512_add_epi64(pick, _mm512_set1_epi64(at)));
+  return _mm512_sub_pd(_mm512_castsi512_pd(bits), _mm512_set1_pd(kTwoTo52));
+}
+
+// Three vectors of eight 32-bit channel values (blue, green, red) as eight
+// pixels, their low bytes interleaved, with the MaskBytes of `old`.
+VORLANE_AVX512_VBMI inline __m256i Interleave(__m256i blue, __m256i green, __m256i red, __m256i old) {
+  const __m512i blueGreen = _mm512_inserti64x4(_mm512_castsi256_si512(blue), green, 1);
+  alignas(64) static constexpr uint8_t kOrder[64] = {
+      0,  32, 64,  0, 4,  36, 68,  0, 8,  40, 72,  0, 12, 44, 76,  0,
+      16, 48, 80,  0, 20, 52, 84,  0, 24, 56, 88,  0, 28, 60, 92,  0};
+  const __m512i bytes = _mm512_permutex2var_epi8(blueGreen, _mm512_load_si512(kOrder), _mm512_castsi256_si512(red));
+  return _mm256_mask_mov_epi8(old, static_cast<__mmask32>(0x77777777u), _mm512_castsi512_si256(bytes));
 }
 
 VORLANE_AVX512_VBMI void ScaleAvx512(const ImageView& image, const uint8_t* scratch, const InnerRect& inner) {
@@ -121,8 +135,8 @@ VORLANE_AVX512_VBMI void ScaleAvx512(const ImageView& image, const uint8_t* scra
   }
   const size_t rowBytes = static_cast<size_t>(image.width) * kBytesPerPixel;
   const int64_t spanY = int64_t{inner.top} - inner.bottom;
-  const __m256i low8 = _mm256_set1_epi32(0xFF);
-  const __m256i maskBytes = _mm256_set1_epi32(static_cast<int32_t>(0xFF000000u));
+  // Lane k's bytes start at 8 (k mod 2) within its 128-bit half.
+  const __m512i pick = _mm512_set_epi64(8, 0, 8, 0, 8, 0, 8, 0);
   for (int64_t j = 0; j <= spanY; ++j) {
     const BilinearAxis row = AxisOf(j, spanY, image.height);
     uint8_t* out = image.At(inner.left, inner.bottom + j);
@@ -144,30 +158,34 @@ VORLANE_AVX512_VBMI void ScaleAvx512(const ImageView& image, const uint8_t* scra
       // Only the bytes of the row are loaded; the masked-off rest reads
       // nothing.
       const int64_t available = (int64_t{image.width} - block.base) * kBytesPerPixel;
-      const __mmask64 load = available >= 64 ? ~__mmask64{0} : (__mmask64{1} << available) - 1;
       const size_t offset = static_cast<size_t>(block.base) * kBytesPerPixel;
-      const __m512i v0 = _mm512_maskz_loadu_epi8(load, r0 + offset);
-      const __m512i v1 = _mm512_maskz_loadu_epi8(load, r1 + offset);
+      __m512i v0, v1;
+      if (available >= 64) {
+        v0 = _mm512_loadu_si512(r0 + offset);
+        v1 = _mm512_loadu_si512(r1 + offset);
+      } else {
+        const __mmask64 load = (__mmask64{1} << available) - 1;
+        v0 = _mm512_maskz_loadu_epi8(load, r0 + offset);
+        v1 = _mm512_maskz_loadu_epi8(load, r1 + offset);
+      }
       const __m512i index = _mm512_loadu_si512(block.index);
+      const __m512i bottom = _mm512_permutexvar_epi8(index, v0), top = _mm512_permutexvar_epi8(index, v1);
       const __m512d x = _mm512_loadu_pd(fx.data() + b * kBlock);
       const __m512d ox = _mm512_loadu_pd(ofx.data() + b * kBlock);
       __m256i channel[3];
       for (int c = 0; c < 3; ++c) {
-        const __m512i at = _mm512_add_epi8(index, _mm512_set1_epi8(static_cast<char>(c)));
-        const Pair bottom = Values(at, v0), top = Values(at, v1);
+        const __m512d p00 = Values(bottom, pick, c), p10 = Values(bottom, pick, c + kBytesPerPixel);
+        const __m512d p01 = Values(top, pick, c), p11 = Values(top, pick, c + kBytesPerPixel);
         // p11 fy fx + p01 (1 - fx) fy + p10 (1 - fy) fx + p00 (1 - fy) (1 - fx)
-        const __m512d t11 = _mm512_mul_pd(_mm512_mul_pd(top.right, fy), x);
-        const __m512d t01 = _mm512_mul_pd(_mm512_mul_pd(top.left, ox), fy);
-        const __m512d t10 = _mm512_mul_pd(_mm512_mul_pd(bottom.right, ofy), x);
-        const __m512d t00 = _mm512_mul_pd(_mm512_mul_pd(bottom.left, ofy), ox);
+        const __m512d t11 = _mm512_mul_pd(_mm512_mul_pd(p11, fy), x);
+        const __m512d t01 = _mm512_mul_pd(_mm512_mul_pd(p01, ox), fy);
+        const __m512d t10 = _mm512_mul_pd(_mm512_mul_pd(p10, ofy), x);
+        const __m512d t00 = _mm512_mul_pd(_mm512_mul_pd(p00, ofy), ox);
         const __m512d sum = _mm512_add_pd(_mm512_add_pd(_mm512_add_pd(t11, t01), t10), t00);
-        channel[c] = _mm256_and_si256(_mm512_cvttpd_epi32(sum), low8);
+        channel[c] = _mm512_cvttpd_epi32(sum);
       }
       const __m256i old = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(target));
-      const __m256i colour = _mm256_or_si256(
-          channel[0], _mm256_or_si256(_mm256_slli_epi32(channel[1], 8), _mm256_slli_epi32(channel[2], 16)));
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(target),
-                          _mm256_or_si256(colour, _mm256_and_si256(old, maskBytes)));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(target), Interleave(channel[0], channel[1], channel[2], old));
     }
     ScaleRowPlain(image, scratch, columns.data(), blocks.size() * kBlock, columns.size(), row, out);
   }

@@ -137,12 +137,19 @@ HRESULT ThreeByThree(ImageState& state, const ImageView& image, double centre, d
 // ---------------------------------------------------------------------------
 // Gaussian blur: two box blurs in each direction by running window sums
 
-// Vertical box of radius r under the edge rule: to[x, y] = (sum of from[x, y + k],
-// k = −r…r) / (2r + 1), for all four bytes of every pixel (to is a private
-// plane; its fourth byte is never used).
-__attribute__((target_clones("avx2", "default")))
-void BoxVertical(const uint8_t* from, uint8_t* to, int64_t width, int64_t height, int32_t r,
-                 const BoundedDivider& divide, uint32_t* __restrict sums) {
+// Working-buffer slots: the private plane between the two repetitions, and
+// the rows of the passes.
+constexpr size_t kPlaneSlot = 1;
+constexpr size_t kGaussianRowsSlot = 2;
+
+// Vertical box of radius r under the edge rule, row by row: the means
+// (sum of from[x, y + k], k = −r…r) / (2r + 1) of row y, all four bytes of every
+// pixel, go to `emit(y, means)` as soon as they are known.  `sums` holds one
+// row of 32-bit sums, `means` one row of bytes.
+template <class Emit>
+VORLANE_KERNEL void BoxVertical(const uint8_t* from, int64_t width, int64_t height, int32_t r,
+                                const effects::WindowDivider& divide, uint32_t* __restrict sums,
+                                uint8_t* __restrict means, Emit&& emit) {
   const size_t rowBytes = static_cast<size_t>(width) * kBytesPerPixel;
   auto row = [&](int64_t y) -> const uint8_t* {
     return from + static_cast<size_t>(EdgeClamp(y, height)) * rowBytes;
@@ -153,57 +160,94 @@ void BoxVertical(const uint8_t* from, uint8_t* to, int64_t width, int64_t height
     for (size_t i = 0; i < rowBytes; ++i) sums[i] += src[i];
   }
   for (int64_t y = 0; y < height; ++y) {
-    effects::DivideRow(sums, to + static_cast<size_t>(y) * rowBytes, rowBytes, divide);
-    if (y + 1 == height) break;
-    const uint8_t* __restrict enter = row(y + 1 + r);
-    const uint8_t* __restrict leave = row(y - r);
-    for (size_t i = 0; i < rowBytes; ++i) sums[i] = sums[i] + enter[i] - leave[i];
+    if (y + 1 == height) {
+      for (size_t i = 0; i < rowBytes; ++i) means[i] = divide(sums[i]);
+    } else {
+      const uint8_t* __restrict enter = row(y + 1 + r);
+      const uint8_t* __restrict leave = row(y - r);
+      for (size_t i = 0; i < rowBytes; ++i) {
+        const uint32_t sum = sums[i];
+        means[i] = divide(sum);
+        sums[i] = sum + enter[i] - leave[i];
+      }
+    }
+    emit(y, means);
   }
 }
 
-// Working rows of the horizontal pass.
-struct HorizontalRows {
-  std::vector<uint8_t> extended;  // one row with r edge pixels repeated on either side, + 1
-  std::vector<uint32_t> sums;     // the window sums of one row, 4 per pixel
-  std::vector<uint8_t> means;     // their quotients
-  HorizontalRows(int64_t width, int32_t r)
-      : extended((static_cast<size_t>(width) + 2 * static_cast<size_t>(r) + 1) * kBytesPerPixel),
-        sums(static_cast<size_t>(width) * kBytesPerPixel),
-        means(static_cast<size_t>(width) * kBytesPerPixel) {}
-};
-
-// Horizontal box of radius r under the edge rule, from the private plane into
-// the blue, green and red of the picture (MaskByte untouched).  Each row is
-// first laid out with its edge pixels repeated r times on either side, so that
-// the running sums read without tests; the sums run on whole pixels.
-__attribute__((target_clones("avx2", "default")))
-void BoxHorizontal(const uint8_t* from, uint8_t* to, int64_t width, int64_t height, int32_t r,
-                   const BoundedDivider& divide, HorizontalRows& rows) {
+// Horizontal box of radius r under the edge rule, one row: the running sums
+// from the left of the row with its end pixels repeated r times on either
+// side (prefix[j] is the sum of its first j pixels, four lanes per pixel),
+// and each window the difference of two of them.
+VORLANE_KERNEL void BoxRow(const uint8_t* __restrict from, int64_t width, int32_t r,
+                           const effects::WindowDivider& divide, uint32_t* __restrict prefix,
+                           uint8_t* __restrict means) {
   const size_t rowBytes = static_cast<size_t>(width) * kBytesPerPixel;
-  const size_t marginBytes = static_cast<size_t>(r) * kBytesPerPixel;
-  const int64_t window = 2 * int64_t{r} + 1;
-  uint8_t* ext = rows.extended.data();
-  uint32_t* sums = rows.sums.data();
-  for (int64_t y = 0; y < height; ++y) {
-    const uint8_t* src = from + static_cast<size_t>(y) * rowBytes;
-    for (size_t o = 0; o < marginBytes; o += kBytesPerPixel) {
-      std::memcpy(ext + o, src, kBytesPerPixel);
-      std::memcpy(ext + marginBytes + rowBytes + o, src + rowBytes - kBytesPerPixel, kBytesPerPixel);
-    }
-    std::memcpy(ext + marginBytes, src, rowBytes);
-    // ext pixel j is column j − r; the window of column x is ext[x … x + 2r].
-    effects::PixelLanes sum = {0, 0, 0, 0};
-    for (int64_t j = 0; j < window; ++j) sum += effects::Lanes(ext + j * kBytesPerPixel);
-    const uint8_t* leave = ext;
-    const uint8_t* enter = ext + window * kBytesPerPixel;
-    for (int64_t x = 0; x < width; ++x, leave += kBytesPerPixel, enter += kBytesPerPixel) {
-      std::memcpy(sums + x * kBytesPerPixel, &sum, sizeof sum);
-      sum += effects::Lanes(enter) - effects::Lanes(leave);
-    }
-    effects::DivideRow(sums, rows.means.data(), rowBytes, divide);
-    effects::StoreColours(rows.means.data(), to + static_cast<size_t>(y) * rowBytes,
-                          static_cast<size_t>(width), false);
+  effects::PixelLanes sum = {0, 0, 0, 0};
+  const effects::PixelLanes first = effects::Lanes(from);
+  const effects::PixelLanes last = effects::Lanes(from + rowBytes - kBytesPerPixel);
+  uint32_t* at = prefix;
+  std::memcpy(at, &sum, sizeof sum);
+  for (int32_t j = 0; j < r; ++j) {
+    sum += first;
+    std::memcpy(at += kBytesPerPixel, &sum, sizeof sum);
   }
+  for (int64_t x = 0; x < width; ++x) {
+    sum += effects::Lanes(from + x * kBytesPerPixel);
+    std::memcpy(at += kBytesPerPixel, &sum, sizeof sum);
+  }
+  for (int32_t j = 0; j < r; ++j) {
+    sum += last;
+    std::memcpy(at += kBytesPerPixel, &sum, sizeof sum);
+  }
+  const uint32_t* __restrict high = prefix + (2 * static_cast<size_t>(r) + 1) * kBytesPerPixel;
+  for (size_t i = 0; i < rowBytes; ++i) means[i] = divide(high[i] - prefix[i]);
+}
+
+// The blurred colours of a row into the picture.  With UseMask the blur stays
+// only where MaskByte is non-zero, the reverse of the usual mask rule: a
+// pixel whose MaskByte is 0 keeps its old colours.  MaskByte is not written.
+VORLANE_KERNEL void StoreBlurred(const uint8_t* __restrict colours, uint8_t* __restrict out, size_t pixels,
+                                 bool useMask) {
+  for (size_t i = 0; i < pixels; ++i) {
+    uint32_t c, o;
+    std::memcpy(&c, colours + i * 4, 4);
+    std::memcpy(&o, out + i * 4, 4);
+    const bool keep = useMask && (o & ~effects::kColourBits) == 0;
+    const uint32_t stored = keep ? o : (o & ~effects::kColourBits) | (c & effects::kColourBits);
+    std::memcpy(out + i * 4, &stored, 4);
+  }
+}
+
+// V, H, V, H.  Each horizontal pass takes the rows of the vertical pass before
+// it as they come out, so one repetition reads its source once and writes its
+// result once: the first from Pixels into a private plane, the second from
+// the plane into Pixels, which until then keeps its old colours for the mask
+// rule.
+HRESULT GaussianBlur(ImageState& state, const ImageView& image, int32_t r) {
+  const int64_t width = image.width, height = image.height;
+  const size_t rowBytes = static_cast<size_t>(width) * kBytesPerPixel;
+  const size_t prefixCount = (static_cast<size_t>(width) + 2 * static_cast<size_t>(r) + 1) * kBytesPerPixel;
+  // Every working buffer is had before the first write, so a failure leaves
+  // the picture as it was.
+  uint8_t* plane = state.Working.Get(kPlaneSlot, image.ByteSize());
+  uint32_t* rows = state.Working.Get<uint32_t>(kGaussianRowsSlot, rowBytes + prefixCount + rowBytes / 2 + 1);
+  if (plane == nullptr || rows == nullptr) return E_OUTOFMEMORY;
+  const effects::WindowDivider divide(2 * r + 1);
+  effects::RunVectorForm(state.VectorUnitToUse(), [&]() VORLANE_FORM_BODY {
+    uint32_t* sums = rows;
+    uint32_t* prefix = rows + rowBytes;
+    auto* vertical = reinterpret_cast<uint8_t*>(prefix + prefixCount);
+    uint8_t* horizontal = vertical + rowBytes;
+    BoxVertical(image.pixels, width, height, r, divide, sums, vertical, [&](int64_t y, const uint8_t* means) {
+      BoxRow(means, width, r, divide, prefix, plane + static_cast<size_t>(y) * rowBytes);
+    });
+    BoxVertical(plane, width, height, r, divide, sums, vertical, [&](int64_t y, const uint8_t* means) {
+      BoxRow(means, width, r, divide, prefix, horizontal);
+      StoreBlurred(horizontal, image.Row(y), static_cast<size_t>(width), image.useMask);
+    });
+  });
+  return S_OK;
 }
 
 // ---------------------------------------------------------------------------
@@ -347,29 +391,7 @@ HRESULT VideoTransform::EffectGaussianBlur(double Completeness, LONG Size) {
     // window copies every value, so the picture stays as it was.
     if (effects::IsNaN(p * Size)) return S_OK;
     const int32_t r = CountInRange(p * Size, 1, kMaxGaussianRadius);
-    // Every working buffer is had before the first write, so a failure
-    // leaves the picture as it was.
-    std::unique_ptr<uint8_t[]> plane(new uint8_t[image.ByteSize()]);
-    std::vector<uint32_t> sums(static_cast<size_t>(image.width) * kBytesPerPixel);
-    HorizontalRows rows(image.width, r);
-    // The old colours are needed only to undo the blur on unmasked pixels.
-    std::vector<uint8_t> old;
-    if (image.useMask) old.assign(image.pixels, image.pixels + image.ByteSize());
-    const BoundedDivider divide(static_cast<uint32_t>(2 * r + 1));
-    for (int repeat = 0; repeat < 2; ++repeat) {
-      BoxVertical(image.pixels, plane.get(), image.width, image.height, r, divide, sums.data());
-      BoxHorizontal(plane.get(), image.pixels, image.width, image.height, r, divide, rows);
-    }
-    if (image.useMask) {
-      // The reverse of the usual mask rule: pixels with MaskByte 0 get their
-      // old colour back, so the blur stays only where MaskByte is non-zero.
-      const size_t bytes = image.ByteSize();
-      for (size_t o = 0; o < bytes; o += kBytesPerPixel) {
-        if (old[o + kMaskByte] != 0) continue;
-        for (int c = 0; c < 3; ++c) image.pixels[o + c] = old[o + c];
-      }
-    }
-    return S_OK;
+    return GaussianBlur(state_, image, r);
   });
 }
 

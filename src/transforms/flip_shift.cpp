@@ -1,7 +1,5 @@
 // TransformFlip and TransformShift.
 #include <cstring>
-#include <memory>
-#include <new>
 #include <vector>
 
 #if defined(__x86_64__)
@@ -144,10 +142,10 @@ void ClearMaskBytesPlain(Word* row, int32_t n) { ClearMaskBytesOf(row, n); }
 void SwapRowsPlain(Word* a, Word* b, int32_t n) { SwapRowsClearing(a, b, n); }
 void ReverseRowPlain(Word* row, int32_t n) { ReverseRange(row, 0, n); }
 
-#if VORLANE_TRANSFORMS_X86
-VORLANE_TRANSFORMS_AVX2 void ClearMaskBytesAvx2(Word* row, int32_t n) { ClearMaskBytesOf(row, n); }
-VORLANE_TRANSFORMS_AVX2 void SwapRowsAvx2(Word* a, Word* b, int32_t n) { SwapRowsClearing(a, b, n); }
-VORLANE_TRANSFORMS_AVX2 void ReverseRowAvx2(Word* row, int32_t n) {
+#if VORLANE_HAS_X86_VECTORS
+VORLANE_TARGET_AVX2 void ClearMaskBytesAvx2(Word* row, int32_t n) { ClearMaskBytesOf(row, n); }
+VORLANE_TARGET_AVX2 void SwapRowsAvx2(Word* a, Word* b, int32_t n) { SwapRowsClearing(a, b, n); }
+VORLANE_TARGET_AVX2 void ReverseRowAvx2(Word* row, int32_t n) {
   const __m256i reverse = _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0);
   const __m256i colour = _mm256_set1_epi32(static_cast<int>(kColourBits));
   int32_t i = 0, j = n - 8;
@@ -160,9 +158,9 @@ VORLANE_TRANSFORMS_AVX2 void ReverseRowAvx2(Word* row, int32_t n) {
   ReverseRange(row, i, j + 8);
 }
 
-VORLANE_TRANSFORMS_AVX512 void ClearMaskBytesAvx512(Word* row, int32_t n) { ClearMaskBytesOf(row, n); }
-VORLANE_TRANSFORMS_AVX512 void SwapRowsAvx512(Word* a, Word* b, int32_t n) { SwapRowsClearing(a, b, n); }
-VORLANE_TRANSFORMS_AVX512 void ReverseRowAvx512(Word* row, int32_t n) {
+VORLANE_TARGET_AVX512 void ClearMaskBytesAvx512(Word* row, int32_t n) { ClearMaskBytesOf(row, n); }
+VORLANE_TARGET_AVX512 void SwapRowsAvx512(Word* a, Word* b, int32_t n) { SwapRowsClearing(a, b, n); }
+VORLANE_TARGET_AVX512 void ReverseRowAvx512(Word* row, int32_t n) {
   const __m512i reverse = _mm512_setr_epi32(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
   const __m512i colour = _mm512_set1_epi32(static_cast<int>(kColourBits));
   int32_t i = 0, j = n - 16;
@@ -182,11 +180,11 @@ struct FlipForm {
   void (*reverseRow)(Word*, int32_t);
 };
 
-FlipForm FlipFormFor(TransformVectors vectors) {
-#if VORLANE_TRANSFORMS_X86
-  if (vectors == TransformVectors::Avx512)
+FlipForm FlipFormFor(VectorUnit vectors) {
+#if VORLANE_HAS_X86_VECTORS
+  if (vectors == VectorUnit::Avx512)
     return {ClearMaskBytesAvx512, SwapRowsAvx512, ReverseRowAvx512};
-  if (vectors == TransformVectors::Avx2) return {ClearMaskBytesAvx2, SwapRowsAvx2, ReverseRowAvx2};
+  if (vectors == VectorUnit::Avx2) return {ClearMaskBytesAvx2, SwapRowsAvx2, ReverseRowAvx2};
 #endif
   (void)vectors;
   return {ClearMaskBytesPlain, SwapRowsPlain, ReverseRowPlain};
@@ -194,7 +192,7 @@ FlipForm FlipFormFor(TransformVectors vectors) {
 
 }  // namespace
 
-bool FlipPictureInPlace(const ImageView& image, double p, bool vertical, TransformVectors vectors) {
+bool FlipPictureInPlace(const ImageView& image, double p, bool vertical, VectorUnit vectors) {
   if (image.useMask) return false;
   const int32_t width = image.width, height = image.height;
   const FlipLines lines = MapFlipLines(vertical ? height : width, p);
@@ -226,14 +224,12 @@ HRESULT VideoTransform::TransformFlip(double Completeness, VARIANT_BOOL Vertical
   return Operate([&](const ImageView& image) -> HRESULT {
     const double p = ClampCompleteness(Completeness);
     const bool vertical = IsTrue(Vertical);
-    {
-      // The in-place forms read no copy, but the operation still holds a
-      // picture-sized block while it runs, as every form of it may need one:
-      // an object that cannot have it fails the same way whatever the map.
-      std::unique_ptr<uint8_t[]> reserve(new (std::nothrow) uint8_t[image.ByteSize()]);
-      if (!reserve) return E_OUTOFMEMORY;
-      if (FlipPictureInPlace(image, p, vertical, ProcessorTransformVectors())) return S_OK;
-    }
+    // The in-place forms read no copy, but the operation still holds the
+    // copy's block (kept by the object from call to call) as every form of
+    // it may need it: an object that cannot have it fails the same way
+    // whatever the map.
+    if (state_.Working.Get(WorkingBuffers::kScratchSlot, image.ByteSize()) == nullptr) return E_OUTOFMEMORY;
+    if (FlipPictureInPlace(image, p, vertical, state_.VectorUnitToUse())) return S_OK;
     ScratchCopyScope scratch(state_);
     if (!scratch) return E_OUTOFMEMORY;
     FlipPicture(image, scratch.data(), p, vertical);

@@ -11,6 +11,14 @@
 #include "transforms/row_gather.h"
 #include "transforms/samplers.h"
 #include "transforms/transforms.h"
+#include "transforms/zoom_vector.h"
+
+#if VORLANE_HAS_X86_VECTORS
+#include <immintrin.h>
+// GCC 12's AVX-512 intrinsics start some results from a deliberately
+// undefined vector, which its own uninitialised-use check then reports.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 
 namespace vorlane {
 
@@ -105,9 +113,9 @@ inline Certainty AxisIfCertain(double position, double e, int32_t size, Bilinear
 // in position, |dy| >= 0.5 off the centre row, where the angle is exact), plus
 // the last additions at the size of the centre.  The factors hold these with a
 // margin of over a thousand.
+constexpr double kPerUnitOfReach = 1e-12;  // vs. a few units of 2^-52 per rounding
+constexpr double kPerUnitOfCentre = 1e-14;
 inline double PolarDifferenceBound(double dx, double dy, double k, double centreSum) {
-  constexpr double kPerUnitOfReach = 1e-12;  // vs. a few units of 2^-52 per rounding
-  constexpr double kPerUnitOfCentre = 1e-14;
   const double distance = std::fabs(dx) + std::fabs(dy);  // at least r
   const double reach = distance * k;
   return kPerUnitOfReach * (reach * (distance + 1) + 1) + kPerUnitOfCentre * (centreSum + reach);
@@ -118,6 +126,7 @@ inline double PolarDifferenceBound(double dx, double dy, double k, double centre
 // every position within `e` gives the same bytes: the same window and, for
 // each channel, the same truncated value.  The value moves by at most 255 per
 // unit of fraction along each axis, plus rounding.
+constexpr double kRoundingOfTheSum = 1e-9;  // vs. a few units of 2^-45 for sums up to 255
 inline bool RotatedPixelIfCertain(double sx, double sy, double e, const uint8_t* scratch,
                                   int32_t width, int32_t height, uint8_t* out) {
   BilinearAxis ax, ay;
@@ -128,7 +137,6 @@ inline bool RotatedPixelIfCertain(double sx, double sy, double e, const uint8_t*
     return true;
   }
   if (alongX == Certainty::Uncertain || alongY == Certainty::Uncertain) return false;
-  constexpr double kRoundingOfTheSum = 1e-9;  // vs. a few units of 2^-45 for sums up to 255
   const double d = 2 * 255 * e + kRoundingOfTheSum;
   const size_t rowBytes = static_cast<size_t>(width) * kBytesPerPixel;
   const uint8_t* q00 = scratch + static_cast<size_t>(ay.index) * rowBytes + static_cast<size_t>(ax.index) * kBytesPerPixel;
@@ -146,6 +154,32 @@ inline bool RotatedPixelIfCertain(double sx, double sy, double e, const uint8_t*
   return true;
 }
 
+// Destination row y from column `from` on.  The source position is
+// centre + k * R(theta) * (destination - centre).  Worked out as that product
+// it differs from the polar form only by rounding, within
+// PolarDifferenceBound; where that difference cannot change the bytes the
+// product form is used, elsewhere the polar form itself, so every pixel gets
+// the polar form's bytes.
+//
+// Every destination pixel is written, so clearing the picture first comes
+// down to writing each MaskByte as 0.
+void RotateRowPlain(const ImageView& image, const uint8_t* scratch, double theta, double k, double c, double s,
+                    int32_t y, int32_t from) {
+  const int32_t width = image.width, height = image.height;
+  const double cx = width * 0.5, cy = height * 0.5;
+  const double dy = y - cy;
+  uint8_t* out = image.At(from, y);
+  for (int32_t x = from; x < width; ++x, out += kBytesPerPixel) {
+    const double dx = x - cx;
+    const double sx = k * (c * dx - s * dy) + cx;
+    const double sy = k * (s * dx + c * dy) + cy;
+    const double e = PolarDifferenceBound(dx, dy, k, cx + cy);
+    if (!RotatedPixelIfCertain(sx, sy, e, scratch, width, height, out))
+      RotatedPixelPolar(x, y, theta, k, scratch, width, height, out);
+    out[kMaskByte] = 0;
+  }
+}
+
 }  // namespace
 
 void RotatePicturePolar(const ImageView& image, const uint8_t* scratch, double theta) {
@@ -159,32 +193,143 @@ void RotatePicturePolar(const ImageView& image, const uint8_t* scratch, double t
   }
 }
 
-void RotatePicture(const ImageView& image, const uint8_t* scratch, double theta) {
+namespace {
+
+// The vector form works eight destination pixels at a time with the plain
+// form's operations in the plain form's order, lane by lane: the product
+// form's position, the bound, the certainty of each axis and of each channel's
+// truncation.  Lanes that are not certain take the polar form, as in the
+// plain form.
+#if VORLANE_HAS_X86_VECTORS
+
+// A byte count below 2^52 as a double, exactly: its bits put into the
+// mantissa of 2^52, less 2^52.
+VORLANE_TARGET_AVX512 inline __m512d SmallToDouble(__m512i v) {
+  const __m512i twoTo52 = _mm512_set1_epi64(0x4330000000000000);
+  return _mm512_sub_pd(_mm512_castsi512_pd(_mm512_or_si512(v, twoTo52)), _mm512_castsi512_pd(twoTo52));
+}
+
+// One axis of eight positions, as AxisIfCertain: `outside` where every
+// position within e samples the fill, `inside` where all share one window
+// inside the picture, with its first index and fraction.
+struct AxisLanes {
+  __mmask8 outside, inside;
+  __m512i index;  // 64-bit lanes
+  __m512d fraction;
+};
+VORLANE_TARGET_AVX512 inline AxisLanes AxisLanesIfCertain(__m512d position, __m512d e, int32_t size) {
+  const __m512d lo = _mm512_sub_pd(position, e), hi = _mm512_add_pd(position, e);
+  const __m512d sizeD = _mm512_set1_pd(size);
+  AxisLanes a;
+  a.outside = _mm512_cmp_pd_mask(hi, _mm512_setzero_pd(), _CMP_LT_OQ) | _mm512_cmp_pd_mask(lo, sizeD, _CMP_GE_OQ);
+  const __mmask8 within = _mm512_cmp_pd_mask(lo, _mm512_setzero_pd(), _CMP_GE_OQ) & _mm512_cmp_pd_mask(hi, sizeD, _CMP_LT_OQ);
+  // 0 <= lo <= hi < size: truncation is floor, and fits 32 bits.
+  const __m256i loIndex = _mm512_maskz_cvttpd_epi32(within, lo);
+  const __m256i hiIndex = _mm512_maskz_cvttpd_epi32(within, hi);
+  a.inside = within & _mm256_cmpeq_epi32_mask(loIndex, hiIndex);
+  const __m256i last = _mm256_set1_epi32(size - 1);
+  const __mmask8 onLast = _mm256_cmpeq_epi32_mask(loIndex, last);
+  const __m256i index = _mm256_mask_mov_epi32(loIndex, onLast, _mm256_set1_epi32(size - 2));
+  const __m512d moved = _mm512_mask_sub_pd(position, onLast, position, _mm512_set1_pd(1.0));
+  a.fraction = _mm512_sub_pd(moved, _mm512_cvtepi32_pd(index));
+  a.index = _mm512_cvtepu32_epi64(index);
+  return a;
+}
+
+VORLANE_TARGET_AVX512 void RotatePictureAvx512(const ImageView& image, const uint8_t* scratch, double theta) {
   const int32_t width = image.width, height = image.height;
   const double cx = width * 0.5, cy = height * 0.5;
   const double k = RotationFitFactor(width, height, theta);
   const double c = std::cos(theta), s = std::sin(theta);
-  // The source position is centre + k * R(theta) * (destination - centre).
-  // Worked out as that product it differs from the polar form only by
-  // rounding, within PolarDifferenceBound; where that difference cannot
-  // change the bytes the product form is used, elsewhere the polar form
-  // itself, so every pixel gets the polar form's bytes.
-  //
-  // Every destination pixel is written, so clearing the picture first comes
-  // down to writing each MaskByte as 0.
+  const int32_t blocks = width / 8;
+  // Per column: dx, c * dx, s * dx, |dx|.
+  std::vector<double> dxs(size_t(blocks) * 8), cdx(dxs.size()), sdx(dxs.size()), adx(dxs.size());
+  for (size_t x = 0; x < dxs.size(); ++x) {
+    dxs[x] = double(int32_t(x)) - cx;
+    cdx[x] = c * dxs[x];
+    sdx[x] = s * dxs[x];
+    adx[x] = std::fabs(dxs[x]);
+  }
+  const size_t rowBytes = size_t(width) * kBytesPerPixel;
+  const __m512d kV = _mm512_set1_pd(k), cxV = _mm512_set1_pd(cx), cyV = _mm512_set1_pd(cy);
+  const __m512d one = _mm512_set1_pd(1.0), centreSum = _mm512_set1_pd(cx + cy);
+  const __m512d perReach = _mm512_set1_pd(kPerUnitOfReach), perCentre = _mm512_set1_pd(kPerUnitOfCentre);
+  const __m512d rounding = _mm512_set1_pd(kRoundingOfTheSum), twice255 = _mm512_set1_pd(2 * 255);
+  const __m512i rowStep = _mm512_set1_epi64(int64_t(rowBytes));
+  const __m512i byteMask = _mm512_set1_epi64(0xFF);
   for (int32_t y = 0; y < height; ++y) {
     const double dy = y - cy;
+    const __m512d sdy = _mm512_set1_pd(s * dy), cdy = _mm512_set1_pd(c * dy), ady = _mm512_set1_pd(std::fabs(dy));
     uint8_t* out = image.Row(y);
-    for (int32_t x = 0; x < width; ++x, out += kBytesPerPixel) {
-      const double dx = x - cx;
-      const double sx = k * (c * dx - s * dy) + cx;
-      const double sy = k * (s * dx + c * dy) + cy;
-      const double e = PolarDifferenceBound(dx, dy, k, cx + cy);
-      if (!RotatedPixelIfCertain(sx, sy, e, scratch, width, height, out))
-        RotatedPixelPolar(x, y, theta, k, scratch, width, height, out);
-      out[kMaskByte] = 0;
+    for (int32_t b = 0; b < blocks; ++b) {
+      const size_t x0 = size_t(b) * 8;
+      const __m512d sx = _mm512_add_pd(_mm512_mul_pd(kV, _mm512_sub_pd(_mm512_loadu_pd(cdx.data() + x0), sdy)), cxV);
+      const __m512d sy = _mm512_add_pd(_mm512_mul_pd(kV, _mm512_add_pd(_mm512_loadu_pd(sdx.data() + x0), cdy)), cyV);
+      // PolarDifferenceBound, lane by lane.
+      const __m512d distance = _mm512_add_pd(_mm512_loadu_pd(adx.data() + x0), ady);
+      const __m512d reach = _mm512_mul_pd(distance, kV);
+      const __m512d e = _mm512_add_pd(
+          _mm512_mul_pd(perReach, _mm512_add_pd(_mm512_mul_pd(reach, _mm512_add_pd(distance, one)), one)),
+          _mm512_mul_pd(perCentre, _mm512_add_pd(centreSum, reach)));
+      const AxisLanes ax = AxisLanesIfCertain(sx, e, width);
+      const AxisLanes ay = AxisLanesIfCertain(sy, e, height);
+      const __mmask8 black = ax.outside | ay.outside;
+      const __mmask8 inside = static_cast<__mmask8>(ax.inside & ay.inside & ~black);
+      __mmask8 certain = black;
+      __m256i colour = _mm256_setzero_si256();
+      if (inside != 0) {
+        const __m512i offset = _mm512_add_epi64(_mm512_mul_epu32(ay.index, rowStep), _mm512_slli_epi64(ax.index, 2));
+        const __m512i low = _mm512_mask_i64gather_epi64(_mm512_setzero_si512(), inside, offset, scratch, 1);
+        const __m512i high = _mm512_mask_i64gather_epi64(_mm512_setzero_si512(), inside, _mm512_add_epi64(offset, rowStep), scratch, 1);
+        const __m512d fx = ax.fraction, fy = ay.fraction;
+        const __m512d gx = _mm512_sub_pd(one, fx), gy = _mm512_sub_pd(one, fy);
+        const __m512d d = _mm512_add_pd(_mm512_mul_pd(twice255, e), rounding);
+        __mmask8 stable = inside;
+        for (int ch = 0; ch < 3; ++ch) {
+          const unsigned shift = static_cast<unsigned>(8 * ch);
+          const __m512d p00 = SmallToDouble(_mm512_and_si512(_mm512_srli_epi64(low, shift), byteMask));
+          const __m512d p10 = SmallToDouble(_mm512_and_si512(_mm512_srli_epi64(low, shift + 32), byteMask));
+          const __m512d p01 = SmallToDouble(_mm512_and_si512(_mm512_srli_epi64(high, shift), byteMask));
+          const __m512d p11 = SmallToDouble(_mm512_and_si512(_mm512_srli_epi64(high, shift + 32), byteMask));
+          __m512d v = _mm512_mul_pd(_mm512_mul_pd(p11, fy), fx);
+          v = _mm512_add_pd(v, _mm512_mul_pd(_mm512_mul_pd(p01, gx), fy));
+          v = _mm512_add_pd(v, _mm512_mul_pd(_mm512_mul_pd(p10, gy), fx));
+          v = _mm512_add_pd(v, _mm512_mul_pd(_mm512_mul_pd(p00, gy), gx));
+          // Inside lanes have fractions in [0, 1): v and v -+ d lie well
+          // within 32 bits, where the conversion is the truncation.
+          const __m256i t = _mm512_maskz_cvttpd_epi32(inside, v);
+          const __m256i below = _mm512_maskz_cvttpd_epi32(inside, _mm512_sub_pd(v, d));
+          const __m256i above = _mm512_maskz_cvttpd_epi32(inside, _mm512_add_pd(v, d));
+          stable = stable & _mm256_cmpeq_epi32_mask(below, t) & _mm256_cmpeq_epi32_mask(above, t);
+          colour = _mm256_or_si256(colour, _mm256_slli_epi32(_mm256_and_si256(t, _mm256_set1_epi32(0xFF)), shift));
+        }
+        certain = certain | stable;
+      }
+      // Black lanes have colour 0 already; every MaskByte becomes 0.
+      uint8_t* target = out + x0 * kBytesPerPixel;
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(target), colour);
+      for (unsigned rest = static_cast<uint8_t>(~certain); rest != 0; rest &= rest - 1) {
+        const int32_t x = int32_t(x0) + __builtin_ctz(rest);
+        RotatedPixelPolar(x, y, theta, k, scratch, width, height, target + size_t(__builtin_ctz(rest)) * kBytesPerPixel);
+        target[size_t(__builtin_ctz(rest)) * kBytesPerPixel + kMaskByte] = 0;
+      }
     }
+    RotateRowPlain(image, scratch, theta, k, c, s, y, blocks * 8);
   }
+}
+
+#endif
+
+}  // namespace
+
+void RotatePicture(const ImageView& image, const uint8_t* scratch, double theta, VectorUnit vectors) {
+#if VORLANE_HAS_X86_VECTORS
+  if (vectors == VectorUnit::Avx512) return RotatePictureAvx512(image, scratch, theta);
+#endif
+  (void)vectors;
+  const double k = RotationFitFactor(image.width, image.height, theta);
+  const double c = std::cos(theta), s = std::sin(theta);
+  for (int32_t y = 0; y < image.height; ++y) RotateRowPlain(image, scratch, theta, k, c, s, y, 0);
 }
 
 HRESULT VideoTransform::TransformRotate(double Completeness, double Angle) {
@@ -195,7 +340,7 @@ HRESULT VideoTransform::TransformRotate(double Completeness, double Angle) {
     const double theta = p * (a * p) * kDegreesToRadians;
     ScratchCopyScope scratch(state_);
     if (!scratch) return E_OUTOFMEMORY;
-    RotatePicture(image, scratch.data(), theta);
+    RotatePicture(image, scratch.data(), theta, state_.VectorUnitToUse());
     return S_OK;
   });
 }
@@ -204,17 +349,26 @@ HRESULT VideoTransform::TransformRotate(double Completeness, double Angle) {
 // Zoom.  The source position of column x depends on x alone and that of row y
 // on y alone, so each axis of the bilinear window is worked out once.
 
-void ZoomPicture(const ImageView& image, const uint8_t* scratch, double scale) {
+void ZoomPicture(const ImageView& image, const uint8_t* scratch, double scale, VectorUnit vectors) {
   const int32_t width = image.width, height = image.height;
   const double cx = width * 0.5, cy = height * 0.5;
   const double inverse = 1 / scale;
   std::vector<BilinearAxis> columns(static_cast<size_t>(width));
   for (int32_t x = 0; x < width; ++x) columns[size_t(x)] = BilinearAxisAt((x - cx) * inverse + cx, width);
+  std::vector<BilinearAxis> rows(static_cast<size_t>(height));
+  for (int32_t y = 0; y < height; ++y) rows[size_t(y)] = BilinearAxisAt((y - cy) * inverse + cy, height);
+  // The vector forms need fractions that are numbers; a NaN scale (from a
+  // NaN Completeness) makes every one NaN, and the plain form gives black.
+  if (inverse == inverse) {
+#if VORLANE_HAS_X86_VECTORS
+    if (vectors == VectorUnit::Avx512) return ZoomPictureAvx512(image, scratch, columns, rows);
+#endif
+  }
+  (void)vectors;
   for (int32_t y = 0; y < height; ++y) {
-    const BilinearAxis row = BilinearAxisAt((y - cy) * inverse + cy, height);
     uint8_t* out = image.Row(y);
     for (int32_t x = 0; x < width; ++x, out += kBytesPerPixel)
-      BilinearColour(columns[size_t(x)], row, scratch, width, out);
+      BilinearColour(columns[size_t(x)], rows[size_t(y)], scratch, width, out);
   }
 }
 
@@ -236,7 +390,7 @@ HRESULT VideoTransform::TransformZoom(double Completeness, LONG Zoom) {
     }
     ScratchCopyScope scratch(state_);
     if (!scratch) return E_OUTOFMEMORY;
-    ZoomPicture(image, scratch.data(), s);
+    ZoomPicture(image, scratch.data(), s, state_.VectorUnitToUse());
     return S_OK;
   });
 }
@@ -284,7 +438,7 @@ std::vector<int32_t> ResampleAxis(int32_t size, double scale) {
 
 }  // namespace
 
-void ResamplePicture(const ImageView& image, const uint8_t* scratch, double scale, TransformVectors vectors) {
+void ResamplePicture(const ImageView& image, const uint8_t* scratch, double scale, VectorUnit vectors) {
   const int32_t width = image.width, height = image.height;
   const std::vector<int32_t> columns = ResampleAxis(width, scale);
   const std::vector<int32_t> rows = ResampleAxis(height, scale);
@@ -308,7 +462,7 @@ HRESULT VideoTransform::TransformResample(double Completeness, LONG Times) {
     const double s = (t - 1) * p + 1;
     ScratchCopyScope scratch(state_);
     if (!scratch) return E_OUTOFMEMORY;
-    ResamplePicture(image, scratch.data(), s, ProcessorTransformVectors());
+    ResamplePicture(image, scratch.data(), s, state_.VectorUnitToUse());
     return S_OK;
   });
 }

@@ -2,7 +2,7 @@
 
 #include "transforms/pixel_words.h"
 
-#if VORLANE_TRANSFORMS_X86
+#if VORLANE_HAS_X86_VECTORS
 #include <immintrin.h>
 #endif
 
@@ -19,8 +19,8 @@ __attribute__((always_inline)) inline void GatherPlainLoop(Word* __restrict out,
     out[x] = (out[x] & kept) | (from[x] < 0 ? 0u : source[from[x]] & kColourBits);
 }
 
-#if VORLANE_TRANSFORMS_X86
-VORLANE_TRANSFORMS_AVX2 void GatherAvx2(Word* out, const Word* source, const int32_t* from, int32_t n,
+#if VORLANE_HAS_X86_VECTORS
+VORLANE_TARGET_AVX2 void GatherAvx2(Word* out, const Word* source, const int32_t* from, int32_t n,
                                         uint32_t kept) {
   const __m256i colour = _mm256_set1_epi32(static_cast<int>(kColourBits));
   const __m256i keep = _mm256_set1_epi32(static_cast<int>(kept));
@@ -38,7 +38,7 @@ VORLANE_TRANSFORMS_AVX2 void GatherAvx2(Word* out, const Word* source, const int
   GatherPlainLoop(out + x, source, from + x, n - x, kept);
 }
 
-VORLANE_TRANSFORMS_AVX512 void GatherAvx512(Word* out, const Word* source, const int32_t* from, int32_t n,
+VORLANE_TARGET_AVX512 void GatherAvx512(Word* out, const Word* source, const int32_t* from, int32_t n,
                                             uint32_t kept) {
   const __m512i colour = _mm512_set1_epi32(static_cast<int>(kColourBits));
   const __m512i keep = _mm512_set1_epi32(static_cast<int>(kept));
@@ -57,13 +57,13 @@ VORLANE_TRANSFORMS_AVX512 void GatherAvx512(Word* out, const Word* source, const
 }  // namespace
 
 void GatherRowColours(uint8_t* out, const uint8_t* source, const int32_t* from, int32_t n, bool keepMaskBytes,
-                      TransformVectors vectors) {
+                      VectorUnit vectors) {
   Word* o = reinterpret_cast<Word*>(out);
   const Word* s = reinterpret_cast<const Word*>(source);
   const uint32_t kept = keepMaskBytes ? kMaskBits : 0u;
-#if VORLANE_TRANSFORMS_X86
-  if (vectors == TransformVectors::Avx512) return GatherAvx512(o, s, from, n, kept);
-  if (vectors == TransformVectors::Avx2) return GatherAvx2(o, s, from, n, kept);
+#if VORLANE_HAS_X86_VECTORS
+  if (vectors == VectorUnit::Avx512) return GatherAvx512(o, s, from, n, kept);
+  if (vectors == VectorUnit::Avx2) return GatherAvx2(o, s, from, n, kept);
 #endif
   (void)vectors;
   GatherPlainLoop(o, s, from, n, kept);

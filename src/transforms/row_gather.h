@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "transforms/vector_forms.h"
+#include "core/vector_unit.h"
 
 namespace vorlane {
 
@@ -13,6 +13,6 @@ namespace vorlane {
 // from[x], black where from[x] is negative; its MaskByte is kept when
 // `keepMaskBytes`, 0 otherwise.  `out` and `source` must not overlap.
 void GatherRowColours(uint8_t* out, const uint8_t* source, const int32_t* from, int32_t n, bool keepMaskBytes,
-                      TransformVectors vectors);
+                      VectorUnit vectors);
 
 }  // namespace vorlane

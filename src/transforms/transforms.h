@@ -7,10 +7,11 @@
 // bottom row as shown), pixel (x, y) at the real point (x, y).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "core/image.h"
-#include "transforms/vector_forms.h"
+#include "core/vector_unit.h"
 
 namespace vorlane {
 
@@ -21,7 +22,7 @@ void FlipPicture(const ImageView& image, const uint8_t* scratch, double complete
 // The same without the copy, where the picture allows: no mask, and for a
 // vertical flip a row map that is the identity or the reversal (Completeness
 // 0 or 1).  False, with nothing written, where it does not.
-bool FlipPictureInPlace(const ImageView& image, double completeness, bool vertical, TransformVectors vectors);
+bool FlipPictureInPlace(const ImageView& image, double completeness, bool vertical, VectorUnit vectors);
 
 // In-place move of blue, green and red by whole pixels: (x, y) takes the
 // colour of (x - dx, y + dy), black where that lies outside; MaskBytes stay.
@@ -32,7 +33,8 @@ void ToPolar(double x, double y, double cx, double cy, double* r, double* phi);
 
 // Turns the picture by `theta` radians about its centre and shrinks it so that
 // the turned picture fits; the picture is cleared first, all four bytes.
-void RotatePicture(const ImageView& image, const uint8_t* scratch, double theta);
+void RotatePicture(const ImageView& image, const uint8_t* scratch, double theta,
+                   VectorUnit vectors = ProcessorVectorUnit());
 // The same by the polar form at every pixel: the reference that RotatePicture
 // matches byte for byte.
 void RotatePicturePolar(const ImageView& image, const uint8_t* scratch, double theta);
@@ -40,11 +42,11 @@ void RotatePicturePolar(const ImageView& image, const uint8_t* scratch, double t
 double RotationFitFactor(int32_t width, int32_t height, double theta);
 
 // Bilinear magnification (scale > 1) or shrink about the centre; MaskBytes stay.
-void ZoomPicture(const ImageView& image, const uint8_t* scratch, double scale);
+void ZoomPicture(const ImageView& image, const uint8_t* scratch, double scale, VectorUnit vectors);
 
 // Shrinks by `scale` about the centre and repeats the picture as tiles of
 // (width - 1) x (height - 1); MaskBytes stay.
-void ResamplePicture(const ImageView& image, const uint8_t* scratch, double scale, TransformVectors vectors);
+void ResamplePicture(const ImageView& image, const uint8_t* scratch, double scale, VectorUnit vectors);
 // A resample position wrapped into the picture: repeatedly add `period` while
 // below 0, then subtract it while above `period`; NaN stays NaN.
 double WrapPosition(double position, double period);
@@ -65,8 +67,11 @@ enum class MirrorType : int32_t {
 // Replaces the strip along one edge with a blurred reflection of the rest.
 // `level` is clamped to [0, 100]; other types change nothing.
 void MirrorRows(const ImageView& image, const uint8_t* scratch, double completeness, int32_t type,
-                double level);
+                double level, VectorUnit vectors);
+// The columns are worked row by row in `workspace`, MirrorColumnsWorkspace
+// bytes.
 void MirrorColumns(const ImageView& image, const uint8_t* scratch, double completeness, int32_t type,
-                   double level);
+                   double level, VectorUnit vectors, uint8_t* workspace);
+size_t MirrorColumnsWorkspace(int32_t width, int32_t height);
 
 }  // namespace vorlane

@@ -18,6 +18,14 @@ TEST(BoundedDivider, EqualsIntegerDivisionForEveryDividendAndDivisor) {
   }
 }
 
+TEST(WindowDivider, EqualsIntegerDivisionForEveryWindowAndSum) {
+  for (uint32_t d = 1; d <= WindowDivider::kMaxDivisor; d += 2) {
+    const WindowDivider divide(d);
+    for (uint32_t s = 0; s <= 255 * d; ++s)
+      if (divide(s) != s / d) FAIL() << s << " / " << d << " gave " << int{divide(s)};
+  }
+}
+
 TEST(CountInRange, ClampsThenTruncatesAndTakesTheLowerBoundForNaN) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const struct {

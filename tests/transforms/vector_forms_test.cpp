@@ -2,6 +2,7 @@
 // byte, on random pictures of odd sizes with odd arguments; the plain form
 // runs here as well, whatever the processor has, and is itself checked against
 // the reference transcription.
+#include <cmath>
 #include <limits>
 #include <random>
 #include <vector>
@@ -17,19 +18,19 @@ namespace {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // Every form this processor can run, the plain one first.
-std::vector<TransformVectors> FormsHere() {
-  std::vector<TransformVectors> forms{TransformVectors::Plain};
-  const TransformVectors best = ProcessorTransformVectors();
-  if (best >= TransformVectors::Avx2) forms.push_back(TransformVectors::Avx2);
-  if (best >= TransformVectors::Avx512) forms.push_back(TransformVectors::Avx512);
+std::vector<VectorUnit> FormsHere() {
+  std::vector<VectorUnit> forms{VectorUnit::Plain};
+  const VectorUnit best = ProcessorVectorUnit();
+  if (best >= VectorUnit::Avx2) forms.push_back(VectorUnit::Avx2);
+  if (best >= VectorUnit::Avx512) forms.push_back(VectorUnit::Avx512);
   return forms;
 }
 
-std::string FormName(TransformVectors form) {
+std::string FormName(VectorUnit form) {
   switch (form) {
-    case TransformVectors::Plain: return "plain";
-    case TransformVectors::Avx2: return "AVX2";
-    case TransformVectors::Avx512: return "AVX-512";
+    case VectorUnit::Plain: return "plain";
+    case VectorUnit::Avx2: return "AVX2";
+    case VectorUnit::Avx512: return "AVX-512";
   }
   return "?";
 }
@@ -51,7 +52,7 @@ TEST(TransformVectorForms, FlipInPlaceMatchesPlainAndReference) {
                      std::to_string(size.width) + "x" + std::to_string(size.height));
         Picture plain = input;
         const bool done = FlipPictureInPlace(ImageView{plain.bytes.data(), plain.width, plain.height, false}, p,
-                                             vertical, TransformVectors::Plain);
+                                             vertical, VectorUnit::Plain);
         // The in-place forms cover every horizontal flip and the vertical
         // ones at Completeness 0 and 1 (and any other whose row map happens
         // to be the identity or the reversal).
@@ -60,7 +61,7 @@ TEST(TransformVectorForms, FlipInPlaceMatchesPlainAndReference) {
         }
         if (!done) continue;
         EXPECT_PICTURE_EQ(plain, reference::Flip(input, false, p, vertical ? VARIANT_TRUE : VARIANT_FALSE));
-        for (TransformVectors form : FormsHere()) {
+        for (VectorUnit form : FormsHere()) {
           Picture got = input;
           ASSERT_TRUE(FlipPictureInPlace(ImageView{got.bytes.data(), got.width, got.height, false}, p, vertical, form));
           EXPECT_PICTURE_EQ(got, plain) << FormName(form);
@@ -70,7 +71,7 @@ TEST(TransformVectorForms, FlipInPlaceMatchesPlainAndReference) {
   // With the mask the copy is needed: nothing is written.
   Picture masked = RandomPictureWithMask(9, 5, 3, 0.3);
   const Picture before = masked;
-  EXPECT_FALSE(FlipPictureInPlace(ImageView{masked.bytes.data(), 9, 5, true}, 1, false, TransformVectors::Plain));
+  EXPECT_FALSE(FlipPictureInPlace(ImageView{masked.bytes.data(), 9, 5, true}, 1, false, VectorUnit::Plain));
   EXPECT_PICTURE_EQ(masked, before);
 }
 
@@ -86,7 +87,7 @@ TEST(TransformVectorForms, ResampleMatchesPlainAndReference) {
       const int32_t t = c.times < 1 ? 1 : (c.times > m ? m : c.times);
       const double scale = (t - 1) * ClampCompleteness(c.p) + 1;
       const Picture want = reference::Resample(input, c.p, c.times);
-      for (TransformVectors form : FormsHere()) {
+      for (VectorUnit form : FormsHere()) {
         Picture got = input;
         ResamplePicture(ImageView{got.bytes.data(), got.width, got.height, false}, input.bytes.data(), scale, form);
         EXPECT_PICTURE_EQ(got, want) << FormName(form);
@@ -104,18 +105,180 @@ TEST(TransformVectorForms, GatherRowAtEveryLength) {
     const Picture start = RandomPictureWithMask(n < 1 ? 1 : n, 1, 6 + n, 0.5);
     for (bool keep : {false, true}) {
       Picture plain = start;
-      GatherRowColours(plain.bytes.data(), source.bytes.data(), from.data(), n, keep, TransformVectors::Plain);
+      GatherRowColours(plain.bytes.data(), source.bytes.data(), from.data(), n, keep, VectorUnit::Plain);
       for (int32_t x = 0; x < n; ++x)
         for (int c = 0; c < 4; ++c) {
           const uint8_t want = c == 3 ? (keep ? start.At(x, 0)[3] : 0) : (from[size_t(x)] < 0 ? 0 : source.At(from[size_t(x)], 0)[c]);
           ASSERT_EQ(plain.At(x, 0)[c], want) << n << " " << x;
         }
-      for (TransformVectors form : FormsHere()) {
+      for (VectorUnit form : FormsHere()) {
         Picture got = start;
         GatherRowColours(got.bytes.data(), source.bytes.data(), from.data(), n, keep, form);
         EXPECT_PICTURE_EQ(got, plain) << FormName(form) << " " << n;
       }
     }
+  }
+}
+
+// Pictures where bilinear sums land on or next to whole numbers: flat areas
+// (every window's four values equal), two-valued bands and ramps.
+Picture Flat(int32_t w, int32_t h, int kind, uint32_t seed) {
+  Picture p = RandomPictureWithMask(w, h, seed, 0.3);
+  std::mt19937 rng(seed);
+  const uint8_t level = static_cast<uint8_t>(rng());
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x)
+      for (int c = 0; c < 3; ++c) {
+        uint8_t& v = p.At(x, y)[c];
+        switch (kind) {
+          case 0: v = c == 0 ? 255 : (c == 1 ? 0 : level); break;
+          case 1: v = ((x / 5 + y / 3) % 2) ? 255 : 1; break;
+          case 2: v = static_cast<uint8_t>(x + y); break;
+          default: break;  // random
+        }
+      }
+  return p;
+}
+
+// Scales that put positions on whole numbers (fractions exactly 0), just off
+// them, and the shrinks that need one, two or more vectors of source pixels.
+constexpr double kZoomScales[] = {1.864, 0.6, 2, 3, 0.5, 0.25, 1.0 / 3, 0.999, 1.0000001, 541, 0.001, 1.5, 7.25};
+
+TEST(TransformVectorForms, ZoomMatchesPlain) {
+  uint32_t seed = 1200;
+  for (const auto& size : kFormSizes)
+    for (int kind = 0; kind < 4; ++kind) {
+      const Picture input = Flat(size.width, size.height, kind, seed++);
+      for (double scale : kZoomScales) {
+        Picture plain = input;
+        ZoomPicture(ImageView{plain.bytes.data(), plain.width, plain.height, false}, input.bytes.data(), scale,
+                    VectorUnit::Plain);
+        for (VectorUnit form : FormsHere()) {
+          Picture got = input;
+          ZoomPicture(ImageView{got.bytes.data(), got.width, got.height, false}, input.bytes.data(), scale, form);
+          EXPECT_PICTURE_EQ(got, plain) << FormName(form) << " zoom " << scale << " kind " << kind << " on "
+                                        << size.width << "x" << size.height;
+        }
+      }
+    }
+}
+
+TEST(TransformVectorForms, ZoomMatchesPlainAtRandomScales) {
+  // Many random windows and fractions: every value whose single-precision
+  // estimate is trusted is checked against the double sum.
+  std::mt19937 rng(77);
+  std::uniform_real_distribution<double> logScale(-3, 3);
+  for (int i = 0; i < 300; ++i) {
+    const int32_t w = 16 + static_cast<int32_t>(rng() % 90), h = 2 + static_cast<int32_t>(rng() % 30);
+    const Picture input = Flat(w, h, static_cast<int>(rng() % 4), rng());
+    const double scale = std::exp(logScale(rng));
+    Picture plain = input;
+    ZoomPicture(ImageView{plain.bytes.data(), w, h, false}, input.bytes.data(), scale, VectorUnit::Plain);
+    for (VectorUnit form : FormsHere()) {
+      Picture got = input;
+      ZoomPicture(ImageView{got.bytes.data(), w, h, false}, input.bytes.data(), scale, form);
+      ASSERT_EQ(FirstDifference(got, plain), std::string()) << FormName(form) << " zoom " << scale << " on " << w << "x" << h;
+    }
+  }
+}
+
+TEST(TransformVectorForms, RotateMatchesPlainAndPolar) {
+  std::mt19937 rng(91);
+  std::uniform_real_distribution<double> any(-360, 360);
+  uint32_t seed = 1400;
+  for (const auto& size : kFormSizes)
+    for (int kind = 0; kind < 4; ++kind) {
+      const Picture input = Flat(size.width, size.height, kind, seed++);
+      for (double angle : {22.5, 90.0, -90.0, 180.0, 45.0, 0.01, 360.0, any(rng), any(rng)}) {
+        const double theta = angle * kDegreesToRadians;
+        Picture polar = input;
+        RotatePicturePolar(ImageView{polar.bytes.data(), polar.width, polar.height, false}, input.bytes.data(), theta);
+        for (VectorUnit form : FormsHere()) {
+          Picture got = input;
+          RotatePicture(ImageView{got.bytes.data(), got.width, got.height, false}, input.bytes.data(), theta, form);
+          EXPECT_PICTURE_EQ(got, polar) << FormName(form) << " rotate " << angle << " kind " << kind << " on "
+                                        << size.width << "x" << size.height;
+        }
+      }
+    }
+}
+
+TEST(TransformVectorForms, MirrorMatchesPlainAndReference) {
+  uint32_t seed = 1600;
+  for (const auto& size : kFormSizes)
+    for (int kind = 0; kind < 4; ++kind) {
+      const Picture input = Flat(size.width, size.height, kind, seed++);
+      for (bool useMask : {false, true})
+        for (double level : {100.0, 50.0, 12.5, 77.0, 3.0})
+          for (int32_t type : {8100, 8101, 8102, 8103}) {
+            const Picture want = reference::Mirror(input, useMask, 1, level, type);
+            for (VectorUnit form : FormsHere()) {
+              Picture got = input;
+              const ImageView view{got.bytes.data(), got.width, got.height, useMask};
+              std::vector<uint8_t> workspace(MirrorColumnsWorkspace(got.width, got.height), 0x5A);
+              if (type < 8102) MirrorRows(view, input.bytes.data(), 1, type, level, form);
+              else MirrorColumns(view, input.bytes.data(), 1, type, level, form, workspace.data());
+              EXPECT_PICTURE_EQ(got, want) << FormName(form) << " mirror " << type << " " << level << " kind "
+                                           << kind << (useMask ? " mask" : "") << " on " << size.width << "x"
+                                           << size.height;
+            }
+          }
+    }
+}
+
+// Through the interface: each form the processor has, set as the object's
+// limit, against the reference, on one object per size so that its working
+// buffers are reused from call to call.
+struct InterfaceCase {
+  std::string label;
+  std::function<HRESULT(IVideoTransform*)> call;
+  std::function<Picture(const Picture&, bool)> reference;
+};
+
+std::vector<InterfaceCase> InterfaceCases() {
+  std::vector<InterfaceCase> cases;
+  for (double p : {1.0, 0.8, 0.37})
+    for (VARIANT_BOOL v : {VARIANT_FALSE, VARIANT_TRUE})
+      cases.push_back({"flip " + std::to_string(p) + " " + std::to_string(v),
+                       [=](IVideoTransform* o) { return o->TransformFlip(p, v); },
+                       [=](const Picture& in, bool m) { return reference::Flip(in, m, p, v); }});
+  for (auto [p, a] : {std::pair{1.0, 22.5}, {0.7, -300.0}, {kNaN, 30.0}})
+    cases.push_back({"rotate " + std::to_string(p) + " " + std::to_string(a),
+                     [=](IVideoTransform* o) { return o->TransformRotate(p, a); },
+                     [=](const Picture& in, bool) { return reference::Rotate(in, p, a); }});
+  for (auto [level, type] : {std::pair{100.0, 8100}, {100.0, 8103}, {60.0, 8101}, {35.0, 8102}})
+    cases.push_back({"mirror " + std::to_string(level) + " " + std::to_string(type),
+                     [=](IVideoTransform* o) { return o->TransformMirror(1, level, type); },
+                     [=](const Picture& in, bool m) { return reference::Mirror(in, m, 1, level, type); }});
+  for (auto [p, z] : {std::pair{1.0, 4}, {1.0, -40}, {0.7, 100}, {kNaN, -20}, {0.3, 13}})
+    cases.push_back({"zoom " + std::to_string(p) + " " + std::to_string(z),
+                     [=](IVideoTransform* o) { return o->TransformZoom(p, z); },
+                     [=](const Picture& in, bool) { return reference::Zoom(in, p, z); }});
+  for (auto [p, t] : {std::pair{1.0, 1000}, {0.6, 5}})
+    cases.push_back({"resample " + std::to_string(p) + " " + std::to_string(t),
+                     [=](IVideoTransform* o) { return o->TransformResample(p, t); },
+                     [=](const Picture& in, bool) { return reference::Resample(in, p, t); }});
+  return cases;
+}
+
+TEST(TransformVectorForms, EveryFormThroughTheInterfaceMatchesTheReference) {
+  const std::vector<InterfaceCase> cases = InterfaceCases();
+  uint32_t seed = 990;
+  for (const auto& size : kFormSizes) {
+    const Picture input = RandomPictureWithMask(size.width, size.height, seed++, 0.3);
+    ComPtr<IVideoTransform> object = NewTransform();
+    for (const InterfaceCase& c : cases)
+      for (bool useMask : {false, true}) {
+        const Picture want = c.reference(input, useMask);
+        for (VectorUnit form : FormsHere()) {
+          Load(object.get(), input);
+          object->put_UseMask(useMask ? VARIANT_TRUE : VARIANT_FALSE);
+          Impl(object.get()).State().VectorLimit = form;
+          ASSERT_EQ(c.call(object.get()), S_OK);
+          EXPECT_PICTURE_EQ(Fetch(object.get()), want)
+              << c.label << (useMask ? " mask " : " ") << FormName(form) << " on " << size.width << "x" << size.height;
+        }
+      }
   }
 }
 

@@ -83,14 +83,19 @@ def render_range(task):
     sink = media.encoder(temporary, task.info, extra=("-f", "matroska"))
     written = 0
     try:
-        for raw in media.read_raw(source.stdout, task.info):
-            frame = media.frame_from_raw(raw, task.info)
-            transform.bind(frame)
-            index = task.start + written
-            operations.apply(transform, chain, operations.progress_of(index, task.info.frames),
-                             resources)
-            sink.stdin.write(media.raw_from_frame(frame))
-            written += 1
+        # Decoding, the operations and encoding run side by side.
+        out = media.WriteBehind(sink.stdin)
+        try:
+            for raw in media.read_ahead(source.stdout, task.info):
+                frame = media.frame_from_raw(raw, task.info)
+                transform.bind(frame)
+                index = task.start + written
+                operations.apply(transform, chain, operations.progress_of(index, task.info.frames),
+                                 resources)
+                out.write(media.raw_from_frame(frame))
+                written += 1
+        finally:
+            out.close()
         media.finish(source, task.input)
         media.finish(sink, str(temporary))
         if written != task.count:
