@@ -77,3 +77,41 @@ BENCHMARK(BM_GetTypeInfo)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace vorlane::bench
+
+namespace vorlane::bench {
+namespace {
+
+// The cost of one call itself: an operation on a 2 x 2 picture (a 256-entry
+// table and four pixels), through the table of functions and through Invoke
+// with typed arguments, the path of the Python host (bench/python/host.py
+// times the same call from Python).
+void BM_TinyCallVtable(benchmark::State& state) {
+  FrameObject frame(2, 2, std::vector<uint8_t>(16, 7));
+  for (auto _ : state) benchmark::DoNotOptimize(frame->AdjustBrightness(1.0, 1));
+}
+BENCHMARK(BM_TinyCallVtable)->Unit(benchmark::kNanosecond);
+
+void BM_TinyCallInvoke(benchmark::State& state) {
+  FrameObject frame(2, 2, std::vector<uint8_t>(16, 7));
+  std::u16string member = u"AdjustBrightness";
+  LPOLESTR names[] = {member.data()};
+  DISPID id = 0;
+  frame->GetIDsOfNames(IID_NULL, names, 1, 0, &id);
+  for (auto _ : state) {
+    VARIANT args[2];
+    VariantInit(&args[0]);
+    VariantInit(&args[1]);
+    args[0].vt = VT_I4;  // Level: arguments go last parameter first
+    args[0].lVal = 1;
+    args[1].vt = VT_R8;  // Completeness
+    args[1].dblVal = 1.0;
+    DISPPARAMS params{args, nullptr, 2, 0};
+    UINT argErr = 0;
+    benchmark::DoNotOptimize(frame->Invoke(id, IID_NULL, 0, DISPATCH_METHOD, &params, nullptr,
+                                           nullptr, &argErr));
+  }
+}
+BENCHMARK(BM_TinyCallInvoke)->Unit(benchmark::kNanosecond);
+
+}  // namespace
+}  // namespace vorlane::bench

@@ -7,6 +7,7 @@
 // bottom row as shown), pixel (x, y) at the real point (x, y).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "core/image.h"
@@ -66,8 +67,11 @@ enum class MirrorType : int32_t {
 // Replaces the strip along one edge with a blurred reflection of the rest.
 // `level` is clamped to [0, 100]; other types change nothing.
 void MirrorRows(const ImageView& image, const uint8_t* scratch, double completeness, int32_t type,
-                double level);
+                double level, VectorUnit vectors);
+// The columns are worked row by row in `workspace`, MirrorColumnsWorkspace
+// bytes.
 void MirrorColumns(const ImageView& image, const uint8_t* scratch, double completeness, int32_t type,
-                   double level);
+                   double level, VectorUnit vectors, uint8_t* workspace);
+size_t MirrorColumnsWorkspace(int32_t width, int32_t height);
 
 }  // namespace vorlane

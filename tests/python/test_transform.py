@@ -444,3 +444,17 @@ def test_four_threads_with_four_objects_give_the_bytes_of_one(rng):
     assert sorted(parallel) == list(range(len(frames)))
     for i in range(len(frames)):
         np.testing.assert_array_equal(parallel[i], single[i], err_msg=f"frame {i}")
+
+
+def test_to_display_puts_the_drawing_rows_on_top():
+    # Drawing coordinates count rows from the top as displayed; in the
+    # display view the rectangle is at the top, in memory at the end.
+    frame = np.zeros((10, 12, 4), np.uint8)
+    vt = vorlane.VideoTransform()
+    vt.bind(frame)
+    assert vt.DrawRectangle(1.0, 0, 0, 12, 3, 0x0000FF, 255, True) is True
+    shown = vorlane.to_display(frame)
+    changed_rows = sorted(set(np.nonzero(shown[..., :3].any(axis=2))[0]))
+    assert changed_rows and changed_rows[0] == 0 and changed_rows[-1] < 5
+    assert (shown[changed_rows[0], 1, :3] == (0, 0, 255)).all()  # B, G, R: red
+    assert not frame[0][..., :3].any()  # memory row 0 is the bottom row

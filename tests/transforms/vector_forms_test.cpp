@@ -203,6 +203,29 @@ TEST(TransformVectorForms, RotateMatchesPlainAndPolar) {
     }
 }
 
+TEST(TransformVectorForms, MirrorMatchesPlainAndReference) {
+  uint32_t seed = 1600;
+  for (const auto& size : kFormSizes)
+    for (int kind = 0; kind < 4; ++kind) {
+      const Picture input = Flat(size.width, size.height, kind, seed++);
+      for (bool useMask : {false, true})
+        for (double level : {100.0, 50.0, 12.5, 77.0, 3.0})
+          for (int32_t type : {8100, 8101, 8102, 8103}) {
+            const Picture want = reference::Mirror(input, useMask, 1, level, type);
+            for (VectorUnit form : FormsHere()) {
+              Picture got = input;
+              const ImageView view{got.bytes.data(), got.width, got.height, useMask};
+              std::vector<uint8_t> workspace(MirrorColumnsWorkspace(got.width, got.height), 0x5A);
+              if (type < 8102) MirrorRows(view, input.bytes.data(), 1, type, level, form);
+              else MirrorColumns(view, input.bytes.data(), 1, type, level, form, workspace.data());
+              EXPECT_PICTURE_EQ(got, want) << FormName(form) << " mirror " << type << " " << level << " kind "
+                                           << kind << (useMask ? " mask" : "") << " on " << size.width << "x"
+                                           << size.height;
+            }
+          }
+    }
+}
+
 // Through the interface: each form the processor has, set as the object's
 // limit, against the reference, on one object per size so that its working
 // buffers are reused from call to call.
@@ -223,6 +246,10 @@ std::vector<InterfaceCase> InterfaceCases() {
     cases.push_back({"rotate " + std::to_string(p) + " " + std::to_string(a),
                      [=](IVideoTransform* o) { return o->TransformRotate(p, a); },
                      [=](const Picture& in, bool) { return reference::Rotate(in, p, a); }});
+  for (auto [level, type] : {std::pair{100.0, 8100}, {100.0, 8103}, {60.0, 8101}, {35.0, 8102}})
+    cases.push_back({"mirror " + std::to_string(level) + " " + std::to_string(type),
+                     [=](IVideoTransform* o) { return o->TransformMirror(1, level, type); },
+                     [=](const Picture& in, bool m) { return reference::Mirror(in, m, 1, level, type); }});
   for (auto [p, z] : {std::pair{1.0, 4}, {1.0, -40}, {0.7, 100}, {kNaN, -20}, {0.3, 13}})
     cases.push_back({"zoom " + std::to_string(p) + " " + std::to_string(z),
                      [=](IVideoTransform* o) { return o->TransformZoom(p, z); },

@@ -68,15 +68,18 @@ def main(argv=None):
     sink = media.encoder(args.output, info, args.codec)
     progress = Progress(info.frames)
     pending = collections.deque()
+    # Decoding and encoding run on threads of their own, beside the pool.
+    out = media.WriteBehind(sink.stdin)
     with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
-        for index, raw in enumerate(media.read_raw(source.stdout, info)):
+        for index, raw in enumerate(media.read_ahead(source.stdout, info)):
             pending.append(pool.submit(work, index, raw))
             while len(pending) > 2 * args.jobs:
-                sink.stdin.write(pending.popleft().result())
+                out.write(pending.popleft().result())
                 progress.update()
         while pending:
-            sink.stdin.write(pending.popleft().result())
+            out.write(pending.popleft().result())
             progress.update()
+    out.close()
     progress.close()
     try:
         media.finish(source, args.input)

@@ -40,8 +40,11 @@ from .frames import check_frame, descriptor
 _INT32_LOW, _INT32_HIGH, _UINT32_HIGH = -(1 << 31), (1 << 31) - 1, (1 << 32) - 1
 _NO_ARGUMENT = 0xFFFFFFFF
 _TYPE_MISMATCH = 0x80020005
+_NAMED_PUT = (ctypes.c_int32 * 1)(_abi.DISPID_PROPERTYPUT)
+_IID_NULL = byref(_abi.IID_NULL)
 # Variant types a Python value is written as that need no clearing after a call.
 _PLAIN = frozenset((_abi.VT_EMPTY, _abi.VT_NULL, _abi.VT_I4, _abi.VT_R8, _abi.VT_BOOL))
+_SCALAR_KINDS = frozenset(("double", "long", "bool", "string", "other"))
 
 
 def _create_instance():
@@ -124,33 +127,55 @@ class Font:
         return f"Font({self.name!r}, {self.size:g}" + "".join(f", {s}=True" for s in styles) + ")"
 
 
-class _Call:
-    """The VARIANTs of one call and everything they point at."""
+class _Plan:
+    """What every call of a member needs, worked out once: where each value
+    goes among the VARIANTs (they are passed last parameter first), and what
+    a successful call means for the object's picture."""
 
-    __slots__ = ("variants", "keep", "outs")
+    __slots__ = ("member", "count", "variants", "inputs", "outs", "binds", "copies_in")
 
-    def __init__(self, count):
-        self.variants = (_abi.VARIANT * count)() if count else None
-        self.keep = []
-        self.outs = []
+    def __init__(self, member):
+        self.member = member
+        self.count = len(member.params)
+        self.variants = _abi.VARIANT * self.count
+        positions = [(self.count - 1 - i, p) for i, p in enumerate(member.params)]
+        self.inputs = tuple((k, p) for k, p in positions if not p.out)
+        self.outs = tuple(k for k, p in positions if p.out)
+        # A picture handed over by address becomes the object's own (the
+        # array stays referenced while the object works on it); one copied
+        # in frees the object from the array it had.
+        other = not member.is_operation
+        self.binds = other and any(p.kind == "pointer" for p in member.params)
+        self.copies_in = other and any(p.kind == "array" and not p.out for p in member.params)
 
-    def clear(self):
-        for v in self.variants or ():
-            if v.vt not in _PLAIN:
-                _abi.VariantClear(byref(v))
+
+def _clear(variants):
+    for v in variants:
+        if v.vt not in _PLAIN:
+            _abi.VariantClear(byref(v))
 
 
-def _set_variant(call, v, param, value, member):
-    """Writes ``value`` into the VARIANT ``v`` for ``param``."""
+def _set_variant(keep, v, param, value, member):
+    """Writes ``value`` into the VARIANT ``v`` for ``param``; what the
+    VARIANT points at goes into ``keep``."""
     kind = param.kind
+    cls = type(value)
+    if cls is float and kind in _SCALAR_KINDS:
+        v.vt = _abi.VT_R8
+        v.dblVal = value
+        return
+    if cls is int and kind in _SCALAR_KINDS and _INT32_LOW <= value <= _INT32_HIGH:
+        v.vt = _abi.VT_I4
+        v.lVal = value
+        return
     if kind in ("array", "pointer"):
         if isinstance(value, np.ndarray):
             check_frame(value, f"{member.name}: {param.name}", writeable=False)
             d = descriptor(value)
-            call.keep.append((value, d))
+            keep.append((value, d))
             if kind == "array":
                 cell = c_void_p(ctypes.addressof(d.array))
-                call.keep.append(cell)
+                keep.append(cell)
                 v.vt = _abi.VT_BYREF | _abi.VT_ARRAY | _abi.VT_UI1
                 v.pparray = ctypes.addressof(cell)
             else:
@@ -240,68 +265,54 @@ class VideoTransform:
 
     # -- calls ---------------------------------------------------------------
 
-    def _call(self, member, args, flags=_abi.DISPATCH_METHOD, named_put=False):
-        """Invoke ``member`` with ``args`` (in parameter order, out
-        parameters left out); returns (HRESULT, outputs, result VARIANT)."""
-        params = member.params
-        count = len(params)
-        call = _Call(count)
-        result = _abi.VARIANT()
+    def _call(self, plan, args, flags=_abi.DISPATCH_METHOD, result=None):
+        """Invokes the plan's member with ``args`` (in parameter order, out
+        parameters left out); returns (HRESULT, outputs, what the VARIANTs
+        pointed at).  ``result`` receives a property's value."""
+        variants = plan.variants()
+        keep, cells = [], []
         try:
-            given = iter(args)
-            for i, param in enumerate(params):
-                v = call.variants[count - 1 - i]  # arguments go last parameter first
-                if param.out:
-                    cell = c_void_p()
-                    call.outs.append(cell)
-                    v.vt = _abi.VT_BYREF | _abi.VT_ARRAY | _abi.VT_UI1
-                    v.pparray = ctypes.addressof(cell)
-                else:
-                    _set_variant(call, v, param, next(given), member)
-            named = (ctypes.c_int32 * 1)(_abi.DISPID_PROPERTYPUT) if named_put else None
-            dp = _abi.DISPPARAMS(call.variants, named, count, 1 if named_put else 0)
+            for (position, param), value in zip(plan.inputs, args):
+                _set_variant(keep, variants[position], param, value, plan.member)
+            for position in plan.outs:
+                cell = c_void_p()
+                cells.append(cell)
+                v = variants[position]
+                v.vt = _abi.VT_BYREF | _abi.VT_ARRAY | _abi.VT_UI1
+                v.pparray = ctypes.addressof(cell)
+            put = flags == _abi.DISPATCH_PROPERTYPUT
+            dp = _abi.DISPPARAMS(variants, _NAMED_PUT if put else None, plan.count, 1 if put else 0)
             bad = c_uint32(_NO_ARGUMENT)
-            hr = self._invoke(self._dispatch, member.dispid, byref(_abi.IID_NULL), 0, flags,
-                              byref(dp), byref(result), None, byref(bad))
+            hr = self._invoke(self._dispatch, plan.member.dispid, _IID_NULL, 0, flags, byref(dp),
+                              result, None, byref(bad))
         finally:
-            call.clear()
-        outputs = [_take_array(cell.value) for cell in call.outs]
+            _clear(variants)
+        outputs = [_take_array(cell.value) for cell in cells]
         if hr < 0:
-            _abi.VariantClear(byref(result))
-            argument = detail = None
-            if bad.value < count:
-                param = params[count - 1 - bad.value]
-                argument = param.name
-                if (hr & 0xFFFFFFFF) == _TYPE_MISMATCH and not param.out:
-                    value = list(args)[[p for p in params if not p.out].index(param)]
-                    detail = f"{value!r} cannot be converted to {param.type_name}"
-            raise AutomationError(hr, member.name, argument, detail)
-        return hr, outputs, result, call.keep
+            raise _failure(plan, hr, bad.value, args)
+        return hr, outputs, keep
 
-    def _method(self, member, args):
-        hr, outputs, result, keep = self._call(member, args)
-        _abi.VariantClear(byref(result))
-        if not member.is_operation and any(p.kind == "pointer" for p in member.params) and hr == 0:
-            # A picture handed over by address becomes the object's own: the
-            # array stays referenced as long as the object works on it.
-            self._bound = keep
-        elif not member.is_operation and any(p.kind == "array" and not p.out
-                                             for p in member.params) and hr == 0:
-            self._bound = None  # copied in: the object no longer uses the array
-        if outputs:
-            return outputs[0] if hr == 0 else None
+    def _method(self, plan, args):
+        hr, outputs, keep = self._call(plan, args)
+        if hr == _abi.S_OK:
+            if plan.binds:
+                self._bound = keep
+            elif plan.copies_in:
+                self._bound = None
+        if plan.outs:
+            return outputs[0] if hr == _abi.S_OK else None
         return hr == _abi.S_OK
 
-    def _get(self, member):
-        hr, _, result, _ = self._call(member, (), _abi.DISPATCH_PROPERTYGET)
+    def _get(self, plan):
+        result = _abi.VARIANT()
         try:
+            self._call(plan, (), _abi.DISPATCH_PROPERTYGET, byref(result))
             return _from_variant(result)
         finally:
             _abi.VariantClear(byref(result))
 
-    def _put(self, member, value):
-        hr, _, result, _ = self._call(member, (value,), _abi.DISPATCH_PROPERTYPUT, named_put=True)
-        _abi.VariantClear(byref(result))
+    def _put(self, plan, value):
+        self._call(plan, (value,), _abi.DISPATCH_PROPERTYPUT)
 
     # -- pictures ------------------------------------------------------------
 
@@ -341,6 +352,21 @@ class VideoTransform:
         self.close()
 
 
+def _failure(plan, hr, bad, args):
+    """The AutomationError of a failed call; ``bad`` is the index among the
+    VARIANTs the component named, if any."""
+    argument = detail = None
+    for (position, param), value in zip(plan.inputs, args):
+        if position == bad:
+            argument = param.name
+            if (hr & 0xFFFFFFFF) == _TYPE_MISMATCH:
+                detail = f"{value!r} cannot be converted to {param.type_name}"
+    for position, param in zip(plan.outs, (p for p in plan.member.params if p.out)):
+        if position == bad:
+            argument = param.name
+    return AutomationError(hr, plan.member.name, argument, detail)
+
+
 def _take_array(address):
     """A numpy copy of a picture array the component handed out, which is
     then destroyed."""
@@ -376,11 +402,12 @@ def _from_variant(v):
 def _make_method(member):
     inputs = member.inputs
     count = len(inputs)
+    plan = _Plan(member)
 
     def method(self, *args, **kwargs):
         if kwargs or len(args) != count:
             args = _bind_arguments(member, inputs, args, kwargs)
-        return self._method(member, args)
+        return self._method(plan, args)
 
     method.__name__ = member.name
     method.__qualname__ = f"VideoTransform.{member.name}"
@@ -402,8 +429,10 @@ def _make_method(member):
 
 def _make_property(get_member, put_member):
     member = get_member or put_member
-    fget = (lambda self: self._get(get_member)) if get_member else None
-    fset = (lambda self, value: self._put(put_member, value)) if put_member else None
+    get_plan = _Plan(get_member) if get_member else None
+    put_plan = _Plan(put_member) if put_member else None
+    fget = (lambda self: self._get(get_plan)) if get_plan else None
+    fset = (lambda self, value: self._put(put_plan, value)) if put_plan else None
     return property(fget, fset, doc=member.help)
 
 

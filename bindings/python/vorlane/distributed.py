@@ -83,14 +83,19 @@ def render_range(task):
     sink = media.encoder(temporary, task.info, extra=("-f", "matroska"))
     written = 0
     try:
-        for raw in media.read_raw(source.stdout, task.info):
-            frame = media.frame_from_raw(raw, task.info)
-            transform.bind(frame)
-            index = task.start + written
-            operations.apply(transform, chain, operations.progress_of(index, task.info.frames),
-                             resources)
-            sink.stdin.write(media.raw_from_frame(frame))
-            written += 1
+        # Decoding, the operations and encoding run side by side.
+        out = media.WriteBehind(sink.stdin)
+        try:
+            for raw in media.read_ahead(source.stdout, task.info):
+                frame = media.frame_from_raw(raw, task.info)
+                transform.bind(frame)
+                index = task.start + written
+                operations.apply(transform, chain, operations.progress_of(index, task.info.frames),
+                                 resources)
+                out.write(media.raw_from_frame(frame))
+                written += 1
+        finally:
+            out.close()
         media.finish(source, task.input)
         media.finish(sink, str(temporary))
         if written != task.count:
@@ -166,8 +171,10 @@ def _join(parts, output, codec, work):
 
 def _local_cluster(workers):
     from distributed import LocalCluster
+    # Everything, the diagnostics servers too, on 127.0.0.1 and free ports.
     return LocalCluster(n_workers=workers or os.cpu_count() or 1, threads_per_worker=1, processes=True,
-                        host="127.0.0.1", dashboard_address=None)
+                        host="127.0.0.1", dashboard_address="127.0.0.1:0",
+                        worker_dashboard_address="127.0.0.1:0")
 
 
 def render(input, output, ops, client=None, segment_frames=DEFAULT_SEGMENT_FRAMES, codec=None,

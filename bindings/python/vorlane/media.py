@@ -9,16 +9,20 @@ order and back.
 
 import fractions
 import json
+import queue
 import shutil
 import subprocess
+import threading
 from dataclasses import dataclass
 
 import numpy as np
 
 
-# How far before a range a time seek lands, for the decoder to find a keyframe
-# and settle.
-_SEEK_LEAD = 1.0
+# How many frames before a range a time seek lands: a keyframe's decoding
+# time may precede its display time by as many frames as a decoder holds back
+# for reordering (16 at most in the common codecs), and a seek that falls
+# between the two loses that keyframe.
+_SEEK_LEAD_FRAMES = 16
 
 
 class MediaError(RuntimeError):
@@ -81,9 +85,9 @@ def decoder(path, info, start=0, count=None, seek="time"):
     """An ffmpeg process writing raw frames [start, start + count) of the file
     to its standard output.
 
-    ``seek="time"`` seeks the input to a second before frame ``start`` and
-    keeps the frames from half a frame before its time on (timestamps kept
-    as in the file): fast, and exact for a constant frame rate, keyframes
+    ``seek="time"`` seeks the input to some frames before frame ``start``
+    and keeps the frames from half a frame before its time on (timestamps
+    kept as in the file): fast, and exact for a constant frame rate, keyframes
     anywhere and B-frames.  ``seek="select"`` decodes from the beginning and
     keeps frames by number: exact for any file, slower for late ranges.
     """
@@ -98,7 +102,8 @@ def decoder(path, info, start=0, count=None, seek="time"):
         # decoder can start from; ffmpeg counts an input's -ss from the
         # file's start time, while `t` in the filter is the frame's own time.
         offset = (start - 0.5) / float(info.rate)
-        command += ["-ss", f"{max(0.0, offset - _SEEK_LEAD):.6f}", "-copyts"]
+        lead = _SEEK_LEAD_FRAMES / float(info.rate)
+        command += ["-ss", f"{max(0.0, offset - lead):.6f}", "-copyts"]
         keep = [f"select=gte(t\\,{info.start + offset:.6f})"]
     elif start > 0:
         keep = [f"select=gte(n\\,{start})"]
@@ -134,6 +139,85 @@ def read_raw(stream, info):
         yield data
 
 
+_END = object()
+
+
+def read_ahead(stream, info, depth=3):
+    """Yields the raw frames as ``read_raw`` does, read on a thread of its
+    own up to ``depth`` frames ahead, so that the decoder works while the
+    frames are worked on."""
+    frames = queue.Queue(depth)
+    stop = threading.Event()
+
+    def put(item):
+        while not stop.is_set():
+            try:
+                frames.put(item, timeout=0.1)
+                return True
+            except queue.Full:
+                pass
+        return False
+
+    def run():
+        try:
+            for raw in read_raw(stream, info):
+                if not put(raw):
+                    return
+        except BaseException as error:  # handed to the consumer
+            put(error)
+            return
+        put(_END)
+
+    reader = threading.Thread(target=run, daemon=True)
+    reader.start()
+    try:
+        while True:
+            item = frames.get()
+            if item is _END:
+                return
+            if isinstance(item, BaseException):
+                raise item
+            yield item
+    finally:
+        stop.set()
+        reader.join()
+
+
+class WriteBehind:
+    """Writes to a stream on a thread of its own, up to ``depth`` pieces
+    behind, so that the encoder works while the next frames are made.
+    ``close`` waits for the writes and raises what failed."""
+
+    def __init__(self, stream, depth=3):
+        self._stream = stream
+        self._pieces = queue.Queue(depth)
+        self._error = None
+        self._writer = threading.Thread(target=self._run, daemon=True)
+        self._writer.start()
+
+    def _run(self):
+        while True:
+            piece = self._pieces.get()
+            if piece is _END:
+                return
+            if self._error is None:
+                try:
+                    self._stream.write(piece)
+                except BaseException as error:  # raised by write() or close()
+                    self._error = error
+
+    def write(self, piece):
+        if self._error is not None:
+            raise self._error
+        self._pieces.put(piece)
+
+    def close(self):
+        self._pieces.put(_END)
+        self._writer.join()
+        if self._error is not None:
+            raise self._error
+
+
 def finish(process, what):
     """Waits for an ffmpeg process; MediaError with its message if it failed."""
     if process.stdin:
@@ -148,10 +232,12 @@ def finish(process, what):
 
 def frame_from_raw(raw, info):
     """A frame in memory order (bottom row first) from a raw top-down frame."""
-    rows = np.frombuffer(raw, dtype=np.uint8).reshape(info.height, info.width, 4)
-    return np.ascontiguousarray(rows[::-1])
+    rows = np.frombuffer(raw, dtype=np.uint8).reshape(info.height, info.width * 4)
+    # Rows as flat byte runs: numpy copies a reversed 2-D view at memory speed.
+    return np.ascontiguousarray(rows[::-1]).reshape(info.height, info.width, 4)
 
 
 def raw_from_frame(frame):
-    """The raw top-down bytes of a frame in memory order."""
-    return frame[::-1].tobytes()
+    """The raw top-down bytes of a frame in memory order (a buffer)."""
+    rows = frame.reshape(frame.shape[0], -1)
+    return np.ascontiguousarray(rows[::-1]).data
