@@ -14,6 +14,7 @@
 #include "core/video_transform.h"
 #include "draw/border_scale.h"
 #include "draw/color_channels.h"
+#include "draw/pixel_runs.h"
 
 namespace vorlane {
 
@@ -126,7 +127,7 @@ struct BandShades {
 // outer edge of the band it lies in; in a corner where two bands meet, the
 // smaller of the two, which splits the corner along the diagonal.
 void DrawBand(const ImageView& image, const uint8_t* scratch, const Edges& edges, const BandShades& shades,
-              int32_t b, const Rect& inner) {
+              int32_t b, const Rect& inner, VectorUnit form) {
   const std::vector<std::array<uint8_t, 3>>& bandColours = shades.colours;
   const std::optional<SoftBand>& soft = shades.soft;
 
@@ -152,11 +153,22 @@ void DrawBand(const ImageView& image, const uint8_t* scratch, const Edges& edges
         for (int k = 0; k < 3; ++k) pixel[k] = bandColours[di][k];
       }
     };
-    if (rowDistance != kNoBand) {
-      for (int64_t x = 0; x < w; ++x) draw(x);
-    } else {
+    if (rowDistance == kNoBand) {
       for (int64_t x = 0; x < inner.left; ++x) draw(x);
       for (int64_t x = int64_t{inner.right} + 1; x < w; ++x) draw(x);
+    } else if (soft) {
+      for (int64_t x = 0; x < w; ++x) draw(x);
+    } else {
+      // Columns nearer their own edge than the row is to its edge take
+      // their own distance; every column between takes the row's, whose
+      // colour is written as one run.
+      const int64_t nearer = std::min<int64_t>(rowDistance, b);
+      const int64_t first = edges.left ? nearer : 0, end = edges.right ? w - nearer : w;
+      for (int64_t x = 0; x < first; ++x) draw(x);
+      for (int64_t x = end; x < w; ++x) draw(x);
+      const std::array<uint8_t, 3>& c = bandColours[static_cast<size_t>(rowDistance)];
+      FillColourRun(image.pixels + rowOffset + static_cast<size_t>(first) * kBytesPerPixel,
+                    uint32_t{c[kBlue]} | uint32_t{c[kGreen]} << 8 | uint32_t{c[kRed]} << 16, end - first, form);
     }
   }
 }
@@ -182,7 +194,7 @@ HRESULT VideoTransform::DrawBorder(double Completeness, LONG Color, LONG Size, L
     ScratchCopyScope scratch(state_);
     if (!scratch) return E_OUTOFMEMORY;
     if (!(type.known && type.style == BorderStyle::Soft)) ScaleIntoInner(image, scratch.data(), inner, state_.VectorUnitToUse());
-    if (shades) DrawBand(image, scratch.data(), type.edges, *shades, b, inner);
+    if (shades) DrawBand(image, scratch.data(), type.edges, *shades, b, inner, state_.VectorUnitToUse());
     return S_OK;
   });
 }

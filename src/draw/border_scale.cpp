@@ -68,6 +68,7 @@ void ScalePlain(const ImageView& image, const uint8_t* scratch, const InnerRect&
 
 constexpr size_t kBlock = 8;             // columns per step
 constexpr int32_t kReachPixels = 16;     // source pixels one load holds
+constexpr __mmask64 kQwordLowBytes = 0x0101010101010101ull;
 constexpr double kTwoTo52 = 4503599627370496.0;
 constexpr int64_t kTwoTo52Bits = 0x4330000000000000;  // the bits of kTwoTo52
 
@@ -103,13 +104,25 @@ std::vector<ColumnBlock> Blocks(const std::vector<BilinearAxis>& columns, int32_
   return blocks;
 }
 
-// Channel `shift` / 8 of the left (shift below 32) or right window pixel in
-// each lane of `windows`, as eight exact doubles.
-VORLANE_AVX512_VBMI inline __m512d Values(__m512i windows, unsigned shift) {
-  constexpr int kLowByteOrBits = 0xEA;  // (a & b) | c
-  const __m512i bits = _mm512_ternarylogic_epi64(_mm512_srli_epi64(windows, shift), _mm512_set1_epi64(0xFF),
-                                                 _mm512_set1_epi64(kTwoTo52Bits), kLowByteOrBits);
+// The byte `at` (0 .. 7) of each 64-bit lane of `windows` in the low byte
+// of the lane, the other bytes those of 2^52: after subtracting 2^52, eight
+// exact doubles.  `pick` holds, in the low byte of each lane, the position
+// of that lane's byte 0 within its 128-bit half.
+VORLANE_AVX512_VBMI inline __m512d Values(__m512i windows, __m512i pick, int at) {
+  const __m512i bits = _mm512_mask_shuffle_epi8(_mm512_set1_epi64(kTwoTo52Bits), kQwordLowBytes, windows,
+                                                _mm512_add_epi64(pick, _mm512_set1_epi64(at)));
   return _mm512_sub_pd(_mm512_castsi512_pd(bits), _mm512_set1_pd(kTwoTo52));
+}
+
+// Three vectors of eight 32-bit channel values (blue, green, red) as eight
+// pixels, their low bytes interleaved, with the MaskBytes of `old`.
+VORLANE_AVX512_VBMI inline __m256i Interleave(__m256i blue, __m256i green, __m256i red, __m256i old) {
+  const __m512i blueGreen = _mm512_inserti64x4(_mm512_castsi256_si512(blue), green, 1);
+  alignas(64) static constexpr uint8_t kOrder[64] = {
+      0,  32, 64,  0, 4,  36, 68,  0, 8,  40, 72,  0, 12, 44, 76,  0,
+      16, 48, 80,  0, 20, 52, 84,  0, 24, 56, 88,  0, 28, 60, 92,  0};
+  const __m512i bytes = _mm512_permutex2var_epi8(blueGreen, _mm512_load_si512(kOrder), _mm512_castsi256_si512(red));
+  return _mm256_mask_mov_epi8(old, static_cast<__mmask32>(0x77777777u), _mm512_castsi512_si256(bytes));
 }
 
 VORLANE_AVX512_VBMI void ScaleAvx512(const ImageView& image, const uint8_t* scratch, const InnerRect& inner) {
@@ -122,9 +135,8 @@ VORLANE_AVX512_VBMI void ScaleAvx512(const ImageView& image, const uint8_t* scra
   }
   const size_t rowBytes = static_cast<size_t>(image.width) * kBytesPerPixel;
   const int64_t spanY = int64_t{inner.top} - inner.bottom;
-  const __m256i low8 = _mm256_set1_epi32(0xFF);
-  const __m256i maskBytes = _mm256_set1_epi32(static_cast<int32_t>(0xFF000000u));
-  constexpr unsigned kRight = 8 * kBytesPerPixel;  // bits from the left pixel to the right one
+  // Lane k's bytes start at 8 (k mod 2) within its 128-bit half.
+  const __m512i pick = _mm512_set_epi64(8, 0, 8, 0, 8, 0, 8, 0);
   for (int64_t j = 0; j <= spanY; ++j) {
     const BilinearAxis row = AxisOf(j, spanY, image.height);
     uint8_t* out = image.At(inner.left, inner.bottom + j);
@@ -161,22 +173,19 @@ VORLANE_AVX512_VBMI void ScaleAvx512(const ImageView& image, const uint8_t* scra
       const __m512d x = _mm512_loadu_pd(fx.data() + b * kBlock);
       const __m512d ox = _mm512_loadu_pd(ofx.data() + b * kBlock);
       __m256i channel[3];
-      for (unsigned c = 0; c < 3; ++c) {
-        const __m512d p00 = Values(bottom, 8 * c), p10 = Values(bottom, 8 * c + kRight);
-        const __m512d p01 = Values(top, 8 * c), p11 = Values(top, 8 * c + kRight);
+      for (int c = 0; c < 3; ++c) {
+        const __m512d p00 = Values(bottom, pick, c), p10 = Values(bottom, pick, c + kBytesPerPixel);
+        const __m512d p01 = Values(top, pick, c), p11 = Values(top, pick, c + kBytesPerPixel);
         // p11 fy fx + p01 (1 - fx) fy + p10 (1 - fy) fx + p00 (1 - fy) (1 - fx)
         const __m512d t11 = _mm512_mul_pd(_mm512_mul_pd(p11, fy), x);
         const __m512d t01 = _mm512_mul_pd(_mm512_mul_pd(p01, ox), fy);
         const __m512d t10 = _mm512_mul_pd(_mm512_mul_pd(p10, ofy), x);
         const __m512d t00 = _mm512_mul_pd(_mm512_mul_pd(p00, ofy), ox);
         const __m512d sum = _mm512_add_pd(_mm512_add_pd(_mm512_add_pd(t11, t01), t10), t00);
-        channel[c] = _mm256_and_si256(_mm512_cvttpd_epi32(sum), low8);
+        channel[c] = _mm512_cvttpd_epi32(sum);
       }
       const __m256i old = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(target));
-      const __m256i colour = _mm256_or_si256(
-          channel[0], _mm256_or_si256(_mm256_slli_epi32(channel[1], 8), _mm256_slli_epi32(channel[2], 16)));
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(target),
-                          _mm256_or_si256(colour, _mm256_and_si256(old, maskBytes)));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(target), Interleave(channel[0], channel[1], channel[2], old));
     }
     ScaleRowPlain(image, scratch, columns.data(), blocks.size() * kBlock, columns.size(), row, out);
   }

@@ -3,7 +3,9 @@
 // picture tinted.  Shared pieces of the dispatcher and the eight renderers.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "core/image.h"
@@ -104,40 +106,54 @@ inline void DrawRunInEveryCell(const MovableFrame& frame, int64_t y, int32_t fir
   }
 }
 
-// Draws every pixel (x, y) as step(rx, ry) says for its position (rx, ry) =
-// (x mod cw, y mod ch) inside its cell.  Every cell of a row is alike, so a
-// cell row is split once into runs of equal steps and each run is drawn in
-// all the cells of the row.  Each pixel is written at most once and from
-// `source`, so the order of the writes does not matter.
 // A run of equal steps in a cell row: positions first .. end - 1.
 struct CellRun {
   int32_t first, end;
   CellStep step;
 };
 
-// Draws every pixel (x, y) as step(rx, ry) says for its position (rx, ry) =
-// (x mod cw, y mod ch) inside its cell.  Every cell of a row is alike, and so
-// is every row with the same ry, so a cell row is split once into runs of
-// equal steps and each run is drawn in all the cells of all those rows.  Each
-// pixel is written at most once and from `source`, so the order of the writes
-// does not matter.
+// Which positions a rule reads: both, only rx (every cell row is alike) or
+// only ry (every position of a cell row is alike).  A renderer says so for
+// its rule, so that a cell row is split into runs only where it can differ.
+enum class RuleReads { Both, ColumnOnly, RowOnly };
+
+// A part of the cell: positions left <= rx < right, bottom <= ry < top.
+struct CellPart {
+  int32_t left = 0, right = std::numeric_limits<int32_t>::max();
+  int32_t bottom = 0, top = std::numeric_limits<int32_t>::max();
+};
+
+// Draws every pixel (x, y) whose position (rx, ry) = (x mod cw, y mod ch)
+// inside its cell lies in `part` as step(rx, ry) says.  Every cell of a row
+// is alike, and so is every row with the same ry, so a cell row is split
+// once into runs of equal steps and each run is drawn in all the cells of
+// all those rows.  Each pixel is written at most once and from `source`, so
+// the order of the writes does not matter.
 template <class Step>
-void DrawCells(const MovableFrame& frame, Step step) {
-  const int32_t cw = frame.cellWidth;
+void DrawCells(const MovableFrame& frame, RuleReads reads, Step step, CellPart part = {}) {
+  const int32_t left = part.left < 0 ? 0 : part.left;
+  const int32_t right = part.right < frame.cellWidth ? part.right : frame.cellWidth;
+  const int64_t bottom = part.bottom < 0 ? 0 : part.bottom;
+  const int64_t top = std::min<int64_t>({part.top, frame.cellHeight, frame.image.height});
+  if (left >= right) return;
   const int64_t ch = frame.cellHeight;
   std::vector<CellRun> runs;
-  for (int64_t ry = 0; ry < ch && ry < frame.image.height; ++ry) {
-    runs.clear();
-    CellRun current{0, 0, step(0, static_cast<int32_t>(ry))};
-    for (int32_t rx = 1; rx < cw; ++rx) {
-      const CellStep next = step(rx, static_cast<int32_t>(ry));
-      if (next == current.step) continue;
-      current.end = rx;
+  for (int64_t ry = bottom; ry < top; ++ry) {
+    if (reads == RuleReads::RowOnly) {
+      runs.assign(1, CellRun{left, right, step(left, static_cast<int32_t>(ry))});
+    } else if (reads == RuleReads::Both || runs.empty()) {
+      runs.clear();
+      CellRun current{left, 0, step(left, static_cast<int32_t>(ry))};
+      for (int32_t rx = left + 1; rx < right; ++rx) {
+        const CellStep next = step(rx, static_cast<int32_t>(ry));
+        if (next == current.step) continue;
+        current.end = rx;
+        runs.push_back(current);
+        current = CellRun{rx, 0, next};
+      }
+      current.end = right;
       runs.push_back(current);
-      current = CellRun{rx, 0, next};
     }
-    current.end = cw;
-    runs.push_back(current);
     for (int64_t y = ry; y < frame.image.height; y += ch)
       for (const CellRun& run : runs) DrawRunInEveryCell(frame, y, run.first, run.end, run.step);
   }
@@ -145,8 +161,8 @@ void DrawCells(const MovableFrame& frame, Step step) {
 
 // Tints every pixel whose position in its cell is covered(rx, ry).
 template <class Covered>
-void CoverCells(const MovableFrame& frame, Covered covered) {
-  DrawCells(frame, [&](int32_t rx, int32_t ry) {
+void CoverCells(const MovableFrame& frame, RuleReads reads, Covered covered) {
+  DrawCells(frame, reads, [&](int32_t rx, int32_t ry) {
     return covered(rx, ry) ? CellStep{true, 0, 0, true} : CellStep{};
   });
 }
@@ -161,11 +177,14 @@ struct SlideSource {
 // tinted where the rule says.  The source is always (x, y) moved by an
 // offset that depends only on (rx, ry), so rule(0, 0, rx, ry) is that offset.
 template <class Rule>
-void SlideCells(const MovableFrame& frame, Rule rule) {
-  DrawCells(frame, [&](int32_t rx, int32_t ry) {
-    const SlideSource s = rule(0, 0, rx, ry);
-    return CellStep{true, s.x, s.y, s.tinted};
-  });
+void SlideCells(const MovableFrame& frame, RuleReads reads, Rule rule, CellPart part = {}) {
+  DrawCells(
+      frame, reads,
+      [&](int32_t rx, int32_t ry) {
+        const SlideSource s = rule(0, 0, rx, ry);
+        return CellStep{true, s.x, s.y, s.tinted};
+      },
+      part);
 }
 
 // The frame shared by all renderers (nothing below p = 0.001, the whole

@@ -16,24 +16,24 @@ void RenderEdgeBands(const MovableFrame& frame) {
   const int32_t cw = q.cw, ch = q.ch;
   switch (frame.type) {
     case 1100:  // bands from the bottom and top edges
-      CoverCells(frame, [&](int32_t, int32_t ry) { return ry <= q.Yh || ry >= ch - 1 - q.Yh; });
+      CoverCells(frame, RuleReads::RowOnly, [&](int32_t, int32_t ry) { return ry <= q.Yh || ry >= ch - 1 - q.Yh; });
       break;
     case 1101:  // a band opening from the middle row
-      CoverCells(frame, [&](int32_t, int32_t ry) { return q.Yr <= ry && ry <= ch - 1 - q.Yr; });
+      CoverCells(frame, RuleReads::RowOnly, [&](int32_t, int32_t ry) { return q.Yr <= ry && ry <= ch - 1 - q.Yr; });
       break;
     case 1102:  // bands from the left and right edges
-      CoverCells(frame, [&](int32_t rx, int32_t) { return rx <= q.Xh || rx >= cw - 1 - q.Xh; });
+      CoverCells(frame, RuleReads::ColumnOnly, [&](int32_t rx, int32_t) { return rx <= q.Xh || rx >= cw - 1 - q.Xh; });
       break;
     case 1103:  // a band opening from the middle column
-      CoverCells(frame, [&](int32_t rx, int32_t) { return q.Xr <= rx && rx <= cw - 1 - q.Xr; });
+      CoverCells(frame, RuleReads::ColumnOnly, [&](int32_t rx, int32_t) { return q.Xr <= rx && rx <= cw - 1 - q.Xr; });
       break;
     case 1104:  // boxes from the bottom-left and top-right corners
-      CoverCells(frame, [&](int32_t rx, int32_t ry) {
+      CoverCells(frame, RuleReads::Both, [&](int32_t rx, int32_t ry) {
         return (rx <= q.X1 && ry <= q.Y1) || (rx >= cw - 1 - q.X1 && ry >= ch - 1 - q.Y1);
       });
       break;
     case 1105:  // boxes from the top-left and bottom-right corners
-      CoverCells(frame, [&](int32_t rx, int32_t ry) {
+      CoverCells(frame, RuleReads::Both, [&](int32_t rx, int32_t ry) {
         return (rx <= q.X1 && ry >= ch - 1 - q.Y1) || (rx >= cw - 1 - q.X1 && ry <= q.Y1);
       });
       break;
@@ -47,14 +47,14 @@ void RenderWipes(const MovableFrame& frame) {
   const int32_t right = q.cw - 1 - q.X1;  // first column covered from the right
   const int32_t top = q.ch - 1 - q.Y1;    // first row covered from the top
   switch (frame.type) {
-    case 1200: CoverCells(frame, [&](int32_t rx, int32_t) { return rx <= q.X1; }); break;
-    case 1201: CoverCells(frame, [&](int32_t rx, int32_t) { return rx >= right; }); break;
-    case 1202: CoverCells(frame, [&](int32_t, int32_t ry) { return ry >= top; }); break;
-    case 1203: CoverCells(frame, [&](int32_t, int32_t ry) { return ry <= q.Y1; }); break;
-    case 1204: CoverCells(frame, [&](int32_t rx, int32_t ry) { return rx <= q.X1 && ry >= top; }); break;
-    case 1205: CoverCells(frame, [&](int32_t rx, int32_t ry) { return rx <= q.X1 && ry <= q.Y1; }); break;
-    case 1206: CoverCells(frame, [&](int32_t rx, int32_t ry) { return rx >= right && ry <= q.Y1; }); break;
-    case 1207: CoverCells(frame, [&](int32_t rx, int32_t ry) { return rx >= right && ry >= top; }); break;
+    case 1200: CoverCells(frame, RuleReads::ColumnOnly, [&](int32_t rx, int32_t) { return rx <= q.X1; }); break;
+    case 1201: CoverCells(frame, RuleReads::ColumnOnly, [&](int32_t rx, int32_t) { return rx >= right; }); break;
+    case 1202: CoverCells(frame, RuleReads::RowOnly, [&](int32_t, int32_t ry) { return ry >= top; }); break;
+    case 1203: CoverCells(frame, RuleReads::RowOnly, [&](int32_t, int32_t ry) { return ry <= q.Y1; }); break;
+    case 1204: CoverCells(frame, RuleReads::Both, [&](int32_t rx, int32_t ry) { return rx <= q.X1 && ry >= top; }); break;
+    case 1205: CoverCells(frame, RuleReads::Both, [&](int32_t rx, int32_t ry) { return rx <= q.X1 && ry <= q.Y1; }); break;
+    case 1206: CoverCells(frame, RuleReads::Both, [&](int32_t rx, int32_t ry) { return rx >= right && ry <= q.Y1; }); break;
+    case 1207: CoverCells(frame, RuleReads::Both, [&](int32_t rx, int32_t ry) { return rx >= right && ry >= top; }); break;
     default: break;
   }
 }
@@ -69,23 +69,23 @@ void RenderCentredShapes(const MovableFrame& frame) {
     case 1300: {  // a frame closing in
       const double hx = p * cw * 0.5, hy = p * ch * 0.5;
       const double rightEdge = (cw - 1) - hx, topEdge = (ch - 1) - hy;
-      CoverCells(frame, [&](int32_t rx, int32_t ry) { return rx < hx || rx > rightEdge || ry < hy || ry > topEdge; });
+      CoverCells(frame, RuleReads::Both, [&](int32_t rx, int32_t ry) { return rx < hx || rx > rightEdge || ry < hy || ry > topEdge; });
       break;
     }
     case 1301: {  // a box opening from the centre, strict comparisons
       const double hx = p * cw * 0.5, hy = p * ch * 0.5;
       const double left = q.mx - hx, right = q.mx + hx, bottom = q.my - hy, top = q.my + hy;
-      CoverCells(frame, [&](int32_t rx, int32_t ry) { return left < rx && rx < right && bottom < ry && ry < top; });
+      CoverCells(frame, RuleReads::Both, [&](int32_t rx, int32_t ry) { return left < rx && rx < right && bottom < ry && ry < top; });
       break;
     }
     case 1302: {  // a diamond closing in
       const double reach = (1 - p) * (cw + ch) * 0.5;
-      CoverCells(frame, [&](int32_t rx, int32_t ry) { return std::fabs(rx - q.mx) + std::fabs(ry - q.my) > reach; });
+      CoverCells(frame, RuleReads::Both, [&](int32_t rx, int32_t ry) { return std::fabs(rx - q.mx) + std::fabs(ry - q.my) > reach; });
       break;
     }
     case 1303: {  // a diamond opening
       const double reach = p * (cw + ch) * 0.5;
-      CoverCells(frame, [&](int32_t rx, int32_t ry) { return std::fabs(rx - q.mx) + std::fabs(ry - q.my) < reach; });
+      CoverCells(frame, RuleReads::Both, [&](int32_t rx, int32_t ry) { return std::fabs(rx - q.mx) + std::fabs(ry - q.my) < reach; });
       break;
     }
     case 1304:    // a circle closing in
@@ -94,13 +94,13 @@ void RenderCentredShapes(const MovableFrame& frame) {
       const double squares = static_cast<double>(int64_t{cw} * cw + int64_t{ch} * ch);
       if (frame.type == 1304) {
         const double reach = (1 - p) * squares * 0.25;
-        CoverCells(frame, [&](int32_t rx, int32_t ry) {
+        CoverCells(frame, RuleReads::Both, [&](int32_t rx, int32_t ry) {
           const double dx = rx - q.mx, dy = ry - q.my;
           return dx * dx + dy * dy > reach;
         });
       } else {
         const double reach = p * squares * 0.25;
-        CoverCells(frame, [&](int32_t rx, int32_t ry) {
+        CoverCells(frame, RuleReads::Both, [&](int32_t rx, int32_t ry) {
           const double dx = rx - q.mx, dy = ry - q.my;
           return dx * dx + dy * dy < reach;
         });
@@ -110,7 +110,7 @@ void RenderCentredShapes(const MovableFrame& frame) {
     case 1306: {  // boxes growing from all four corners
       const double ey = p * (ch - 1) * 0.5, ex = p * (cw - 1) * 0.5;
       const double topEdge = (ch - 1) - ey, rightEdge = (cw - 1) - ex;
-      CoverCells(frame, [&](int32_t rx, int32_t ry) {
+      CoverCells(frame, RuleReads::Both, [&](int32_t rx, int32_t ry) {
         return (ry <= ey || ry >= topEdge) && (rx <= ex || rx >= rightEdge);
       });
       break;
@@ -118,7 +118,7 @@ void RenderCentredShapes(const MovableFrame& frame) {
     case 1307: {  // a cross opening from the centre lines
       const double gy = (1 - p) * (ch - 1) * 0.5, gx = (1 - p) * (cw - 1) * 0.5;
       const double topEdge = (ch - 1) - gy, rightEdge = (cw - 1) - gx;
-      CoverCells(frame, [&](int32_t rx, int32_t ry) {
+      CoverCells(frame, RuleReads::Both, [&](int32_t rx, int32_t ry) {
         return (gy <= ry && ry <= topEdge) || (gx <= rx && rx <= rightEdge);
       });
       break;
@@ -134,10 +134,10 @@ void RenderHalves(const MovableFrame& frame) {
   const int32_t cw = q.cw, ch = q.ch;
   if (frame.type == 1400) {  // left half upward from the bottom, right half downward from the top
     const double rise = p * ch, fall = (ch - 1) - p * ch;
-    CoverCells(frame, [&](int32_t rx, int32_t ry) { return (rx < q.mx && ry < rise) || (rx >= q.mx && ry > fall); });
+    CoverCells(frame, RuleReads::Both, [&](int32_t rx, int32_t ry) { return (rx < q.mx && ry < rise) || (rx >= q.mx && ry > fall); });
   } else if (frame.type == 1401) {  // lower half from the left, upper half from the right
     const double grow = p * cw, shrink = (cw - 1) - p * cw;
-    CoverCells(frame, [&](int32_t rx, int32_t ry) { return (ry < q.my && rx < grow) || (ry >= q.my && rx > shrink); });
+    CoverCells(frame, RuleReads::Both, [&](int32_t rx, int32_t ry) { return (ry < q.my && rx < grow) || (ry >= q.my && rx > shrink); });
   }
 }
 

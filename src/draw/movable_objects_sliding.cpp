@@ -5,6 +5,7 @@
 // another does not show.  The coordinate a rule does not name keeps the
 // pixel's own value.
 #include <cstdint>
+#include <limits>
 
 #include "draw/movable_objects.h"
 
@@ -40,7 +41,7 @@ void RenderHalfScrolls(const MovableFrame& frame) {
   const int32_t cw = q.cw, ch = q.ch;
   switch (frame.type) {
     case 2100:
-      SlideCells(frame, [&](int64_t x, int64_t y, int32_t, int32_t ry) -> SlideSource {
+      SlideCells(frame, RuleReads::RowOnly, [&](int64_t x, int64_t y, int32_t, int32_t ry) -> SlideSource {
         if (ry <= q.Yh) return {x, y + q.Hh - q.Yh, true};
         if (ry <= q.Hh) return {x, y - q.Yh, false};
         if (ry < ch - 1 - q.Yh) return {x, y + q.Yh, false};
@@ -48,7 +49,7 @@ void RenderHalfScrolls(const MovableFrame& frame) {
       });
       break;
     case 2101:
-      SlideCells(frame, [&](int64_t x, int64_t y, int32_t, int32_t ry) -> SlideSource {
+      SlideCells(frame, RuleReads::RowOnly, [&](int64_t x, int64_t y, int32_t, int32_t ry) -> SlideSource {
         if (ry <= q.Yr) return {x, y + q.Hh - q.Yr, false};
         if (ry >= ch - 1 - q.Yr) return {x, y - q.Hh + q.Yr, false};
         if (ry > q.Hh) return {x, y + q.Yr, true};
@@ -56,7 +57,7 @@ void RenderHalfScrolls(const MovableFrame& frame) {
       });
       break;
     case 2102:
-      SlideCells(frame, [&](int64_t x, int64_t y, int32_t rx, int32_t) -> SlideSource {
+      SlideCells(frame, RuleReads::ColumnOnly, [&](int64_t x, int64_t y, int32_t rx, int32_t) -> SlideSource {
         if (rx <= q.Xh) return {x + q.Wh - q.Xh, y, true};
         if (rx <= q.Wh) return {x - q.Xh, y, false};
         if (rx < cw - 1 - q.Xh) return {x + q.Xh, y, false};
@@ -64,7 +65,7 @@ void RenderHalfScrolls(const MovableFrame& frame) {
       });
       break;
     case 2103:
-      SlideCells(frame, [&](int64_t x, int64_t y, int32_t rx, int32_t) -> SlideSource {
+      SlideCells(frame, RuleReads::ColumnOnly, [&](int64_t x, int64_t y, int32_t rx, int32_t) -> SlideSource {
         if (rx <= q.Xr) return {x + q.Wh - q.Xr, y, false};
         if (rx >= cw - 1 - q.Xr) return {x - q.Wh + q.Xr, y, false};
         if (rx > q.Wh) return {x + q.Xr, y, true};
@@ -81,16 +82,16 @@ void RenderCellScrolls(const MovableFrame& frame) {
   const CellQuantities q(frame);
   switch (frame.type) {
     case 2200:
-      SlideCells(frame, [&](int64_t x, int64_t y, int32_t rx, int32_t) { return ScrollRight(q, x, y, rx); });
+      SlideCells(frame, RuleReads::ColumnOnly, [&](int64_t x, int64_t y, int32_t rx, int32_t) { return ScrollRight(q, x, y, rx); });
       break;
     case 2201:
-      SlideCells(frame, [&](int64_t x, int64_t y, int32_t rx, int32_t) { return ScrollLeft(q, x, y, rx); });
+      SlideCells(frame, RuleReads::ColumnOnly, [&](int64_t x, int64_t y, int32_t rx, int32_t) { return ScrollLeft(q, x, y, rx); });
       break;
     case 2202:
-      SlideCells(frame, [&](int64_t x, int64_t y, int32_t, int32_t ry) { return ScrollDown(q, x, y, ry); });
+      SlideCells(frame, RuleReads::RowOnly, [&](int64_t x, int64_t y, int32_t, int32_t ry) { return ScrollDown(q, x, y, ry); });
       break;
     case 2203:
-      SlideCells(frame, [&](int64_t x, int64_t y, int32_t, int32_t ry) { return ScrollUp(q, x, y, ry); });
+      SlideCells(frame, RuleReads::RowOnly, [&](int64_t x, int64_t y, int32_t, int32_t ry) { return ScrollUp(q, x, y, ry); });
       break;
     default: break;
   }
@@ -100,14 +101,17 @@ void RenderCellScrolls(const MovableFrame& frame) {
 // moves right and the upper half left.
 void RenderOppositeScrolls(const MovableFrame& frame) {
   const CellQuantities q(frame);
+  // Each half follows a rule of one coordinate.
   if (frame.type == 2300) {
-    SlideCells(frame, [&](int64_t x, int64_t y, int32_t rx, int32_t ry) {
-      return rx <= q.Wh ? ScrollUp(q, x, y, ry) : ScrollDown(q, x, y, ry);
-    });
+    SlideCells(frame, RuleReads::RowOnly, [&](int64_t x, int64_t y, int32_t, int32_t ry) { return ScrollUp(q, x, y, ry); },
+               CellPart{0, q.Wh + 1});
+    SlideCells(frame, RuleReads::RowOnly, [&](int64_t x, int64_t y, int32_t, int32_t ry) { return ScrollDown(q, x, y, ry); },
+               CellPart{q.Wh + 1});
   } else if (frame.type == 2301) {
-    SlideCells(frame, [&](int64_t x, int64_t y, int32_t rx, int32_t ry) {
-      return ry <= q.Hh ? ScrollRight(q, x, y, rx) : ScrollLeft(q, x, y, rx);
-    });
+    SlideCells(frame, RuleReads::ColumnOnly, [&](int64_t x, int64_t y, int32_t rx, int32_t) { return ScrollRight(q, x, y, rx); },
+               CellPart{0, std::numeric_limits<int32_t>::max(), 0, q.Hh + 1});
+    SlideCells(frame, RuleReads::ColumnOnly, [&](int64_t x, int64_t y, int32_t rx, int32_t) { return ScrollLeft(q, x, y, rx); },
+               CellPart{0, std::numeric_limits<int32_t>::max(), q.Hh + 1});
   }
 }
 

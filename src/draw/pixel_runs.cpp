@@ -39,6 +39,14 @@ void CopyColourRunPlain(uint8_t* target, const uint8_t* source, int64_t count) {
   }
 }
 
+void FillColourRunPlain(uint8_t* target, uint32_t colour, int64_t count) {
+  for (int64_t i = 0; i < count; ++i, target += kBytesPerPixel) {
+    target[kBlue] = static_cast<uint8_t>(colour);
+    target[kGreen] = static_cast<uint8_t>(colour >> 8);
+    target[kRed] = static_cast<uint8_t>(colour >> 16);
+  }
+}
+
 void LookUpRunPlain(uint8_t* target, const uint8_t* source, int64_t count, const ChannelTables& t) {
   for (int64_t i = 0; i < count; ++i, target += kBytesPerPixel, source += kBytesPerPixel) {
     uint32_t s, d;
@@ -105,6 +113,17 @@ VORLANE_AVX2 void CopyColourRunAvx2(uint8_t* target, const uint8_t* source, int6
   CopyColourRunPlain(target + i * kBytesPerPixel, source + i * kBytesPerPixel, count - i);
 }
 
+VORLANE_AVX2 void FillColourRunAvx2(uint8_t* target, uint32_t colour, int64_t count) {
+  const __m256i lanes = _mm256_set1_epi32(static_cast<int32_t>(kColourBits));
+  const __m256i c = _mm256_set1_epi32(static_cast<int32_t>(colour));
+  int64_t i = 0;
+  for (; i + kAvx2Pixels <= count; i += kAvx2Pixels) {
+    auto* t = reinterpret_cast<__m256i*>(target + i * kBytesPerPixel);
+    _mm256_storeu_si256(t, _mm256_blendv_epi8(_mm256_loadu_si256(t), c, lanes));
+  }
+  FillColourRunPlain(target + i * kBytesPerPixel, colour, count - i);
+}
+
 // Byte lanes of blue, green, red, and of all three colour channels.
 VORLANE_AVX512 inline __mmask64 ChannelLanes(int channel) {
   return static_cast<__mmask64>(0x1111111111111111ull << channel);
@@ -129,6 +148,16 @@ VORLANE_AVX512 void CopyColourRunAvx512(uint8_t* target, const uint8_t* source, 
     const __m512i s = _mm512_maskz_loadu_epi8(lanes, source + i * kBytesPerPixel);
     _mm512_mask_storeu_epi8(target + i * kBytesPerPixel, lanes, s);
   }
+}
+
+VORLANE_AVX512 void FillColourRunAvx512(uint8_t* target, uint32_t colour, int64_t count) {
+  const __m512i c = _mm512_set1_epi32(static_cast<int32_t>(colour));
+  int64_t i = 0;
+  for (; i + kAvx512Pixels <= count; i += kAvx512Pixels) {
+    uint8_t* t = target + i * kBytesPerPixel;
+    _mm512_storeu_si512(t, _mm512_mask_mov_epi8(_mm512_loadu_si512(t), kColourLanes, c));
+  }
+  if (i < count) _mm512_mask_storeu_epi8(target + i * kBytesPerPixel, RunLanes(count - i) & kColourLanes, c);
 }
 
 VORLANE_AVX512_VBMI inline __m512i LookUp(const __m512i quarter[3][4], __m512i s, __m512i out) {
@@ -193,6 +222,16 @@ void CopyColourRun(uint8_t* target, const uint8_t* source, int64_t count, Vector
   (void)form;
 #endif
   CopyColourRunPlain(target, source, count);
+}
+
+void FillColourRun(uint8_t* target, uint32_t colour, int64_t count, VectorUnit form) {
+#if VORLANE_HAS_X86_VECTORS
+  if (form == VectorUnit::Avx512) return FillColourRunAvx512(target, colour, count);
+  if (form == VectorUnit::Avx2) return FillColourRunAvx2(target, colour, count);
+#else
+  (void)form;
+#endif
+  FillColourRunPlain(target, colour, count);
 }
 
 void LookUpRun(uint8_t* target, const uint8_t* source, int64_t count, const ChannelTables& tables,

@@ -23,6 +23,10 @@ void ClearMaskBytes(uint8_t* pixels, int64_t byteSize, VectorUnit form);
 // target keeps its MaskBytes.  The two runs do not overlap.
 void CopyColourRun(uint8_t* target, const uint8_t* source, int64_t count, VectorUnit form);
 
+// Blue, green and red of `count` pixels set to colour's bytes 0, 1 and 2;
+// the target keeps its MaskBytes.
+void FillColourRun(uint8_t* target, uint32_t colour, int64_t count, VectorUnit form);
+
 // One 256-entry table per colour channel, in pixel order: blue, green, red.
 struct ChannelTables {
   uint8_t table[3][256];

@@ -201,8 +201,7 @@ class WindowDivider {
 
 // out[i] = divide(sums[i]) for a row; the two never overlap.
 template <class Sum>
-__attribute__((target_clones("avx2", "default")))
-inline void DivideRow(const Sum* __restrict sums, uint8_t* __restrict out, size_t count,
+VORLANE_KERNEL void DivideRow(const Sum* __restrict sums, uint8_t* __restrict out, size_t count,
                       BoundedDivider divide) {
   for (size_t i = 0; i < count; ++i) out[i] = static_cast<uint8_t>(divide(sums[i]));
 }
@@ -217,8 +216,8 @@ inline PixelLanes Lanes(const uint8_t* px) { return PixelLanes{px[0], px[1], px[
 // colour too.  Whole pixels as 32-bit words (MaskByte the high byte).
 static_assert(std::endian::native == std::endian::little, "pixels are read as little-endian words");
 constexpr uint32_t kColourBits = 0x00FFFFFFu;
-VORLANE_KERNEL void StoreColoursBody(const uint8_t* __restrict colours, uint8_t* __restrict out, size_t pixels,
-                                     bool useMask) {
+VORLANE_KERNEL void StoreColours(const uint8_t* __restrict colours, uint8_t* __restrict out, size_t pixels,
+                                 bool useMask) {
   const uint32_t protectedBits = useMask ? ~kColourBits : 0u;
   for (size_t i = 0; i < pixels; ++i) {
     uint32_t c, o;
@@ -228,11 +227,6 @@ VORLANE_KERNEL void StoreColoursBody(const uint8_t* __restrict colours, uint8_t*
     std::memcpy(out + i * 4, &stored, 4);
   }
 }
-__attribute__((target_clones("avx2", "default")))
-inline void StoreColours(const uint8_t* __restrict colours, uint8_t* __restrict out, size_t pixels,
-                         bool useMask) {
-  StoreColoursBody(colours, out, pixels, useMask);
-}
 
 // The filtered bytes f of a row of pixels, blended with the pixels' own
 // bytes `own` by the rule and stored as StoreColours stores them.  f is
@@ -240,7 +234,7 @@ inline void StoreColours(const uint8_t* __restrict colours, uint8_t* __restrict 
 VORLANE_KERNEL void StoreFiltered(const uint8_t* own, uint8_t* __restrict f, uint8_t* out, size_t pixels,
                                   const BlendRule& blend, bool useMask) {
   blend.Apply(own, f, pixels * kBytesPerPixel);
-  StoreColoursBody(f, out, pixels, useMask);
+  StoreColours(f, out, pixels, useMask);
 }
 
 // to(row x, column y) = from(row y, column x) for 4-byte pixels: a picture of

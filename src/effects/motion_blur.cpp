@@ -15,7 +15,6 @@
 #include <cmath>
 #include <cstring>
 #include <map>
-#include <memory>
 #include <utility>
 #include <vector>
 
@@ -89,8 +88,7 @@ std::pair<int64_t, int64_t> Inside(int64_t width, int64_t shift) {
 
 // The term for the columns [x0, x1) only: the columns left of the row repeat
 // its first pixel, those right of it its last pixel, the rest is a shifted run.
-__attribute__((target_clones("avx2", "default")))
-void AddTermRange(const Term& term, int64_t width, int64_t x0, int64_t x1, uint16_t* __restrict acc) {
+VORLANE_KERNEL void AddTermRange(const Term& term, int64_t width, int64_t x0, int64_t x1, uint16_t* __restrict acc) {
   const auto [begin, end] = Inside(width, term.shift);
   const uint16_t weight = term.weight;
   const uint8_t* firstPixel = term.row;
@@ -109,8 +107,7 @@ void AddTermRange(const Term& term, int64_t width, int64_t x0, int64_t x1, uint1
 // rows the accumulator is loaded and stored once for the group; elsewhere
 // each term is added on its own.
 constexpr int kGroup = 4;
-__attribute__((target_clones("avx2", "default")))
-void AddTermGroup(const Term* terms, int64_t width, uint16_t* __restrict acc) {
+VORLANE_KERNEL void AddTermGroup(const Term* terms, int64_t width, uint16_t* __restrict acc) {
   int64_t begin = 0, end = width;
   for (int t = 0; t < kGroup; ++t) {
     const auto [b, e] = Inside(width, terms[t].shift);
@@ -156,7 +153,7 @@ class RowSummer {
   }
 
   template <class Emit>
-  void SumAll(Emit&& emit) {
+  VORLANE_KERNEL void SumAll(Emit&& emit) {
     const size_t rowBytes = static_cast<size_t>(width_) * kBytesPerPixel;
     for (int64_t y = 0; y < height_; ++y) {
       std::fill(acc_.begin(), acc_.end(), uint16_t{0});
@@ -185,7 +182,7 @@ class RowSummer {
  private:
   // prefix[j] is the sum of the row's pixels at columns −margin … j − 1 − margin,
   // each column under the edge rule, byte by byte (4 entries per pixel).
-  void BuildPrefix(const uint8_t* row) {
+  VORLANE_KERNEL void BuildPrefix(const uint8_t* row) {
     uint32_t* pre = prefix_.data();
     const int64_t columns = width_ + 2 * margin_;
     effects::PixelLanes sum = {0, 0, 0, 0};
@@ -197,7 +194,7 @@ class RowSummer {
   }
 
   // acc[x] += weight × (sum of the row at columns x + first … x + last).
-  void AddPrefixRun(const Run& run) {
+  VORLANE_KERNEL void AddPrefixRun(const Run& run) {
     const uint32_t* __restrict high = prefix_.data() + (run.last + 1 + margin_) * kBytesPerPixel;
     const uint32_t* __restrict low = prefix_.data() + (run.first + margin_) * kBytesPerPixel;
     uint16_t* __restrict acc = acc_.data();
@@ -218,7 +215,12 @@ class RowSummer {
   std::vector<uint32_t> prefix_;
 };
 
-void MotionBlur(const ImageView& image, const uint8_t* source, int32_t samples, double radians) {
+// Working-buffer slots of the transposed way.
+constexpr size_t kTransposedSlot = 1;
+constexpr size_t kMeansSlot = 2;
+
+HRESULT MotionBlur(ImageState& state, const ImageView& image, const uint8_t* source, int32_t samples,
+                   double radians) {
   const double c = std::cos(radians);
   const double s = std::sin(radians);
   std::vector<int32_t> dx(static_cast<size_t>(samples));
@@ -235,32 +237,41 @@ void MotionBlur(const ImageView& image, const uint8_t* source, int32_t samples, 
   const size_t rowBytes = static_cast<size_t>(width) * kBytesPerPixel;
   std::vector<Run> alongRows = Runs(dx, dy);
   std::vector<Run> alongColumns = Runs(dy, dx);
+  const VectorUnit unit = state.VectorUnitToUse();
 
   if (Cost(alongRows) <= Cost(alongColumns) + kTransposeCost) {
     RowSummer summer(source, width, height, std::move(alongRows));
     std::vector<uint8_t> means(rowBytes);
-    summer.SumAll([&](int64_t y, const uint16_t* acc) {
-      effects::DivideRow(acc, means.data(), rowBytes, divide);
-      effects::StoreColours(means.data(), image.Row(y), static_cast<size_t>(width), image.useMask);
+    effects::RunVectorForm(unit, [&]() VORLANE_FORM_BODY {
+      summer.SumAll([&](int64_t y, const uint16_t* acc) {
+        effects::DivideRow(acc, means.data(), rowBytes, divide);
+        effects::StoreColours(means.data(), image.Row(y), static_cast<size_t>(width), image.useMask);
+      });
     });
-    return;
+    return S_OK;
   }
   // Transposed: row x of the plane is column x of the picture.
-  std::unique_ptr<uint8_t[]> transposed(new uint8_t[image.ByteSize()]);
-  std::unique_ptr<uint8_t[]> means(new uint8_t[image.ByteSize()]);
-  Transpose(source, width, height, transposed.get());
+  uint8_t* transposed = state.Working.Get(kTransposedSlot, image.ByteSize());
+  uint8_t* means = state.Working.Get(kMeansSlot, image.ByteSize());
+  if (transposed == nullptr || means == nullptr) return E_OUTOFMEMORY;
+  Transpose(source, width, height, transposed);
   const size_t columnBytes = static_cast<size_t>(height) * kBytesPerPixel;
-  RowSummer summer(transposed.get(), height, width, std::move(alongColumns));
-  summer.SumAll([&](int64_t x, const uint16_t* acc) {
-    effects::DivideRow(acc, means.get() + static_cast<size_t>(x) * columnBytes, columnBytes, divide);
+  RowSummer summer(transposed, height, width, std::move(alongColumns));
+  effects::RunVectorForm(unit, [&]() VORLANE_FORM_BODY {
+    summer.SumAll([&](int64_t x, const uint16_t* acc) {
+      effects::DivideRow(acc, means + static_cast<size_t>(x) * columnBytes, columnBytes, divide);
+    });
   });
   // Back to picture order (the transposed source is no longer needed), then
   // into the unprotected pixels.
-  uint8_t* back = transposed.get();
-  Transpose(means.get(), height, width, back);
-  for (int64_t y = 0; y < height; ++y)
-    effects::StoreColours(back + static_cast<size_t>(y) * rowBytes, image.Row(y), static_cast<size_t>(width),
-                          image.useMask);
+  uint8_t* back = transposed;
+  Transpose(means, height, width, back);
+  effects::RunVectorForm(unit, [&]() VORLANE_FORM_BODY {
+    for (int64_t y = 0; y < height; ++y)
+      effects::StoreColours(back + static_cast<size_t>(y) * rowBytes, image.Row(y), static_cast<size_t>(width),
+                            image.useMask);
+  });
+  return S_OK;
 }
 
 }  // namespace
@@ -274,8 +285,7 @@ HRESULT VideoTransform::EffectMotionBlur(double Completeness, double Angle, doub
     const double radians = Angle * kDegreesToRadians;
     ScratchCopyScope scratch(state_);
     if (!scratch) return E_OUTOFMEMORY;
-    MotionBlur(image, scratch.data(), samples, radians);
-    return S_OK;
+    return MotionBlur(state_, image, scratch.data(), samples, radians);
   });
 }
 

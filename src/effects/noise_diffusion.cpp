@@ -26,6 +26,7 @@ constexpr double kMaxDiffuseDistance = 255.0;
 constexpr size_t kChunkPixels = 256;
 constexpr size_t kNoiseDraws = 3;    // red, green, blue
 constexpr size_t kDiffuseDraws = 2;  // column, then row
+constexpr size_t kPrefetchAhead = 16;
 
 // A row holds a protected pixel.
 bool HasProtected(const ImageView& image, const uint8_t* row) {
@@ -143,34 +144,62 @@ VORLANE_KERNEL void ExchangeColours(uint8_t* own, uint8_t* partner, bool partner
 template <Exchange kExchange>
 void DiffuseWith(const ImageView& image, double distance, const BlendTable& blend, RandomDraws& draws,
                  VectorUnit unit) {
+  // Plain copies, which the byte stores below cannot be taken to change.
+  uint8_t* const pixels = image.pixels;
+  const int64_t width = image.width, height = image.height;
+  const bool useMask = image.useMask;
+  auto at = [pixels, width](int64_t x, int64_t y) {
+    return pixels + (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * kBytesPerPixel;
+  };
   effects::RunVectorForm(unit, [&]() VORLANE_FORM_BODY {
     uint16_t k[kChunkPixels * kDiffuseDraws];
     int16_t column[kChunkPixels];
     int16_t row[kChunkPixels];
-    for (int64_t y = 0; y < image.height; ++y) {
-      const uint8_t* line = image.Row(y);
-      for (int64_t x0 = 0; x0 < image.width; x0 += kChunkPixels) {
-        const int64_t x1 = std::min<int64_t>(x0 + kChunkPixels, image.width);
+    int32_t step[kChunkPixels];     // the partner's place, in pixels from the own one
+    uint8_t inside[kChunkPixels];   // the partner lies in the picture
+    for (int64_t y = 0; y < height; ++y) {
+      const uint8_t* line = at(0, y);
+      for (int64_t x0 = 0; x0 < width; x0 += kChunkPixels) {
+        const int64_t x1 = std::min<int64_t>(x0 + kChunkPixels, width);
         // Protected pixels make no draws, and MaskByte never changes, so the
         // chunk's draws can be counted before any exchange.
-        size_t pixels = static_cast<size_t>(x1 - x0);
-        if (image.useMask)
-          for (int64_t x = x0; x < x1; ++x) pixels -= line[x * kBytesPerPixel + kMaskByte] != 0;
-        draws.Fill(k, pixels * kDiffuseDraws, unit);
-        for (size_t i = 0; i < pixels; ++i) {
+        size_t count = static_cast<size_t>(x1 - x0);
+        if (useMask)
+          for (int64_t x = x0; x < x1; ++x) count -= line[x * kBytesPerPixel + kMaskByte] != 0;
+        draws.Fill(k, count * kDiffuseDraws, unit);
+        for (size_t i = 0; i < count; ++i) {
           column[i] = PartnerOffset(k[2 * i], distance);
           row[i] = PartnerOffset(k[2 * i + 1], distance);
         }
+        if (!useMask) {
+          // Pixel i of the chunk makes draws i: where its partner lies is
+          // known for the whole chunk before the first exchange.
+          for (size_t i = 0; i < count; ++i) {
+            const int64_t x = x0 + static_cast<int64_t>(i);
+            const int64_t partnerX = x - column[i], partnerY = y - row[i];
+            inside[i] = partnerX >= 0 && partnerX < width && partnerY >= 0 && partnerY < height;
+            step[i] = static_cast<int32_t>(-int64_t{column[i]} - int64_t{row[i]} * width);
+          }
+          uint8_t* own = at(x0, y);
+          for (size_t i = 0; i < count; ++i, own += kBytesPerPixel) {
+            // Far partners are rows away: ask for them a few pixels ahead.
+            if (i + kPrefetchAhead < count && inside[i + kPrefetchAhead])
+              __builtin_prefetch(own + (kPrefetchAhead + int64_t{step[i + kPrefetchAhead]}) * kBytesPerPixel, 1);
+            if (!inside[i]) continue;
+            ExchangeColours<kExchange>(own, own + int64_t{step[i]} * kBytesPerPixel, true, blend);
+          }
+          continue;
+        }
         size_t i = 0;
         for (int64_t x = x0; x < x1; ++x) {
-          uint8_t* own = image.At(x, y);
-          if (image.Protected(own)) continue;
+          uint8_t* own = at(x, y);
+          if (own[kMaskByte] != 0) continue;
           const int64_t partnerX = x - column[i];
           const int64_t partnerY = y - row[i];
           ++i;
-          if (partnerX < 0 || partnerX >= image.width || partnerY < 0 || partnerY >= image.height) continue;
-          uint8_t* partner = image.At(partnerX, partnerY);
-          ExchangeColours<kExchange>(own, partner, !image.Protected(partner), blend);
+          if (partnerX < 0 || partnerX >= width || partnerY < 0 || partnerY >= height) continue;
+          uint8_t* partner = at(partnerX, partnerY);
+          ExchangeColours<kExchange>(own, partner, partner[kMaskByte] == 0, blend);
         }
       }
     }

@@ -136,12 +136,19 @@ HRESULT RankFilter(ImageState& state, const ImageView& image, int32_t s, double 
     // Row y gets the rank of `a` and, when there is one, `b`, blended with
     // its old colours.
     auto finish = [&](int64_t y, const uint8_t* a, const uint8_t* b) {
+      uint8_t* out = image.Row(y);
+      if (blend.KeepsFiltered()) {
+        // The rank itself is stored, from where it is.
+        if (b != nullptr) RankBytes<Rank>(a, b, ranked, rowBytes);
+        effects::StoreColours(b != nullptr ? ranked : a, out, static_cast<size_t>(width), image.useMask);
+        return;
+      }
       if (b != nullptr) {
         RankBytes<Rank>(a, b, ranked, rowBytes);
       } else {
         std::memcpy(ranked, a, rowBytes);
       }
-      effects::StoreFiltered(image.Row(y), ranked, image.Row(y), static_cast<size_t>(width), blend, image.useMask);
+      effects::StoreFiltered(out, ranked, out, static_cast<size_t>(width), blend, image.useMask);
     };
     for (int64_t j = 0; j < block; ++j) rankRow(j, slot(current, j));
     runBackwards(current);

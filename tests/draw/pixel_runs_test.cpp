@@ -62,6 +62,21 @@ TEST(PixelRuns, CopyColourRunKeepsTheTargetsMaskBytes) {
       }
 }
 
+TEST(PixelRuns, FillColourRunKeepsTheTargetsMaskBytes) {
+  std::mt19937 rng(35);
+  for (VectorUnit form : VectorUnitsHere())
+    for (int64_t count = 0; count <= 70; ++count) {
+      const size_t to = rng() % 64;
+      const uint32_t colour = static_cast<uint32_t>(rng());  // the top byte is not used
+      std::vector<uint8_t> target = RandomBytes(kGuard + to + 4 * static_cast<size_t>(count) + kGuard, rng);
+      std::vector<uint8_t> want = target;
+      for (size_t i = 0; i < static_cast<size_t>(count); ++i)
+        for (size_t k = 0; k < 3; ++k) want[kGuard + to + 4 * i + k] = static_cast<uint8_t>(colour >> (8 * k));
+      FillColourRun(target.data() + kGuard + to, colour, count, form);
+      ASSERT_EQ(target, want) << Name(form) << " count " << count;
+    }
+}
+
 ChannelTables RandomTables(std::mt19937& rng) {
   ChannelTables t;
   for (auto& table : t.table)

@@ -61,6 +61,13 @@ const FormCase kFormCases[] = {
        return std::pair{std::function<HRESULT(IVideoTransform*)>([=](IVideoTransform* o) { return o->EffectGaussianBlur(c, s); }),
                         std::function<Picture(const Picture&, bool)>([=](const Picture& in, bool m) { return reference::GaussianBlur(in, m, c, s); })};
      }},
+    {"EffectMotionBlur", [](std::mt19937& rng) {
+       // Angles near the rows and near the columns, so that both ways of summing run.
+       const double c = Completeness(rng), g = rng() % 2 == 0 ? Real(rng, -30, 30) : Real(rng, 60, 120),
+                    d = Real(rng, -5, 60);
+       return std::pair{std::function<HRESULT(IVideoTransform*)>([=](IVideoTransform* o) { return o->EffectMotionBlur(c, g, d); }),
+                        std::function<Picture(const Picture&, bool)>([=](const Picture& in, bool m) { return reference::MotionBlur(in, m, c, g, d); })};
+     }},
     {"EffectEmboss", [](std::mt19937& rng) {
        const double c = Completeness(rng), g = Real(rng, -400, 400), d = Real(rng, -20, 60), a = Real(rng, -10, 150);
        return std::pair{std::function<HRESULT(IVideoTransform*)>([=](IVideoTransform* o) { return o->EffectEmboss(c, g, d, a); }),
