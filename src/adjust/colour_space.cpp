@@ -71,10 +71,14 @@ void SaturationPixelsPlain(const ImageView& image, double k) {
 }
 
 // The form to run: the one asked for, or the best one below it that the
-// processor has.  The AVX-512 colorize needs VBMI; without it AVX2 serves.
-// Hue and saturation have no AVX-512 form of their own yet.
+// processor has.  The AVX-512 forms need VBMI besides; without it AVX2
+// serves.
 namespace {
-VectorUnit FormHere(VectorUnit unit) { return LowerVectorUnit(unit, ProcessorVectorUnit()); }
+VectorUnit FormHere(VectorUnit unit) {
+  unit = LowerVectorUnit(unit, ProcessorVectorUnit());
+  if (unit == VectorUnit::Avx512 && !HasByteTablePermutes()) return VectorUnit::Avx2;
+  return unit;
+}
 }  // namespace
 
 void GrayscalePixels(const ImageView& image, double p, bool desaturate, VectorUnit unit) {
@@ -86,20 +90,27 @@ void GrayscalePixels(const ImageView& image, double p, bool desaturate, VectorUn
 }
 
 void ColorizePixels(const ImageView& image, double p, const ColorizeTables& tables, VectorUnit unit) {
-  unit = FormHere(unit);
-  if (unit == VectorUnit::Avx512 && HasByteTablePermutes()) return ColorizeAvx512(image, p, tables);
-  if (unit >= VectorUnit::Avx2) return ColorizeAvx2(image, p, tables);
-  ColorizePixelsPlain(image, p, tables);
+  switch (FormHere(unit)) {
+    case VectorUnit::Avx512: return ColorizeAvx512(image, p, tables);
+    case VectorUnit::Avx2: return ColorizeAvx2(image, p, tables);
+    default: return ColorizePixelsPlain(image, p, tables);
+  }
 }
 
 void HuePixels(const ImageView& image, double p, double angle, VectorUnit unit) {
-  if (FormHere(unit) >= VectorUnit::Avx2) return HueAvx2(image, p, angle);
-  HuePixelsPlain(image, p, angle);
+  switch (FormHere(unit)) {
+    case VectorUnit::Avx512: return HueAvx512(image, p, angle);
+    case VectorUnit::Avx2: return HueAvx2(image, p, angle);
+    default: return HuePixelsPlain(image, p, angle);
+  }
 }
 
 void SaturationPixels(const ImageView& image, double k, VectorUnit unit) {
-  if (FormHere(unit) >= VectorUnit::Avx2) return SaturationAvx2(image, k);
-  SaturationPixelsPlain(image, k);
+  switch (FormHere(unit)) {
+    case VectorUnit::Avx512: return SaturationAvx512(image, k);
+    case VectorUnit::Avx2: return SaturationAvx2(image, k);
+    default: return SaturationPixelsPlain(image, k);
+  }
 }
 
 }  // namespace adjust

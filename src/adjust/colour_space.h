@@ -51,10 +51,12 @@ void ColorizeAvx512(const ImageView& image, double p, const ColorizeTables& tabl
 void HuePixels(const ImageView& image, double p, double angle, VectorUnit unit);
 void HuePixelsPlain(const ImageView& image, double p, double angle);
 void HueAvx2(const ImageView& image, double p, double angle);
+void HueAvx512(const ImageView& image, double p, double angle);
 
 // AdjustSaturation with k = (level * p) * 0.01.
 void SaturationPixels(const ImageView& image, double k, VectorUnit unit);
 void SaturationPixelsPlain(const ImageView& image, double k);
 void SaturationAvx2(const ImageView& image, double k);
+void SaturationAvx512(const ImageView& image, double k);
 
 }  // namespace vorlane::adjust

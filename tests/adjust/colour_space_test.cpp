@@ -196,6 +196,11 @@ TEST(ColourSpaceVector, HueOnEveryColour) {
   ExpectSameOnEveryColour(
       "hue", [](const ImageView& v) { adjust::HuePixelsPlain(v, 0.8, 360.0); },
       [](const ImageView& v, VectorUnit u) { adjust::HuePixels(v, 0.8, 360.0, u); });
+  // No turn: the hues of the pieces' edges, where rounding puts two channels
+  // of some colours on the slopes of HueToChannel.
+  ExpectSameOnEveryColour(
+      "hue", [](const ImageView& v) { adjust::HuePixelsPlain(v, 1.0, 0.0); },
+      [](const ImageView& v, VectorUnit u) { adjust::HuePixels(v, 1.0, 0.0, u); });
 }
 
 // k = (level * p) * 0.01 for levels 50, -70 and 100 at p = 1.
