@@ -58,11 +58,13 @@ def cluster(folder, workers=3):
 
     client = None
     try:
-        start("dask-scheduler", "--host", "127.0.0.1", "--port", "0", "--no-dashboard",
-              "--scheduler-file", str(address_file), "--idle-timeout", str(PROCESS_LIFETIME))
+        # Their diagnostics servers listen on 127.0.0.1 as well, on any free port.
+        local = ["--host", "127.0.0.1", "--no-dashboard", "--dashboard-address", "127.0.0.1:0"]
+        start("dask-scheduler", *local, "--port", "0", "--scheduler-file", str(address_file),
+              "--idle-timeout", str(PROCESS_LIFETIME))
         for i in range(workers):
-            start("dask-worker", "--scheduler-file", str(address_file), "--host", "127.0.0.1",
-                  "--nthreads", "1", "--no-nanny", "--no-dashboard", "--name", f"worker-{i}",
+            start("dask-worker", *local, "--scheduler-file", str(address_file),
+                  "--nthreads", "1", "--no-nanny", "--name", f"worker-{i}",
                   "--death-timeout", "30", "--local-directory", str(folder / f"worker-{i}"))
         deadline = time.monotonic() + 60
         while not address_file.exists():

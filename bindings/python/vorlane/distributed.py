@@ -171,8 +171,10 @@ def _join(parts, output, codec, work):
 
 def _local_cluster(workers):
     from distributed import LocalCluster
+    # Everything, the diagnostics servers too, on 127.0.0.1 and free ports.
     return LocalCluster(n_workers=workers or os.cpu_count() or 1, threads_per_worker=1, processes=True,
-                        host="127.0.0.1", dashboard_address=None)
+                        host="127.0.0.1", dashboard_address="127.0.0.1:0",
+                        worker_dashboard_address="127.0.0.1:0")
 
 
 def render(input, output, ops, client=None, segment_frames=DEFAULT_SEGMENT_FRAMES, codec=None,
