@@ -362,6 +362,7 @@ void ZoomPicture(const ImageView& image, const uint8_t* scratch, double scale, V
   if (inverse == inverse) {
 #if VORLANE_HAS_X86_VECTORS
     if (vectors == VectorUnit::Avx512) return ZoomPictureAvx512(image, scratch, columns, rows);
+    if (vectors == VectorUnit::Avx2) return ZoomPictureAvx2(image, scratch, columns, rows);
 #endif
   }
   (void)vectors;
