@@ -324,6 +324,18 @@ HRESULT Emboss(ImageState& state, const ImageView& image, const uint8_t* source,
   if (rows == nullptr) return E_OUTOFMEMORY;
   const VectorUnit unit = state.VectorUnitToUse();
   const bool shuffles = unit == VectorUnit::Avx512 && HasByteShuffles();
+  // Without the byte shuffles, one lookup per byte in a table of the stored
+  // byte for every own value and e (the blend of the two) costs less than a
+  // relief lookup and a blend.
+  std::vector<uint8_t> stored;
+  if (!shuffles && !blend.KeepsFiltered()) {
+    const BlendTable table(p);
+    stored.resize(256 * 256);
+    for (int src = 0; src < 256; ++src)
+      for (int e = 0; e < 256; ++e)
+        stored[static_cast<size_t>(src * 256 + e)] = table(static_cast<uint8_t>(src), relief[e]);
+  }
+  const uint8_t* __restrict storedTable = stored.data();
   effects::RunVectorForm(unit, [&]() VORLANE_FORM_BODY {
     uint8_t* e = rows;
     uint8_t* v = rows + rowBytes;
@@ -339,8 +351,12 @@ HRESULT Emboss(ImageState& state, const ImageView& image, const uint8_t* source,
       }
       if (shuffles) {
         LookUpRowVbmi(relief, e, v, rowBytes);
-      } else {
+      } else if (storedTable == nullptr) {
         for (size_t i = 0; i < rowBytes; ++i) v[i] = relief[e[i]];
+      } else {
+        for (size_t i = 0; i < rowBytes; ++i) v[i] = storedTable[own[i] * 256 + e[i]];
+        effects::StoreColours(v, image.Row(y), width, image.useMask);
+        continue;
       }
       effects::StoreFiltered(own, v, image.Row(y), width, blend, image.useMask);
     }
