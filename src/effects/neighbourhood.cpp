@@ -1,15 +1,18 @@
 // Neighbourhood filters: EffectBlur, EffectSharpen, EffectGaussianBlur and
 // EffectEmboss (EffectMotionBlur has its own file).
 //
-// Blur, sharpen and emboss read every neighbour from the ScratchCopy, so the
-// result never depends on the order of the writes; they skip protected pixels (MaskByte in the copy non-zero) yet still read them as
-// neighbours.  The Gaussian blur works in place on Pixels through an
-// intermediate plane and, with UseMask on, keeps the blur only on the pixels
-// whose MaskByte is non-zero.  None of them writes MaskByte.
+// Every neighbour is read as it was before the call, so the result never
+// depends on the order of the writes: the emboss, whose samples may lie far
+// away, reads them from the ScratchCopy; the blur and the sharpen reach only
+// one row either way and keep the old values of the rows they have written
+// in two rows of working memory.  They skip protected pixels (MaskByte
+// non-zero) yet still read them as neighbours.  The Gaussian blur goes
+// through a private plane and, with UseMask on, keeps the blur only on the
+// pixels whose MaskByte is non-zero.  None of them writes MaskByte.  Each
+// kernel runs in the vector form the object asks for (effects/vector_forms.h).
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <memory>
 #include <vector>
 
 #include "core/numeric.h"
@@ -25,7 +28,6 @@ namespace {
 
 using effects::BlendRule;
 using effects::BlendTable;
-using effects::BoundedDivider;
 using effects::ClampReal;
 using effects::CountInRange;
 using effects::EdgeClamp;
