@@ -10,6 +10,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -99,6 +100,24 @@ const NamedMaker kMakers[] = {
        const LONG color = a.Color();
        const double c = a.Completeness();
        return [=](IVideoTransform* o) { return o->DrawBorder(c, color, size, type); };
+     }},
+    {"DrawImage", [](Arguments& a) -> Call {
+       const int32_t ow = 1 + static_cast<int32_t>(a.rng() % (a.width + 12)), oh = 1 + static_cast<int32_t>(a.rng() % (a.height + 6));
+       Picture overlay = RandomPicture(ow, oh, a.rng());
+       // A key that some overlay pixels have, so that both kinds of pixel meet in a group of four.
+       for (size_t i = 0; i < overlay.bytes.size(); i += 4 * (1 + a.rng() % 5))
+         overlay.bytes[i] = 9, overlay.bytes[i + 1] = 8, overlay.bytes[i + 2] = 7;  // Color 0x090807
+       const LONG keys[] = {-1, 0x090807, static_cast<LONG>(a.rng() & 0xFFFFFF), kMin};
+       const LONG key = keys[a.rng() % std::size(keys)];
+       const LONG alphas[] = {0, 255, 128, 1, -40, 300, kMax, kMin, 1 << 24};
+       const LONG alpha = alphas[a.rng() % std::size(alphas)];
+       const LONG left = static_cast<LONG>(a.rng() % (a.width + 20)) - 10 - ow / 2, top = static_cast<LONG>(a.rng() % (a.height + 20)) - 10 - oh / 2;
+       const double c = a.Completeness();
+       const std::shared_ptr<SAFEARRAY> array(MakeImageArray(overlay).release(), SafeArrayDestroy);
+       return [=](IVideoTransform* o) {
+         SAFEARRAY* raw = array.get();
+         return o->DrawImage(c, left, top, &raw, key, alpha);
+       };
      }},
     {"DrawMovObject", [](Arguments& a) -> Call {
        static const std::vector<int32_t> types = MovableTypes();
