@@ -54,6 +54,20 @@ const KernelBenchmark kKernelBenchmarks[] = {
        for (int i = 0; i < 256; ++i) table[i] = static_cast<uint8_t>(255 - i);
        adjust::ApplyTable(v, table, unit);
      }},
+    {"BM_GrayscaleKernel", [](const ImageView& v, VectorUnit unit) { adjust::GrayscalePixels(v, 0.7, false, unit); }},
+    {"BM_ColorizeKernel",
+     [](const ImageView& v, VectorUnit unit) {
+       adjust::ColorizeTables tables;
+       for (int32_t i = 0; i < 256; ++i) {
+         tables.red[i] = LowByte(MulDiv(200, i, 255));
+         tables.green[i] = LowByte(MulDiv(100, i, 255));
+         tables.blue[i] = LowByte(MulDiv(30, i, 255));
+       }
+       adjust::ColorizePixels(v, 0.7, tables, unit);
+     }},
+    {"BM_HueKernel", [](const ImageView& v, VectorUnit unit) { adjust::HuePixels(v, 1.0, 30.0, unit); }},
+    {"BM_SaturationKernel",
+     [](const ImageView& v, VectorUnit unit) { adjust::SaturationPixels(v, (50 * 0.7) * 0.01, unit); }},
 };
 
 const char* UnitName(VectorUnit unit) {

@@ -9,24 +9,16 @@
 using namespace vorlane;
 using namespace vorlane::fuzz;
 
-namespace {
-
-const std::string& MaskFile() {
-  static const std::string file = ScratchFile("mask.png");  // fixed for the process
-  return file;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const std::string file = ScratchFile("mask.png");  // fixed for the process
   const std::vector<uint8_t> bytes(data, data + size);
   try {
     cli::Image image = cli::DecodePicture(bytes, "input");
     FUZZ_CHECK(image.width() >= 2 && image.height() >= 2);
     FUZZ_CHECK(static_cast<uint64_t>(image.width()) * image.height() * 4 <= INT32_MAX);
     for (size_t i = 3; i < image.byteSize(); i += 4) FUZZ_CHECK(image.bytes()[i] == 0);
-    WriteScratch(MaskFile(), data, size);
-    cli::ReadMask(MaskFile(), image);
+    WriteScratch(file, data, size);
+    cli::ReadMask(file, image);
   } catch (const cli::CliError& error) {
     FUZZ_CHECK(error.what()[0] != '\0');
   }

@@ -11,11 +11,6 @@ using namespace vorlane::fuzz;
 
 namespace {
 
-const std::string& LibraryFile() {
-  static const std::string file = ScratchFile("library.tlb");  // fixed for the process
-  return file;
-}
-
 void FreeStrings(BSTR a, BSTR b, BSTR c) {
   SysFreeString(a);
   SysFreeString(b);
@@ -72,8 +67,9 @@ void WalkInfo(ITypeInfo* info, int depth) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  WriteScratch(LibraryFile(), data, size);
-  const std::u16string path(LibraryFile().begin(), LibraryFile().end());
+  static const std::string file = ScratchFile("library.tlb");  // fixed for the process
+  WriteScratch(file, data, size);
+  const std::u16string path(file.begin(), file.end());
   ITypeLib* lib = nullptr;
   if (LoadTypeLib(path.c_str(), &lib) != S_OK || lib == nullptr) return 0;
   TLIBATTR* attr = nullptr;

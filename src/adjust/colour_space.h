@@ -3,7 +3,7 @@
 // MaskByte.
 //
 // Each kernel has a plain form, one pixel at a time (the reference for its
-// result), and vector forms (AVX2, AVX-512) that process sixteen pixels per
+// result), and vector forms (AVX2, AVX-512) that process 16 or 32 pixels per
 // step with the same IEEE operations in the same order and precision, which
 // must give the same bytes (the tests compare them on every colour).  The
 // entry points without a suffix run the form `unit` names, or the best one

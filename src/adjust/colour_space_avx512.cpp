@@ -1,21 +1,25 @@
-// AVX-512 forms of the gray-level and colorize kernels: sixteen pixels per
-// step, the channels as 32-bit lanes of one register and as doubles in two,
-// each lane doing the plain form's IEEE operations in its order.
-// - The luminance is computed in doubles exactly as Luminance does.
+// AVX-512 forms of the colour-space kernels: 32 pixels per step, two
+// registers of sixteen whose chains of operations overlap, each lane doing
+// the plain form's IEEE operations in its order.
+// - Gray levels and colorize hold the channels of sixteen pixels as 32-bit
+//   lanes of one register and as doubles in two; the luminance is computed
+//   in doubles exactly as Luminance does.
 // - The lightness trunc((max + min) * 0.5) is (max + min) >> 1 in integers:
 //   max + min is a whole number below 511, so halving it is exact and the
 //   truncation of a non-negative value is the floor.
 // - The colorize tables are looked up by the luminance with byte permutes
 //   (VBMI), four 64-byte registers per table, as in the table lookups.
+// - Hue and saturation: see the HSL round trip below.
 // The last pixels go through masked loads and stores of the same step.
 #include "adjust/colour_space.h"
-
-#include <type_traits>
 
 #include "adjust/hsl.h"
 
 #if VORLANE_HAS_X86_VECTORS
 #include <immintrin.h>
+// GCC 12 takes the deliberately undefined source operand inside some AVX-512
+// intrinsics for an uninitialized variable once they are inlined here.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
 
 namespace vorlane::adjust {
@@ -31,7 +35,8 @@ namespace {
 #define VORLANE_VBMI_INLINE \
   __attribute__((target("avx2,bmi,bmi2,popcnt,avx512f,avx512bw,avx512vl,prefer-vector-width=512,avx512vbmi"), always_inline))
 
-constexpr size_t kStepPixels = 16;
+constexpr size_t kStepPixels = 16;  // pixels in one register
+constexpr int kStepVectors = 2;     // registers of pixels in one step
 
 // Sixteen whole numbers as doubles, in two halves of eight.
 struct Doubles {
@@ -83,25 +88,24 @@ VORLANE_VBMI_INLINE inline void WriteStep(const ImageView& image, uint8_t* at, _
   _mm512_mask_storeu_epi32(at, inside, _mm512_or_si512(colour, _mm512_and_si512(old, maskBytes)));
 }
 
-// Runs `step(pixels, colours)` on every run of 16 * N pixels, N registers of
-// sixteen (the last few through masked loads and stores), and writes the
-// colours it gives.  Several registers a step let the processor overlap
-// their chains of operations.
-template <int N, class Step>
+// Runs `step(pixels, colours)` on every run of kStepVectors registers of
+// sixteen pixels (the last few through masked loads and stores) and writes
+// the colours it gives.
+template <class Step>
 VORLANE_VBMI_INLINE inline void ForEachStep(const ImageView& image, Step&& step) {
   const size_t count = image.PixelCount();
-  for (size_t i = 0; i < count; i += kStepPixels * N) {
-    uint8_t* at[N];
-    __mmask16 inside[N];
-    __m512i old[N], colour[N];
-    for (int k = 0; k < N; ++k) {
+  for (size_t i = 0; i < count; i += kStepPixels * kStepVectors) {
+    uint8_t* at[kStepVectors];
+    __mmask16 inside[kStepVectors];
+    __m512i old[kStepVectors], colour[kStepVectors];
+    for (int k = 0; k < kStepVectors; ++k) {
       const size_t first = i + kStepPixels * k;
       at[k] = image.pixels + (first < count ? first : i) * kBytesPerPixel;
       inside[k] = first < count ? StepInside(count, first) : __mmask16{0};
       old[k] = _mm512_maskz_loadu_epi32(inside[k], at[k]);
     }
     step(old, colour);
-    for (int k = 0; k < N; ++k) WriteStep(image, at[k], inside[k], old[k], colour[k]);
+    for (int k = 0; k < kStepVectors; ++k) WriteStep(image, at[k], inside[k], old[k], colour[k]);
   }
 }
 
@@ -127,10 +131,10 @@ VORLANE_VBMI_INLINE inline __m512i LookUp(const ByteTable& t, __m512i index) {
 }
 
 
-// The HSL round trip of hue and saturation, 32 lanes at a time (lane n for
-// pixel n of the step): float lanes are two __m512 (F), double lanes four
-// __m512d (D).  Each operation is a few independent instructions, one per
-// register, which lets the processor overlap the long chains of the
+// The HSL round trip of hue and saturation, a step of 32 lanes at a time
+// (lane n for pixel n of the step): float lanes are two __m512 (F), double
+// lanes four __m512d (D).  Each operation is a few independent instructions,
+// one per register, which lets the processor overlap the long chains of the
 // conversion.  A comparison gives one 32-bit mask whose bit n stands for
 // lane n in both kinds, so masks of float and of double comparisons combine
 // freely.
@@ -138,13 +142,12 @@ VORLANE_VBMI_INLINE inline __m512i LookUp(const ByteTable& t, __m512i index) {
 // runs in float lanes (for +, -, * and / of two floats, rounding the exact
 // result to double and then to float gives the float operation's own
 // result); chains of operations between two stores run in double lanes.
-constexpr int kHslVectors = 2;  // pixel registers, and float registers, per step
-using M = std::conditional_t<(16 * kHslVectors > 32), uint64_t, uint32_t>;
+using M = uint32_t;
 struct F {
-  __m512 v[kHslVectors];
+  __m512 v[kStepVectors];
 };
 struct D {
-  __m512d v[2 * kHslVectors];
+  __m512d v[2 * kStepVectors];
 };
 
 VORLANE_VBMI_INLINE inline D Splat(double x) {
@@ -159,7 +162,7 @@ VORLANE_VBMI_INLINE inline F SplatF(float x) {
 }
 VORLANE_VBMI_INLINE inline D Wide(const F& a) {
   D r;
-  for (int i = 0; i < kHslVectors; ++i) {
+  for (int i = 0; i < kStepVectors; ++i) {
     r.v[2 * i] = _mm512_cvtps_pd(_mm512_castps512_ps256(a.v[i]));
     r.v[2 * i + 1] = _mm512_cvtps_pd(_mm256_castpd_ps(_mm512_extractf64x4_pd(_mm512_castps_pd(a.v[i]), 1)));
   }
@@ -168,7 +171,7 @@ VORLANE_VBMI_INLINE inline D Wide(const F& a) {
 // Doubles rounded to float: a store into a float.
 VORLANE_VBMI_INLINE inline F Narrow(const D& a) {
   F r;
-  for (int i = 0; i < kHslVectors; ++i) {
+  for (int i = 0; i < kStepVectors; ++i) {
     const __m256 low = _mm512_cvtpd_ps(a.v[2 * i]), high = _mm512_cvtpd_ps(a.v[2 * i + 1]);
     r.v[i] = _mm512_castpd_ps(
         _mm512_insertf64x4(_mm512_castps_pd(_mm512_castps256_ps512(low)), _mm256_castps_pd(high), 1));
@@ -178,11 +181,11 @@ VORLANE_VBMI_INLINE inline F Narrow(const D& a) {
 
 #define VORLANE_LANE_OP(op, pd, ps)                                            \
   VORLANE_VBMI_INLINE inline D op(D a, const D& b) {                         \
-    for (int i = 0; i < 2 * kHslVectors; ++i) a.v[i] = pd(a.v[i], b.v[i]);     \
+    for (int i = 0; i < 2 * kStepVectors; ++i) a.v[i] = pd(a.v[i], b.v[i]);     \
     return a;                                                                  \
   }                                                                            \
   VORLANE_VBMI_INLINE inline F op(F a, const F& b) {                         \
-    for (int i = 0; i < kHslVectors; ++i) a.v[i] = ps(a.v[i], b.v[i]);         \
+    for (int i = 0; i < kStepVectors; ++i) a.v[i] = ps(a.v[i], b.v[i]);         \
     return a;                                                                  \
   }
 VORLANE_LANE_OP(operator+, _mm512_add_pd, _mm512_add_ps)
@@ -196,13 +199,13 @@ VORLANE_LANE_OP(Min, _mm512_min_pd, _mm512_min_ps)
 template <int Predicate>
 VORLANE_VBMI_INLINE inline M Compare(const D& a, const D& b) {
   M m = 0;
-  for (int i = 0; i < 2 * kHslVectors; ++i) m |= M{_mm512_cmp_pd_mask(a.v[i], b.v[i], Predicate)} << (8 * i);
+  for (int i = 0; i < 2 * kStepVectors; ++i) m |= M{_mm512_cmp_pd_mask(a.v[i], b.v[i], Predicate)} << (8 * i);
   return m;
 }
 template <int Predicate>
 VORLANE_VBMI_INLINE inline M Compare(const F& a, const F& b) {
   M m = 0;
-  for (int i = 0; i < kHslVectors; ++i) m |= M{_mm512_cmp_ps_mask(a.v[i], b.v[i], Predicate)} << (16 * i);
+  for (int i = 0; i < kStepVectors; ++i) m |= M{_mm512_cmp_ps_mask(a.v[i], b.v[i], Predicate)} << (16 * i);
   return m;
 }
 template <class V>
@@ -214,12 +217,12 @@ VORLANE_VBMI_INLINE inline M NotLess(const F& a, const F& b) { return Compare<_C
 
 // ifTrue where the mask is set, ifFalse elsewhere.
 VORLANE_VBMI_INLINE inline D Select(M mask, const D& ifTrue, D ifFalse) {
-  for (int i = 0; i < 2 * kHslVectors; ++i)
+  for (int i = 0; i < 2 * kStepVectors; ++i)
     ifFalse.v[i] = _mm512_mask_blend_pd(static_cast<__mmask8>(mask >> (8 * i)), ifFalse.v[i], ifTrue.v[i]);
   return ifFalse;
 }
 VORLANE_VBMI_INLINE inline F Select(M mask, const F& ifTrue, F ifFalse) {
-  for (int i = 0; i < kHslVectors; ++i)
+  for (int i = 0; i < kStepVectors; ++i)
     ifFalse.v[i] = _mm512_mask_blend_ps(static_cast<__mmask16>(mask >> (16 * i)), ifFalse.v[i], ifTrue.v[i]);
   return ifFalse;
 }
@@ -340,12 +343,12 @@ struct HslStep {
   D blue, green, red;
   RgbUnit unit;
 };
-VORLANE_VBMI_INLINE inline HslStep LoadChannels(const __m512i (&px)[kHslVectors]) {
+VORLANE_VBMI_INLINE inline HslStep LoadChannels(const __m512i (&px)[kStepVectors]) {
   HslStep q;
   D* whole[3] = {&q.blue, &q.green, &q.red};
   F* unit[3] = {&q.unit.b, &q.unit.g, &q.unit.r};
   for (int c = 0; c < 3; ++c) {
-    for (int i = 0; i < kHslVectors; ++i) {
+    for (int i = 0; i < kStepVectors; ++i) {
       const __m512i channel = Channel(px[i], 8 * c);
       const Doubles x = ToDoubles(channel);
       whole[c]->v[2 * i] = x.half[0];
@@ -359,15 +362,12 @@ VORLANE_VBMI_INLINE inline HslStep LoadChannels(const __m512i (&px)[kHslVectors]
 // The new colours of a step from the blue, green and red values (whole
 // numbers or NaN before truncation).
 VORLANE_VBMI_INLINE inline void PackSteps(const D& blue, const D& green, const D& red,
-                                            __m512i (&colour)[kHslVectors]) {
-  for (int i = 0; i < kHslVectors; ++i) {
+                                            __m512i (&colour)[kStepVectors]) {
+  for (int i = 0; i < kStepVectors; ++i) {
     const auto part = [&](const D& v) VORLANE_VBMI_INLINE { return TruncLowBytes(Doubles{{v.v[2 * i], v.v[2 * i + 1]}}); };
     colour[i] = Pack(part(blue), part(green), part(red));
   }
 }
-
-// Registers of sixteen pixels a step of the gray-level and colorize kernels.
-constexpr int kGrayVectors = 1;
 
 // The new colour of sixteen pixels for AdjustGrayscale.
 VORLANE_VBMI_INLINE inline __m512i GrayStep(__m512i px, __m512d keep, __m512d share, bool desaturate) {
@@ -414,23 +414,23 @@ VORLANE_VBMI_INLINE inline __m512i ColorizeStep(__m512i px, __m512d keep, __m512
 
 VORLANE_TARGET_VBMI void GrayscaleAvx512(const ImageView& image, double p, bool desaturate) {
   const __m512d keep = _mm512_set1_pd(1.0 - p), share = _mm512_set1_pd(p);
-  ForEachStep<kGrayVectors>(image, [&](const __m512i (&px)[kGrayVectors], __m512i (&colour)[kGrayVectors]) VORLANE_VBMI_INLINE {
-    for (int k = 0; k < kGrayVectors; ++k) colour[k] = GrayStep(px[k], keep, share, desaturate);
+  ForEachStep(image, [&](const __m512i (&px)[kStepVectors], __m512i (&colour)[kStepVectors]) VORLANE_VBMI_INLINE {
+    for (int k = 0; k < kStepVectors; ++k) colour[k] = GrayStep(px[k], keep, share, desaturate);
   });
 }
 
 VORLANE_TARGET_VBMI void ColorizeAvx512(const ImageView& image, double p, const ColorizeTables& tables) {
   const __m512d keep = _mm512_set1_pd(1.0 - p), share = _mm512_set1_pd(p);
   const ByteTable tint[3] = {LoadTable(tables.blue), LoadTable(tables.green), LoadTable(tables.red)};
-  ForEachStep<kGrayVectors>(image, [&](const __m512i (&px)[kGrayVectors], __m512i (&colour)[kGrayVectors]) VORLANE_VBMI_INLINE {
-    for (int k = 0; k < kGrayVectors; ++k) colour[k] = ColorizeStep(px[k], keep, share, tint);
+  ForEachStep(image, [&](const __m512i (&px)[kStepVectors], __m512i (&colour)[kStepVectors]) VORLANE_VBMI_INLINE {
+    for (int k = 0; k < kStepVectors; ++k) colour[k] = ColorizeStep(px[k], keep, share, tint);
   });
 }
 
 VORLANE_TARGET_VBMI void HueAvx512(const ImageView& image, double p, double angle) {
   const D keep = Splat(1.0 - p), share = Splat(p), a = Splat(angle), scale = Splat(255.0);
   const F full = SplatF(360.0f), zero = SplatF(0.0f);
-  ForEachStep<kHslVectors>(image, [&](const __m512i (&px)[kHslVectors], __m512i (&colour)[kHslVectors]) VORLANE_VBMI_INLINE {
+  ForEachStep(image, [&](const __m512i (&px)[kStepVectors], __m512i (&colour)[kStepVectors]) VORLANE_VBMI_INLINE {
     const HslStep q = LoadChannels(px);
     const HslLanes hsl = RgbToHslLanes(q.unit.r, q.unit.g, q.unit.b);
     // RotateHue.
@@ -447,7 +447,7 @@ VORLANE_TARGET_VBMI void HueAvx512(const ImageView& image, double p, double angl
 VORLANE_TARGET_VBMI void SaturationAvx512(const ImageView& image, double k) {
   const D factor = Splat(k + 1.0), scale = Splat(255.0);
   const F zero = SplatF(0.0f), one = SplatF(1.0f);
-  ForEachStep<kHslVectors>(image, [&](const __m512i (&px)[kHslVectors], __m512i (&colour)[kHslVectors]) VORLANE_VBMI_INLINE {
+  ForEachStep(image, [&](const __m512i (&px)[kStepVectors], __m512i (&colour)[kStepVectors]) VORLANE_VBMI_INLINE {
     const HslStep q = LoadChannels(px);
     const HslLanes hsl = RgbToHslLanes(q.unit.r, q.unit.g, q.unit.b);
     // ScaleSaturation: below 0 gives 0, 1 and above (and NaN) give 1.

@@ -27,7 +27,14 @@ inline VectorUnit LowerVectorUnit(VectorUnit a, VectorUnit b) { return a < b ? a
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define VORLANE_HAS_X86_VECTORS 1
 #define VORLANE_TARGET_AVX2 __attribute__((target("avx2,bmi,bmi2,popcnt")))
+#if defined(__clang__)
+// Clang takes no tuning option in a target attribute (it would drop the whole
+// attribute): the same instructions, its own choice of vector width for loops
+// it vectorises itself.
+#define VORLANE_TARGET_AVX512 __attribute__((target("avx2,bmi,bmi2,popcnt,avx512f,avx512bw,avx512vl")))
+#else
 #define VORLANE_TARGET_AVX512 __attribute__((target("avx2,bmi,bmi2,popcnt,avx512f,avx512bw,avx512vl,prefer-vector-width=512")))
+#endif
 #else
 #define VORLANE_HAS_X86_VECTORS 0
 #define VORLANE_TARGET_AVX2

@@ -211,21 +211,34 @@ VORLANE_KERNEL void DivideRow(const Sum* __restrict sums, uint8_t* __restrict ou
 using PixelLanes = uint32_t __attribute__((vector_size(16)));
 inline PixelLanes Lanes(const uint8_t* px) { return PixelLanes{px[0], px[1], px[2], px[3]}; }
 
-// Blue, green and red of every pixel from `colours` into `out`; the MaskByte
-// of `out` stays, and with useMask a pixel whose MaskByte is non-zero keeps its
-// colour too.  Whole pixels as 32-bit words (MaskByte the high byte).
+// Which pixels keep their old colours when a row of new ones is stored: none,
+// those whose MaskByte is non-zero (the mask rule), or those whose MaskByte
+// is 0 (the Gaussian blur's reverse rule).
+enum class KeepColours { None, Marked, Unmarked };
+
+// Blue, green and red of every pixel from `colours` into `out`, except where
+// `keep` says; the MaskByte of `out` stays.  Whole pixels as 32-bit words
+// (MaskByte the high byte).
 static_assert(std::endian::native == std::endian::little, "pixels are read as little-endian words");
 constexpr uint32_t kColourBits = 0x00FFFFFFu;
-VORLANE_KERNEL void StoreColours(const uint8_t* __restrict colours, uint8_t* __restrict out, size_t pixels,
-                                 bool useMask) {
-  const uint32_t protectedBits = useMask ? ~kColourBits : 0u;
+VORLANE_KERNEL void StoreColoursKeeping(const uint8_t* __restrict colours, uint8_t* __restrict out, size_t pixels,
+                                        KeepColours keep) {
   for (size_t i = 0; i < pixels; ++i) {
     uint32_t c, o;
     std::memcpy(&c, colours + i * 4, 4);
     std::memcpy(&o, out + i * 4, 4);
-    const uint32_t stored = (o & protectedBits) != 0 ? o : (o & ~kColourBits) | (c & kColourBits);
+    const bool marked = (o & ~kColourBits) != 0;
+    const bool kept = keep == KeepColours::None ? false : (keep == KeepColours::Marked ? marked : !marked);
+    const uint32_t stored = kept ? o : (o & ~kColourBits) | (c & kColourBits);
     std::memcpy(out + i * 4, &stored, 4);
   }
+}
+
+// The same under the mask rule: with useMask a pixel whose MaskByte is
+// non-zero keeps its colour.
+VORLANE_KERNEL void StoreColours(const uint8_t* __restrict colours, uint8_t* __restrict out, size_t pixels,
+                                 bool useMask) {
+  StoreColoursKeeping(colours, out, pixels, useMask ? KeepColours::Marked : KeepColours::None);
 }
 
 // The filtered bytes f of a row of pixels, blended with the pixels' own

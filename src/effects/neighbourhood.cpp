@@ -204,21 +204,6 @@ VORLANE_KERNEL void BoxRow(const uint8_t* __restrict from, int64_t width, int32_
   for (size_t i = 0; i < rowBytes; ++i) means[i] = divide(high[i] - prefix[i]);
 }
 
-// The blurred colours of a row into the picture.  With UseMask the blur stays
-// only where MaskByte is non-zero, the reverse of the usual mask rule: a
-// pixel whose MaskByte is 0 keeps its old colours.  MaskByte is not written.
-VORLANE_KERNEL void StoreBlurred(const uint8_t* __restrict colours, uint8_t* __restrict out, size_t pixels,
-                                 bool useMask) {
-  for (size_t i = 0; i < pixels; ++i) {
-    uint32_t c, o;
-    std::memcpy(&c, colours + i * 4, 4);
-    std::memcpy(&o, out + i * 4, 4);
-    const bool keep = useMask && (o & ~effects::kColourBits) == 0;
-    const uint32_t stored = keep ? o : (o & ~effects::kColourBits) | (c & effects::kColourBits);
-    std::memcpy(out + i * 4, &stored, 4);
-  }
-}
-
 // V, H, V, H.  Each horizontal pass takes the rows of the vertical pass before
 // it as they come out, so one repetition reads its source once and writes its
 // result once: the first from Pixels into a private plane, the second from
@@ -244,7 +229,11 @@ HRESULT GaussianBlur(ImageState& state, const ImageView& image, int32_t r) {
     });
     BoxVertical(plane, width, height, r, divide, sums, vertical, [&](int64_t y, const uint8_t* means) {
       BoxRow(means, width, r, divide, prefix, horizontal);
-      StoreBlurred(horizontal, image.Row(y), static_cast<size_t>(width), image.useMask);
+      // With UseMask the blur stays only where MaskByte is non-zero, the
+      // reverse of the usual mask rule: a pixel whose MaskByte is 0 keeps its
+      // old colours.
+      effects::StoreColoursKeeping(horizontal, image.Row(y), static_cast<size_t>(width),
+                                   image.useMask ? effects::KeepColours::Unmarked : effects::KeepColours::None);
     });
   });
   return S_OK;

@@ -450,7 +450,7 @@ void ResamplePicture(const ImageView& image, const uint8_t* scratch, double scal
       for (int32_t x = 0; x < width; ++x, out += kBytesPerPixel) StorePixel(out, LoadPixel(out) & kMaskBits);
       continue;
     }
-    GatherRowColours(out, scratch + size_t(row) * rowBytes, columns.data(), width, true, vectors);
+    GatherRowColours(out, scratch + size_t(row) * rowBytes, width, columns.data(), width, true, vectors);
   }
 }
 

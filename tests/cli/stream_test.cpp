@@ -28,6 +28,24 @@ TEST(CliStream, FramesPassThroughInOrderForAnyNumberOfJobs) {
   }
 }
 
+// Eight jobs give what one job gives, frame for frame, with operations of
+// every family (text included) and the frame's progress in an argument.
+TEST(CliStream, EightJobsGiveWhatOneJobGives) {
+  const std::string input = Frames(64, 40, 24, 300);
+  std::string one;
+  for (const char* jobs : {"1", "8"}) {
+    const ToolResult r = RunTool({"stream", "--size", "64x40", "--frames", "24", "--jobs", jobs, "--font",
+                                  "DejaVu Sans 9 bold", "AdjustHue 1 40", "EffectBlur 1 30", "TransformRotate @ 30",
+                                  "DrawEllipse 1 3 3 30 20 0x00FF00 128 true",
+                                  "DrawTextA 1 2 2 'Vorlane @' font 0x0000FF 255"},
+                                 input);
+    ASSERT_EQ(r.status, 0) << "jobs " << jobs << ": " << r.err;
+    ASSERT_EQ(r.out.size(), input.size());
+    if (one.empty()) one = r.out;
+    else EXPECT_TRUE(r.out == one) << "jobs " << jobs;
+  }
+}
+
 TEST(CliStream, FramesOptionStopsAfterN) {
   const std::string input = Frames(4, 4, 5, 7);
   const ToolResult r = RunTool({"stream", "--size", "4x4", "--frames", "3", "--jobs", "2"}, input);

@@ -91,5 +91,48 @@ TEST(EffectOutOfMemory, EveryFailedAllocationLeavesThePictureUnchanged) {
   }
 }
 
+// An object that already holds working buffers from a smaller picture: the
+// larger picture needs larger blocks, and when one cannot be had the call
+// still fails cleanly; the next call, with memory, gives the normal result.
+TEST(EffectOutOfMemory, GrowingKeptBuffersThatFailLeavesThePictureUnchanged) {
+  using Call = std::function<HRESULT(IVideoTransform*)>;
+  const std::pair<const char*, Call> effects[] = {
+      {"EffectBlur", [](IVideoTransform* o) { return o->EffectBlur(0.7, 30); }},
+      {"EffectSharpen", [](IVideoTransform* o) { return o->EffectSharpen(1, 100); }},
+      {"EffectGaussianBlur", [](IVideoTransform* o) { return o->EffectGaussianBlur(1, 4); }},
+      {"EffectMotionBlur", [](IVideoTransform* o) { return o->EffectMotionBlur(1, 80, 9); }},
+      {"EffectEmboss", [](IVideoTransform* o) { return o->EffectEmboss(0.5, 30, 3, 50); }},
+      {"EffectMinimal", [](IVideoTransform* o) { return o->EffectMinimal(1, 3); }},
+      {"EffectMaximal", [](IVideoTransform* o) { return o->EffectMaximal(0.4, 1); }},
+  };
+  const Picture small = RandomPictureWithMask(5, 4, 40, 0.3);
+  const Picture large = RandomPictureWithMask(61, 47, 41, 0.3);
+  for (const auto& [name, call] : effects) {
+    const Picture normal = test::Run(large, call);
+    long failures = 0;
+    for (long failAt = 0;; ++failAt) {
+      ComPtr<IVideoTransform> object = NewTransform();
+      Load(object.get(), small);
+      ASSERT_EQ(call(object.get()), S_OK) << name;
+      Load(object.get(), large);
+      allocationsBeforeFailure = failAt;
+      const HRESULT hr = call(object.get());
+      const bool failed = allocationsBeforeFailure == -1;
+      allocationsBeforeFailure = -1;
+      if (!failed) {
+        EXPECT_EQ(hr, S_OK) << name;
+        EXPECT_EQ(FirstDifference(Fetch(object.get()), normal), "") << name;
+        break;
+      }
+      ++failures;
+      EXPECT_EQ(hr, E_OUTOFMEMORY) << name << " allocation " << failAt;
+      EXPECT_EQ(FirstDifference(Fetch(object.get()), large), "") << name << " allocation " << failAt;
+      EXPECT_EQ(call(object.get()), S_OK) << name;
+      EXPECT_EQ(FirstDifference(Fetch(object.get()), normal), "") << name << " after allocation " << failAt;
+    }
+    EXPECT_GT(failures, 0) << name << " took no new block for the larger picture";
+  }
+}
+
 }  // namespace
 }  // namespace vorlane::test

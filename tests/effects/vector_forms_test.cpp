@@ -139,5 +139,28 @@ TEST(VectorForms, EveryFormEqualsThePlainFormAndThePlainFormEqualsTheReference) 
   }
 }
 
+// One object through pictures that grow, shrink and grow again, every effect
+// in turn: the blocks it keeps are resized or reused, and every result equals
+// that of a fresh object.
+TEST(VectorForms, AnObjectKeepsGivingTheResultsOfAFreshOneAcrossSizesAndEffects) {
+  const Size sizes[] = {{150, 90, 1}, {3, 2, 1}, {41, 7, 1}, {2, 33, 1}, {300, 170, 1}, {17, 17, 1}};
+  std::mt19937 rng(2024);
+  ComPtr<IVideoTransform> object = NewTransform();
+  uint32_t pictureSeed = 900;
+  for (const Size& size : sizes) {
+    for (const FormCase& effect : kFormCases) {
+      const auto [call, expected] = effect.make(rng);
+      const bool useMask = rng() % 2 == 0;
+      const Picture input = RandomPictureWithMask(size.width, size.height, pictureSeed++, 0.3);
+      const Picture fresh = test::Run(input, [&](IVideoTransform* o) {
+        Impl(o).SetTickSource(&FixedTick);
+        return call(o);
+      }, S_OK, useMask);
+      ASSERT_EQ(FirstDifference(RunForm(object.get(), input, useMask, ProcessorVectorUnit(), call), fresh), "")
+          << effect.name << " " << size.width << "x" << size.height;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vorlane::test

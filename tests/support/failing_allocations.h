@@ -1,14 +1,20 @@
 // Making the n-th allocation inside one call fail: a replacement for the
-// global operator new that a test program arms around the call.
+// global operator new that a test program arms around the call.  It also
+// counts the blocks not yet deleted, for tests that check that objects leave
+// none of their allocations behind.
 //
 // Include this header in exactly one source file of a test program: it
 // defines the program's operator new and delete.
 #pragma once
 
+#include <atomic>
 #include <cstdlib>
 #include <new>
 
 namespace vorlane::test {
+
+// Blocks from operator new not yet deleted, in the whole program.
+inline std::atomic<long> liveBlocks{0};
 
 // Allocations still allowed before one fails; negative while disarmed.
 inline thread_local long allowedAllocations = -1;
@@ -32,7 +38,10 @@ void* operator new(std::size_t size) {
     throw std::bad_alloc();
   }
   if (allowed > 0) --allowed;
-  if (void* p = std::malloc(size ? size : 1)) return p;
+  if (void* p = std::malloc(size ? size : 1)) {
+    ++vorlane::test::liveBlocks;
+    return p;
+  }
   throw std::bad_alloc();
 }
 void* operator new[](std::size_t size) { return ::operator new(size); }
@@ -44,9 +53,17 @@ void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
   }
 }
 void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return ::operator new(size, tag); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+namespace vorlane::test {
+// Out of line: where it is inlined the compiler would take the free() for a
+// mismatched delete.
+[[gnu::noinline]] inline void FreeBlock(void* p) noexcept {
+  if (p != nullptr) --liveBlocks;
+  std::free(p);
+}
+}  // namespace vorlane::test
+void operator delete(void* p) noexcept { vorlane::test::FreeBlock(p); }
+void operator delete[](void* p) noexcept { vorlane::test::FreeBlock(p); }
+void operator delete(void* p, std::size_t) noexcept { vorlane::test::FreeBlock(p); }
+void operator delete[](void* p, std::size_t) noexcept { vorlane::test::FreeBlock(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { vorlane::test::FreeBlock(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { vorlane::test::FreeBlock(p); }
