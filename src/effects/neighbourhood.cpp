@@ -1,15 +1,18 @@
 // Neighbourhood filters: EffectBlur, EffectSharpen, EffectGaussianBlur and
 // EffectEmboss (EffectMotionBlur has its own file).
 //
-// Blur, sharpen and emboss read every neighbour from the ScratchCopy, so the
-// result never depends on the order of the writes; they skip protected pixels (MaskByte in the copy non-zero) yet still read them as
-// neighbours.  The Gaussian blur works in place on Pixels through an
-// intermediate plane and, with UseMask on, keeps the blur only on the pixels
-// whose MaskByte is non-zero.  None of them writes MaskByte.
+// Every neighbour is read as it was before the call, so the result never
+// depends on the order of the writes: the emboss, whose samples may lie far
+// away, reads them from the ScratchCopy; the blur and the sharpen reach only
+// one row either way and keep the old values of the rows they have written
+// in two rows of working memory.  They skip protected pixels (MaskByte
+// non-zero) yet still read them as neighbours.  The Gaussian blur goes
+// through a private plane and, with UseMask on, keeps the blur only on the
+// pixels whose MaskByte is non-zero.  None of them writes MaskByte.  Each
+// kernel runs in the vector form the object asks for (effects/vector_forms.h).
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <memory>
 #include <vector>
 
 #include "core/numeric.h"
@@ -25,7 +28,6 @@ namespace {
 
 using effects::BlendRule;
 using effects::BlendTable;
-using effects::BoundedDivider;
 using effects::ClampReal;
 using effects::CountInRange;
 using effects::EdgeClamp;
@@ -324,6 +326,18 @@ HRESULT Emboss(ImageState& state, const ImageView& image, const uint8_t* source,
   if (rows == nullptr) return E_OUTOFMEMORY;
   const VectorUnit unit = state.VectorUnitToUse();
   const bool shuffles = unit == VectorUnit::Avx512 && HasByteShuffles();
+  // Without the byte shuffles, one lookup per byte in a table of the stored
+  // byte for every own value and e (the blend of the two) costs less than a
+  // relief lookup and a blend.
+  std::vector<uint8_t> stored;
+  if (!shuffles && !blend.KeepsFiltered()) {
+    const BlendTable table(p);
+    stored.resize(256 * 256);
+    for (int src = 0; src < 256; ++src)
+      for (int e = 0; e < 256; ++e)
+        stored[static_cast<size_t>(src * 256 + e)] = table(static_cast<uint8_t>(src), relief[e]);
+  }
+  const uint8_t* __restrict storedTable = stored.data();
   effects::RunVectorForm(unit, [&]() VORLANE_FORM_BODY {
     uint8_t* e = rows;
     uint8_t* v = rows + rowBytes;
@@ -339,8 +353,12 @@ HRESULT Emboss(ImageState& state, const ImageView& image, const uint8_t* source,
       }
       if (shuffles) {
         LookUpRowVbmi(relief, e, v, rowBytes);
-      } else {
+      } else if (storedTable == nullptr) {
         for (size_t i = 0; i < rowBytes; ++i) v[i] = relief[e[i]];
+      } else {
+        for (size_t i = 0; i < rowBytes; ++i) v[i] = storedTable[own[i] * 256 + e[i]];
+        effects::StoreColours(v, image.Row(y), width, image.useMask);
+        continue;
       }
       effects::StoreFiltered(own, v, image.Row(y), width, blend, image.useMask);
     }
