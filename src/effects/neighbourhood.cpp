@@ -254,20 +254,35 @@ std::vector<int32_t> ShiftedCoordinates(int64_t size, double offset) {
   return coordinates;
 }
 
-// Columns [begin, end) over which both sample columns are the column itself
-// moved by a constant: there the samples of a row are two contiguous runs.
+// Columns [begin, end) over which each sample column either is the column
+// itself moved by a constant or stays at one column (where the edge rule holds
+// it at the border): there the samples of a row are a contiguous run or one
+// pixel repeated.
+struct SampleColumns {
+  bool moves;
+  int64_t value;  // the shift when the column moves, else the column
+  int64_t At(int64_t x) const { return moves ? x + value : value; }
+};
 struct ColumnRun {
   int64_t begin, end;
-  int64_t shift1, shift2;
+  SampleColumns first, second;
 };
 std::vector<ColumnRun> ColumnRuns(const std::vector<int32_t>& x1, const std::vector<int32_t>& x2) {
+  const int64_t width = static_cast<int64_t>(x1.size());
+  // The rule that starts at x: fixed when the next column samples the same
+  // place, else moving.
+  auto start = [&](const std::vector<int32_t>& c, int64_t x) {
+    const int64_t here = c[static_cast<size_t>(x)];
+    if (x + 1 < width && c[static_cast<size_t>(x + 1)] == here) return SampleColumns{false, here};
+    return SampleColumns{true, here - x};
+  };
   std::vector<ColumnRun> runs;
-  for (int64_t x = 0; x < static_cast<int64_t>(x1.size()); ++x) {
-    const int64_t s1 = x1[static_cast<size_t>(x)] - x, s2 = x2[static_cast<size_t>(x)] - x;
-    if (!runs.empty() && runs.back().shift1 == s1 && runs.back().shift2 == s2) {
+  for (int64_t x = 0; x < width; ++x) {
+    if (!runs.empty() && runs.back().first.At(x) == x1[static_cast<size_t>(x)] &&
+        runs.back().second.At(x) == x2[static_cast<size_t>(x)]) {
       runs.back().end = x + 1;
     } else {
-      runs.push_back({x, x + 1, s1, s2});
+      runs.push_back({x, x + 1, start(x1, x), start(x2, x)});
     }
   }
   return runs;
@@ -322,7 +337,7 @@ HRESULT Emboss(ImageState& state, const ImageView& image, const uint8_t* source,
   const std::vector<ColumnRun> runs = ColumnRuns(column1, column2);
   const size_t width = static_cast<size_t>(image.width);
   const size_t rowBytes = width * kBytesPerPixel;
-  uint8_t* rows = state.Working.Get(kEmbossSlot, 2 * rowBytes);
+  uint8_t* rows = state.Working.Get(kEmbossSlot, 4 * rowBytes);
   if (rows == nullptr) return E_OUTOFMEMORY;
   const VectorUnit unit = state.VectorUnitToUse();
   const bool shuffles = unit == VectorUnit::Avx512 && HasByteShuffles();
@@ -341,15 +356,27 @@ HRESULT Emboss(ImageState& state, const ImageView& image, const uint8_t* source,
   effects::RunVectorForm(unit, [&]() VORLANE_FORM_BODY {
     uint8_t* e = rows;
     uint8_t* v = rows + rowBytes;
+    uint8_t* repeatedFirst = rows + 2 * rowBytes;
+    uint8_t* repeatedSecond = rows + 3 * rowBytes;
     for (int64_t y = 0; y < image.height; ++y) {
       const uint8_t* own = source + static_cast<size_t>(y) * rowBytes;
       const uint8_t* first = source + static_cast<size_t>(row1[static_cast<size_t>(y)]) * rowBytes;
       const uint8_t* second = source + static_cast<size_t>(row2[static_cast<size_t>(y)]) * rowBytes;
       for (const ColumnRun& run : runs) {
         const size_t o = static_cast<size_t>(run.begin) * kBytesPerPixel;
-        HalvedDifferences(first + static_cast<size_t>(run.begin + run.shift1) * kBytesPerPixel,
-                          second + static_cast<size_t>(run.begin + run.shift2) * kBytesPerPixel,
-                          static_cast<size_t>(run.end - run.begin) * kBytesPerPixel, e + o);
+        const size_t pixels = static_cast<size_t>(run.end - run.begin);
+        // The samples of the run: in place where the column moves, else
+        // its one pixel repeated in a working row.
+        auto samples = [&](const uint8_t* line, const SampleColumns& columns, uint8_t* repeated) {
+          const uint8_t* at = line + static_cast<size_t>(columns.At(run.begin)) * kBytesPerPixel;
+          if (columns.moves) return at;
+          uint32_t pixel;
+          std::memcpy(&pixel, at, kBytesPerPixel);
+          for (size_t i = 0; i < pixels; ++i) std::memcpy(repeated + o + i * kBytesPerPixel, &pixel, kBytesPerPixel);
+          return static_cast<const uint8_t*>(repeated + o);
+        };
+        HalvedDifferences(samples(first, run.first, repeatedFirst), samples(second, run.second, repeatedSecond),
+                          pixels * kBytesPerPixel, e + o);
       }
       if (shuffles) {
         LookUpRowVbmi(relief, e, v, rowBytes);
