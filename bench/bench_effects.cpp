@@ -18,9 +18,10 @@ const std::vector<uint8_t>& PhotographicFrame() {
 // Times `call` on an object bound to a fresh copy of the photographic frame
 // each iteration (the copy is not timed).
 template <class Call>
-void RunOnPhotograph(benchmark::State& state, Call&& call) {
+void RunOnPhotograph(benchmark::State& state, Call&& call, VectorUnit form = VectorUnit::Avx512) {
   const std::vector<uint8_t>& photo = PhotographicFrame();
   FrameObject frame;
+  frame->State().VectorLimit = form;
   for (auto _ : state) {
     state.PauseTiming();
     std::memcpy(frame.Pixels(), photo.data(), photo.size());
@@ -54,6 +55,29 @@ void BM_Photo_EffectEmboss_05_45_4_50(benchmark::State& s) { RunOnPhotograph(s, 
 void BM_Photo_EffectEmboss_1_45_4_50(benchmark::State& s) { RunOnPhotograph(s, [](FrameObject& f) { return f->EffectEmboss(1, 45, 4, 50); }); }
 void BM_Photo_EffectMosaic_1_16(benchmark::State& s) { RunOnPhotograph(s, [](FrameObject& f) { return f->EffectMosaic(1, 16, VARIANT_FALSE); }); }
 void BM_Photo_EffectMotionBlur_1_22_5_50(benchmark::State& s) { RunOnPhotograph(s, [](FrameObject& f) { return f->EffectMotionBlur(1, 22.5, 50); }); }
+
+// Some of them in the AVX2 and the plain form, as a processor without
+// AVX-512 (or without AVX2) runs them.
+template <VectorUnit kForm>
+void BM_Form_EffectBlur_1_100(benchmark::State& s) { RunOnPhotograph(s, [](FrameObject& f) { return f->EffectBlur(1, 100); }, kForm); }
+template <VectorUnit kForm>
+void BM_Form_EffectGaussianBlur_1_10(benchmark::State& s) { RunOnPhotograph(s, [](FrameObject& f) { return f->EffectGaussianBlur(1, 10); }, kForm); }
+template <VectorUnit kForm>
+void BM_Form_EffectMinimal_1_1(benchmark::State& s) { RunOnPhotograph(s, [](FrameObject& f) { return f->EffectMinimal(1, 1); }, kForm); }
+template <VectorUnit kForm>
+void BM_Form_EffectNoise_1_50(benchmark::State& s) { RunOnPhotograph(s, [](FrameObject& f) { return f->EffectNoise(1, 50, VARIANT_FALSE); }, kForm); }
+template <VectorUnit kForm>
+void BM_Form_EffectEmboss_05_45_4_50(benchmark::State& s) { RunOnPhotograph(s, [](FrameObject& f) { return f->EffectEmboss(0.5, 45, 4, 50); }, kForm); }
+BENCHMARK_TEMPLATE(BM_Form_EffectBlur_1_100, VectorUnit::Avx2)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_Form_EffectBlur_1_100, VectorUnit::Plain)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_Form_EffectGaussianBlur_1_10, VectorUnit::Avx2)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_Form_EffectGaussianBlur_1_10, VectorUnit::Plain)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_Form_EffectMinimal_1_1, VectorUnit::Avx2)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_Form_EffectMinimal_1_1, VectorUnit::Plain)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_Form_EffectNoise_1_50, VectorUnit::Avx2)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_Form_EffectNoise_1_50, VectorUnit::Plain)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_Form_EffectEmboss_05_45_4_50, VectorUnit::Avx2)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_Form_EffectEmboss_05_45_4_50, VectorUnit::Plain)->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_Photo_EffectBlur_1_100)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Photo_EffectBlur_05_50)->Unit(benchmark::kMillisecond);

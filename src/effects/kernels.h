@@ -1,5 +1,7 @@
-// Pieces shared by the effects: argument clamps, the Completeness blend as a
-// table, exact division of bounded sums, and the edge rule.
+// Pieces shared by the effects: argument clamps, the Completeness blend (as a
+// table and per byte), exact division of bounded sums and of window sums, the
+// integer form of the 3 × 3 kernels' whole weights, the stores of a row of
+// colours under the mask rules, and the edge rule.
 //
 // Every effect reads its neighbourhood under one of two border rules:
 // the edge rule (a coordinate outside the picture is replaced by the nearest

@@ -214,7 +214,7 @@ bool FlipPictureInPlace(const ImageView& image, double p, bool vertical, VectorU
     std::vector<uint8_t> buffer(static_cast<size_t>(width) * kBytesPerPixel);
     for (int32_t y = 0; y < height; ++y) {
       std::memcpy(buffer.data(), image.Row(y), buffer.size());
-      GatherRowColours(image.Row(y), buffer.data(), lines.lastSource.data(), width, false, vectors);
+      GatherRowColours(image.Row(y), buffer.data(), width, lines.lastSource.data(), width, false, vectors);
     }
   }
   return true;

@@ -318,6 +318,122 @@ VORLANE_TARGET_AVX512 void RotatePictureAvx512(const ImageView& image, const uin
   }
 }
 
+// AVX2: the same on four pixels at a time.
+VORLANE_TARGET_AVX2 inline __m256d SmallToDouble4(__m256i v) {
+  const __m256i twoTo52 = _mm256_set1_epi64x(0x4330000000000000);
+  return _mm256_sub_pd(_mm256_castsi256_pd(_mm256_or_si256(v, twoTo52)), _mm256_castsi256_pd(twoTo52));
+}
+
+struct AxisLanes4 {
+  int outside, inside;  // one bit per lane
+  __m256i index;        // 64-bit lanes
+  __m256d fraction;
+};
+VORLANE_TARGET_AVX2 inline AxisLanes4 AxisLanesIfCertain4(__m256d position, __m256d e, int32_t size) {
+  const __m256d lo = _mm256_sub_pd(position, e), hi = _mm256_add_pd(position, e);
+  const __m256d sizeD = _mm256_set1_pd(size), zero = _mm256_setzero_pd();
+  AxisLanes4 a;
+  a.outside = _mm256_movemask_pd(_mm256_or_pd(_mm256_cmp_pd(hi, zero, _CMP_LT_OQ), _mm256_cmp_pd(lo, sizeD, _CMP_GE_OQ)));
+  const int within = _mm256_movemask_pd(_mm256_and_pd(_mm256_cmp_pd(lo, zero, _CMP_GE_OQ), _mm256_cmp_pd(hi, sizeD, _CMP_LT_OQ)));
+  // Where 0 <= lo <= hi < size, truncation is floor and fits 32 bits; other
+  // lanes are not used.
+  const __m128i loIndex = _mm256_cvttpd_epi32(lo), hiIndex = _mm256_cvttpd_epi32(hi);
+  a.inside = within & _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(loIndex, hiIndex)));
+  const __m128i onLast = _mm_cmpeq_epi32(loIndex, _mm_set1_epi32(size - 1));
+  const __m128i index = _mm_blendv_epi8(loIndex, _mm_set1_epi32(size - 2), onLast);
+  const __m256d moved = _mm256_blendv_pd(position, _mm256_sub_pd(position, _mm256_set1_pd(1.0)),
+                                         _mm256_castsi256_pd(_mm256_cvtepi32_epi64(onLast)));
+  a.fraction = _mm256_sub_pd(moved, _mm256_cvtepi32_pd(index));
+  a.index = _mm256_cvtepu32_epi64(index);
+  return a;
+}
+
+VORLANE_TARGET_AVX2 void RotatePictureAvx2(const ImageView& image, const uint8_t* scratch, double theta) {
+  const int32_t width = image.width, height = image.height;
+  const double cx = width * 0.5, cy = height * 0.5;
+  const double k = RotationFitFactor(width, height, theta);
+  const double c = std::cos(theta), s = std::sin(theta);
+  const int32_t blocks = width / 4;
+  std::vector<double> cdx(size_t(blocks) * 4), sdx(cdx.size()), adx(cdx.size());
+  for (size_t x = 0; x < cdx.size(); ++x) {
+    const double dx = double(int32_t(x)) - cx;
+    cdx[x] = c * dx;
+    sdx[x] = s * dx;
+    adx[x] = std::fabs(dx);
+  }
+  const size_t rowBytes = size_t(width) * kBytesPerPixel;
+  const __m256d kV = _mm256_set1_pd(k), cxV = _mm256_set1_pd(cx), cyV = _mm256_set1_pd(cy);
+  const __m256d one = _mm256_set1_pd(1.0), centreSum = _mm256_set1_pd(cx + cy);
+  const __m256d perReach = _mm256_set1_pd(kPerUnitOfReach), perCentre = _mm256_set1_pd(kPerUnitOfCentre);
+  const __m256d rounding = _mm256_set1_pd(kRoundingOfTheSum), twice255 = _mm256_set1_pd(2 * 255);
+  const __m256i rowStep = _mm256_set1_epi64x(int64_t(rowBytes));
+  const __m256i byteMask = _mm256_set1_epi64x(0xFF);
+  const __m256i laneBit = _mm256_setr_epi64x(1, 2, 4, 8);
+  const long long* base = reinterpret_cast<const long long*>(scratch);
+  for (int32_t y = 0; y < height; ++y) {
+    const double dy = y - cy;
+    const __m256d sdy = _mm256_set1_pd(s * dy), cdy = _mm256_set1_pd(c * dy), ady = _mm256_set1_pd(std::fabs(dy));
+    uint8_t* out = image.Row(y);
+    for (int32_t b = 0; b < blocks; ++b) {
+      const size_t x0 = size_t(b) * 4;
+      const __m256d sx = _mm256_add_pd(_mm256_mul_pd(kV, _mm256_sub_pd(_mm256_loadu_pd(cdx.data() + x0), sdy)), cxV);
+      const __m256d sy = _mm256_add_pd(_mm256_mul_pd(kV, _mm256_add_pd(_mm256_loadu_pd(sdx.data() + x0), cdy)), cyV);
+      const __m256d distance = _mm256_add_pd(_mm256_loadu_pd(adx.data() + x0), ady);
+      const __m256d reach = _mm256_mul_pd(distance, kV);
+      const __m256d e = _mm256_add_pd(
+          _mm256_mul_pd(perReach, _mm256_add_pd(_mm256_mul_pd(reach, _mm256_add_pd(distance, one)), one)),
+          _mm256_mul_pd(perCentre, _mm256_add_pd(centreSum, reach)));
+      const AxisLanes4 ax = AxisLanesIfCertain4(sx, e, width);
+      const AxisLanes4 ay = AxisLanesIfCertain4(sy, e, height);
+      const int black = ax.outside | ay.outside;
+      const int inside = ax.inside & ay.inside & ~black & 0xF;
+      int certain = black;
+      __m128i colour = _mm_setzero_si128();
+      if (inside != 0) {
+        const __m256i gatherMask = _mm256_cmpeq_epi64(_mm256_and_si256(_mm256_set1_epi64x(inside), laneBit), laneBit);
+        const __m256i offset = _mm256_add_epi64(_mm256_mul_epu32(ay.index, rowStep), _mm256_slli_epi64(ax.index, 2));
+        const __m256i low = _mm256_mask_i64gather_epi64(_mm256_setzero_si256(), base, offset, gatherMask, 1);
+        const __m256i high = _mm256_mask_i64gather_epi64(_mm256_setzero_si256(), base, _mm256_add_epi64(offset, rowStep), gatherMask, 1);
+        const __m256d fx = ax.fraction, fy = ay.fraction;
+        const __m256d gx = _mm256_sub_pd(one, fx), gy = _mm256_sub_pd(one, fy);
+        const __m256d d = _mm256_add_pd(_mm256_mul_pd(twice255, e), rounding);
+        int stable = inside;
+        for (int ch = 0; ch < 3; ++ch) {
+          const int shift = 8 * ch;
+          const __m256d p00 = SmallToDouble4(_mm256_and_si256(_mm256_srli_epi64(low, shift), byteMask));
+          const __m256d p10 = SmallToDouble4(_mm256_and_si256(_mm256_srli_epi64(low, shift + 32), byteMask));
+          const __m256d p01 = SmallToDouble4(_mm256_and_si256(_mm256_srli_epi64(high, shift), byteMask));
+          const __m256d p11 = SmallToDouble4(_mm256_and_si256(_mm256_srli_epi64(high, shift + 32), byteMask));
+          __m256d v = _mm256_mul_pd(_mm256_mul_pd(p11, fy), fx);
+          v = _mm256_add_pd(v, _mm256_mul_pd(_mm256_mul_pd(p01, gx), fy));
+          v = _mm256_add_pd(v, _mm256_mul_pd(_mm256_mul_pd(p10, gy), fx));
+          v = _mm256_add_pd(v, _mm256_mul_pd(_mm256_mul_pd(p00, gy), gx));
+          const __m128i t = _mm256_cvttpd_epi32(v);
+          const __m128i below = _mm256_cvttpd_epi32(_mm256_sub_pd(v, d));
+          const __m128i above = _mm256_cvttpd_epi32(_mm256_add_pd(v, d));
+          const __m128i same = _mm_and_si128(_mm_cmpeq_epi32(below, t), _mm_cmpeq_epi32(above, t));
+          stable &= _mm_movemask_ps(_mm_castsi128_ps(same));
+          colour = _mm_or_si128(colour, _mm_slli_epi32(_mm_and_si128(t, _mm_set1_epi32(0xFF)), shift));
+        }
+        certain |= stable;
+        // Lanes that are neither black nor inside keep colour 0 here and
+        // take the polar form below.
+        const __m128i insideLanes = _mm_cmpeq_epi32(_mm_and_si128(_mm_set1_epi32(inside), _mm_setr_epi32(1, 2, 4, 8)),
+                                                    _mm_setr_epi32(1, 2, 4, 8));
+        colour = _mm_and_si128(colour, insideLanes);
+      }
+      uint8_t* target = out + x0 * kBytesPerPixel;
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(target), colour);
+      for (unsigned rest = static_cast<unsigned>(~certain) & 0xFu; rest != 0; rest &= rest - 1) {
+        const int lane = __builtin_ctz(rest);
+        RotatedPixelPolar(int32_t(x0) + lane, y, theta, k, scratch, width, height, target + size_t(lane) * kBytesPerPixel);
+        target[size_t(lane) * kBytesPerPixel + kMaskByte] = 0;
+      }
+    }
+    RotateRowPlain(image, scratch, theta, k, c, s, y, blocks * 4);
+  }
+}
+
 #endif
 
 }  // namespace
@@ -325,6 +441,7 @@ VORLANE_TARGET_AVX512 void RotatePictureAvx512(const ImageView& image, const uin
 void RotatePicture(const ImageView& image, const uint8_t* scratch, double theta, VectorUnit vectors) {
 #if VORLANE_HAS_X86_VECTORS
   if (vectors == VectorUnit::Avx512) return RotatePictureAvx512(image, scratch, theta);
+  if (vectors == VectorUnit::Avx2) return RotatePictureAvx2(image, scratch, theta);
 #endif
   (void)vectors;
   const double k = RotationFitFactor(image.width, image.height, theta);
@@ -362,6 +479,7 @@ void ZoomPicture(const ImageView& image, const uint8_t* scratch, double scale, V
   if (inverse == inverse) {
 #if VORLANE_HAS_X86_VECTORS
     if (vectors == VectorUnit::Avx512) return ZoomPictureAvx512(image, scratch, columns, rows);
+    if (vectors == VectorUnit::Avx2) return ZoomPictureAvx2(image, scratch, columns, rows);
 #endif
   }
   (void)vectors;
@@ -450,7 +568,7 @@ void ResamplePicture(const ImageView& image, const uint8_t* scratch, double scal
       for (int32_t x = 0; x < width; ++x, out += kBytesPerPixel) StorePixel(out, LoadPixel(out) & kMaskBits);
       continue;
     }
-    GatherRowColours(out, scratch + size_t(row) * rowBytes, columns.data(), width, true, vectors);
+    GatherRowColours(out, scratch + size_t(row) * rowBytes, width, columns.data(), width, true, vectors);
   }
 }
 

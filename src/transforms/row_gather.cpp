@@ -4,6 +4,9 @@
 
 #if VORLANE_HAS_X86_VECTORS
 #include <immintrin.h>
+// GCC 12's AVX-512 intrinsics start some results from a deliberately
+// undefined vector, which its own uninitialised-use check then reports.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
 
 namespace vorlane {
@@ -38,15 +41,28 @@ VORLANE_TARGET_AVX2 void GatherAvx2(Word* out, const Word* source, const int32_t
   GatherPlainLoop(out + x, source, from + x, n - x, kept);
 }
 
-VORLANE_TARGET_AVX512 void GatherAvx512(Word* out, const Word* source, const int32_t* from, int32_t n,
-                                            uint32_t kept) {
+// Blocks whose sixteen sources lie within 32 pixels of a row take them from
+// two loads and one permute; others gather.
+VORLANE_TARGET_AVX512 void GatherAvx512(Word* out, const Word* source, int32_t sourceLength, const int32_t* from,
+                                        int32_t n, uint32_t kept) {
   const __m512i colour = _mm512_set1_epi32(static_cast<int>(kColourBits));
   const __m512i keep = _mm512_set1_epi32(static_cast<int>(kept));
   int32_t x = 0;
   for (; x + 16 <= n; x += 16) {
     const __m512i index = _mm512_loadu_si512(from + x);
     const __mmask16 inside = _mm512_cmpge_epi32_mask(index, _mm512_setzero_si512());
-    const __m512i v = _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), inside, index, source, 4);
+    __m512i v;
+    const int32_t lo = _mm512_mask_reduce_min_epi32(inside, index);
+    const int32_t hi = _mm512_mask_reduce_max_epi32(inside, index);
+    int32_t base = lo;
+    if (sourceLength >= 32 && base > sourceLength - 32) base = sourceLength - 32;
+    if (inside != 0 && sourceLength >= 32 && hi - base < 32) {
+      const __m512i low = _mm512_loadu_si512(source + base), high = _mm512_loadu_si512(source + base + 16);
+      const __m512i at = _mm512_sub_epi32(index, _mm512_set1_epi32(base));
+      v = _mm512_maskz_permutex2var_epi32(inside, low, at, high);
+    } else {
+      v = _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), inside, index, source, 4);
+    }
     const __m512i old = _mm512_loadu_si512(out + x);
     _mm512_storeu_si512(out + x, _mm512_or_si512(_mm512_and_si512(old, keep), _mm512_and_si512(v, colour)));
   }
@@ -56,16 +72,17 @@ VORLANE_TARGET_AVX512 void GatherAvx512(Word* out, const Word* source, const int
 
 }  // namespace
 
-void GatherRowColours(uint8_t* out, const uint8_t* source, const int32_t* from, int32_t n, bool keepMaskBytes,
-                      VectorUnit vectors) {
+void GatherRowColours(uint8_t* out, const uint8_t* source, int32_t sourceLength, const int32_t* from, int32_t n,
+                      bool keepMaskBytes, VectorUnit vectors) {
   Word* o = reinterpret_cast<Word*>(out);
   const Word* s = reinterpret_cast<const Word*>(source);
   const uint32_t kept = keepMaskBytes ? kMaskBits : 0u;
 #if VORLANE_HAS_X86_VECTORS
-  if (vectors == VectorUnit::Avx512) return GatherAvx512(o, s, from, n, kept);
+  if (vectors == VectorUnit::Avx512) return GatherAvx512(o, s, sourceLength, from, n, kept);
   if (vectors == VectorUnit::Avx2) return GatherAvx2(o, s, from, n, kept);
 #endif
   (void)vectors;
+  (void)sourceLength;
   GatherPlainLoop(o, s, from, n, kept);
 }
 

@@ -10,9 +10,10 @@
 namespace vorlane {
 
 // Pixel x of `out` (n pixels) takes blue, green and red of source pixel
-// from[x], black where from[x] is negative; its MaskByte is kept when
-// `keepMaskBytes`, 0 otherwise.  `out` and `source` must not overlap.
-void GatherRowColours(uint8_t* out, const uint8_t* source, const int32_t* from, int32_t n, bool keepMaskBytes,
-                      VectorUnit vectors);
+// from[x] (below sourceLength), black where from[x] is negative; its MaskByte
+// is kept when `keepMaskBytes`, 0 otherwise.  `out` and `source` must not
+// overlap.
+void GatherRowColours(uint8_t* out, const uint8_t* source, int32_t sourceLength, const int32_t* from, int32_t n,
+                      bool keepMaskBytes, VectorUnit vectors);
 
 }  // namespace vorlane

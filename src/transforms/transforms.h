@@ -53,9 +53,13 @@ double WrapPosition(double position, double period);
 
 // The forward mappings of perspective and skew.  `angle` is the clamped angle
 // times Completeness, with |angle| >= 0.001 or NaN; the picture is cleared
-// first, all four bytes.
-void PerspectivePicture(const ImageView& image, const uint8_t* scratch, bool vertical, double angle);
-void SkewPicture(const ImageView& image, const uint8_t* scratch, bool vertical, double angle);
+// first, all four bytes.  They work in two blocks of the picture's size:
+// `copy` (the source) always, `turned` (the result on its side) in the
+// vertical mode.
+void PerspectivePicture(const ImageView& image, bool vertical, double angle, uint8_t* copy, uint8_t* turned,
+                        VectorUnit vectors);
+void SkewPicture(const ImageView& image, bool vertical, double angle, uint8_t* copy, uint8_t* turned,
+                 VectorUnit vectors);
 
 // The kinds of TransformMirror.
 enum class MirrorType : int32_t {

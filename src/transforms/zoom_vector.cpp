@@ -49,17 +49,18 @@ namespace {
 
 constexpr float kCertainMargin = 1.0f / 4096;  // d above
 
-// How the 16 columns of one block find their two source pixels in a row.
+// How the columns of one block (16 for AVX-512, 8 for AVX2) find their two
+// source pixels in a row.
 enum class BlockReach : uint8_t {
-  One,     // within the 16 pixels from `base`: one load, two permutes
-  Two,     // within the 32 pixels from `base`: two loads, two permutes
+  One,     // within one vector of pixels from `base`: one load, two permutes
+  Two,     // within two vectors from `base` (AVX-512 only): two loads, two permutes
   Gather,  // anywhere: gathers at the absolute column
 };
 
 struct ZoomBlock {
   BlockReach reach = BlockReach::Gather;
   int32_t base = 0;
-  __mmask16 inside = 0;  // columns whose window lies in the picture
+  uint16_t inside = 0;  // columns whose window lies in the picture, one bit each
 };
 
 // Everything the rows share: per block how to reach the source, and per
@@ -72,38 +73,39 @@ struct ZoomColumns {
   std::vector<double> fraction;              // fx itself, for the exact sums
 };
 
-ZoomColumns PlanColumns(const std::vector<BilinearAxis>& columns, int32_t width, int32_t blocks) {
+ZoomColumns PlanColumns(const std::vector<BilinearAxis>& columns, int32_t width, int32_t blocks, int32_t lanes) {
   ZoomColumns plan;
+  const size_t count = size_t(blocks) * size_t(lanes);
   plan.blocks.resize(size_t(blocks));
-  plan.index.resize(size_t(blocks) * 16);
-  plan.weightFar.resize(size_t(blocks) * 16);
-  plan.weightNear.resize(size_t(blocks) * 16);
-  plan.fraction.resize(size_t(blocks) * 16);
+  plan.index.resize(count);
+  plan.weightFar.resize(count);
+  plan.weightNear.resize(count);
+  plan.fraction.resize(count);
   for (int32_t b = 0; b < blocks; ++b) {
     ZoomBlock& block = plan.blocks[size_t(b)];
     int32_t lo = INT32_MAX, hi = INT32_MIN;
-    for (int32_t i = 0; i < 16; ++i) {
-      const BilinearAxis& a = columns[size_t(b * 16 + i)];
+    for (int32_t i = 0; i < lanes; ++i) {
+      const BilinearAxis& a = columns[size_t(b * lanes + i)];
       if (!a.inside) continue;
-      block.inside = static_cast<__mmask16>(block.inside | (1u << i));
+      block.inside = static_cast<uint16_t>(block.inside | (1u << i));
       lo = a.index < lo ? a.index : lo;
       hi = a.index > hi ? a.index : hi;
     }
     if (block.inside == 0) lo = hi = 0;
     // Windows start at lo .. hi and reach one pixel further.
-    if (hi + 1 - lo < 16 && width >= 16) {
+    if (hi + 1 - lo < lanes && width >= lanes) {
       block.reach = BlockReach::One;
-      block.base = lo + 16 <= width ? lo : width - 16;
-    } else if (hi + 1 - lo < 32 && width >= 32) {
+      block.base = lo + lanes <= width ? lo : width - lanes;
+    } else if (lanes == 16 && hi + 1 - lo < 32 && width >= 32) {
       block.reach = BlockReach::Two;
       block.base = lo + 32 <= width ? lo : width - 32;
     } else {
       block.reach = BlockReach::Gather;
       block.base = 0;
     }
-    for (int32_t i = 0; i < 16; ++i) {
-      const BilinearAxis& a = columns[size_t(b * 16 + i)];
-      const size_t at = size_t(b * 16 + i);
+    for (int32_t i = 0; i < lanes; ++i) {
+      const BilinearAxis& a = columns[size_t(b * lanes + i)];
+      const size_t at = size_t(b * lanes + i);
       plan.index[at] = a.inside ? a.index - block.base : 0;
       plan.weightFar[at] = a.inside ? static_cast<float>(a.fraction) : 0.0f;
       plan.weightNear[at] = a.inside ? static_cast<float>(1 - a.fraction) : 0.0f;
@@ -136,8 +138,9 @@ VORLANE_TARGET_AVX512 inline PixelPair FetchPairs(const uint8_t* sourceRow, cons
     const __m512i low = _mm512_loadu_si512(from), high = _mm512_loadu_si512(from + 64);
     return {_mm512_permutex2var_epi32(low, index, high), _mm512_permutex2var_epi32(low, next, high)};
   }
-  return {_mm512_mask_i32gather_epi32(_mm512_setzero_si512(), block.inside, index, from, 4),
-          _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), block.inside, next, from, 4)};
+  const __mmask16 inside = static_cast<__mmask16>(block.inside);
+  return {_mm512_mask_i32gather_epi32(_mm512_setzero_si512(), inside, index, from, 4),
+          _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), inside, next, from, 4)};
 }
 
 // H of one source row for every block: planes[c * stride + x] for channel c.
@@ -204,7 +207,7 @@ VORLANE_TARGET_AVX512 void BlendRows(uint8_t* out, const float* lower, const flo
   const __m512i maskBits = _mm512_set1_epi32(static_cast<int>(kMaskBits));
   for (size_t b = 0; b < plan.blocks.size(); ++b) {
     const size_t x0 = b * 16;
-    const __mmask16 inside = plan.blocks[b].inside;
+    const __mmask16 inside = static_cast<__mmask16>(plan.blocks[b].inside);
     __mmask16 certain = inside;
     __m512i colour = _mm512_setzero_si512();
     for (int c = 0; c < 3; ++c) {
@@ -224,15 +227,21 @@ VORLANE_TARGET_AVX512 void BlendRows(uint8_t* out, const float* lower, const flo
   }
 }
 
-}  // namespace
+// The rows of a vector form: `lanes` columns per block, its RowSums and
+// BlendRows.
+struct ZoomForm {
+  int32_t lanes;
+  void (*rowSums)(const uint8_t*, const ZoomColumns&, float*, size_t);
+  void (*blendRows)(uint8_t*, const float*, const float*, size_t, const BilinearAxis&, const ZoomColumns&,
+                    const uint8_t*, const uint8_t*);
+};
 
-VORLANE_TARGET_AVX512 void ZoomPictureAvx512(const ImageView& image, const uint8_t* scratch,
-                                             const std::vector<BilinearAxis>& columns,
-                                             const std::vector<BilinearAxis>& rows) {
+void ZoomRows(const ImageView& image, const uint8_t* scratch, const std::vector<BilinearAxis>& columns,
+              const std::vector<BilinearAxis>& rows, const ZoomForm& form) {
   const int32_t width = image.width, height = image.height;
-  const int32_t blocks = width / 16;
-  const ZoomColumns plan = PlanColumns(columns, width, blocks);
-  const size_t stride = size_t(blocks) * 16;
+  const int32_t blocks = width / form.lanes;
+  const ZoomColumns plan = PlanColumns(columns, width, blocks, form.lanes);
+  const size_t stride = size_t(blocks) * size_t(form.lanes);
   const size_t rowBytes = size_t(width) * kBytesPerPixel;
   // The H of two source rows, kept while the destination rows use them.
   std::vector<float> sums(stride * 3 * 2);
@@ -243,7 +252,7 @@ VORLANE_TARGET_AVX512 void ZoomPictureAvx512(const ImageView& image, const uint8
     const int s = held[0] == avoid ? 1 : 0;
     held[s] = sourceRow;
     float* planes = sums.data() + size_t(s) * stride * 3;
-    RowSums(scratch + size_t(sourceRow) * rowBytes, plan, planes, stride);
+    form.rowSums(scratch + size_t(sourceRow) * rowBytes, plan, planes, stride);
     return planes;
   };
   for (int32_t y = 0; y < height; ++y) {
@@ -257,11 +266,129 @@ VORLANE_TARGET_AVX512 void ZoomPictureAvx512(const ImageView& image, const uint8
       const float* lower = sumsOf(row.index, row.index + 1);
       const float* upper = sumsOf(row.index + 1, row.index);
       const uint8_t* lowerRow = scratch + size_t(row.index) * rowBytes;
-      BlendRows(out, lower, upper, stride, row, plan, lowerRow, lowerRow + rowBytes);
+      form.blendRows(out, lower, upper, stride, row, plan, lowerRow, lowerRow + rowBytes);
     }
-    for (int32_t x = blocks * 16; x < width; ++x)
+    for (int32_t x = int32_t(stride); x < width; ++x)
       BilinearColour(columns[size_t(x)], row, scratch, width, out + size_t(x) * kBytesPerPixel);
   }
+}
+
+// ---------------------------------------------------------------------------
+// AVX2: the same steps on eight columns.
+
+VORLANE_TARGET_AVX2 inline __m256 ChannelAsFloat8(__m256i pixels, int channel) {
+  return _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(pixels, 8 * channel), _mm256_set1_epi32(0xFF)));
+}
+
+// The lanes of a block's bits as a vector mask (all ones where set).
+VORLANE_TARGET_AVX2 inline __m256i LaneMask8(uint32_t bits) {
+  const __m256i bit = _mm256_setr_epi32(1, 2, 4, 8, 16, 32, 64, 128);
+  return _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_set1_epi32(static_cast<int>(bits)), bit), bit);
+}
+
+struct PixelPair8 {
+  __m256i left, right;
+};
+VORLANE_TARGET_AVX2 inline PixelPair8 FetchPairs8(const uint8_t* sourceRow, const ZoomColumns& plan, size_t b) {
+  const ZoomBlock& block = plan.blocks[b];
+  const __m256i index = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(plan.index.data() + b * 8));
+  const __m256i next = _mm256_add_epi32(index, _mm256_set1_epi32(1));
+  const uint8_t* from = sourceRow + size_t(block.base) * kBytesPerPixel;
+  if (block.reach == BlockReach::One) {
+    const __m256i pixels = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
+    return {_mm256_permutevar8x32_epi32(pixels, index), _mm256_permutevar8x32_epi32(pixels, next)};
+  }
+  const __m256i inside = LaneMask8(block.inside);
+  const int* base = reinterpret_cast<const int*>(from);
+  return {_mm256_mask_i32gather_epi32(_mm256_setzero_si256(), base, index, inside, 4),
+          _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), base, next, inside, 4)};
+}
+
+VORLANE_TARGET_AVX2 void RowSums8(const uint8_t* sourceRow, const ZoomColumns& plan, float* planes, size_t stride) {
+  for (size_t b = 0; b < plan.blocks.size(); ++b) {
+    const size_t x0 = b * 8;
+    const PixelPair8 pair = FetchPairs8(sourceRow, plan, b);
+    const __m256 near = _mm256_loadu_ps(plan.weightNear.data() + x0);
+    const __m256 far = _mm256_loadu_ps(plan.weightFar.data() + x0);
+    for (int c = 0; c < 3; ++c) {
+      const __m256 sum = _mm256_add_ps(_mm256_mul_ps(near, ChannelAsFloat8(pair.left, c)),
+                                       _mm256_mul_ps(far, ChannelAsFloat8(pair.right, c)));
+      _mm256_storeu_ps(planes + size_t(c) * stride + x0, sum);
+    }
+  }
+}
+
+VORLANE_TARGET_AVX2 inline __m256d Lanes4(__m256i pixels, int channel, int half) {
+  const __m256i bytes = _mm256_and_si256(_mm256_srli_epi32(pixels, 8 * channel), _mm256_set1_epi32(0xFF));
+  return _mm256_cvtepi32_pd(half == 0 ? _mm256_castsi256_si128(bytes) : _mm256_extracti128_si256(bytes, 1));
+}
+
+VORLANE_TARGET_AVX2 __m256i ExactColours8(const uint8_t* lowerRow, const uint8_t* upperRow, const BilinearAxis& row,
+                                          const ZoomColumns& plan, size_t b) {
+  const PixelPair8 lower = FetchPairs8(lowerRow, plan, b);  // p00, p10
+  const PixelPair8 upper = FetchPairs8(upperRow, plan, b);  // p01, p11
+  const __m256d one = _mm256_set1_pd(1.0);
+  const __m256d fy = _mm256_set1_pd(row.fraction);
+  const __m256d gy = _mm256_sub_pd(one, fy);
+  __m128i halves[2];
+  for (int half = 0; half < 2; ++half) {
+    const __m256d fx = _mm256_loadu_pd(plan.fraction.data() + b * 8 + size_t(half) * 4);
+    const __m256d gx = _mm256_sub_pd(one, fx);
+    __m128i colour = _mm_setzero_si128();
+    for (int c = 0; c < 3; ++c) {
+      const __m256d p00 = Lanes4(lower.left, c, half), p10 = Lanes4(lower.right, c, half);
+      const __m256d p01 = Lanes4(upper.left, c, half), p11 = Lanes4(upper.right, c, half);
+      __m256d v = _mm256_mul_pd(_mm256_mul_pd(p11, fy), fx);
+      v = _mm256_add_pd(v, _mm256_mul_pd(_mm256_mul_pd(p01, gx), fy));
+      v = _mm256_add_pd(v, _mm256_mul_pd(_mm256_mul_pd(p10, gy), fx));
+      v = _mm256_add_pd(v, _mm256_mul_pd(_mm256_mul_pd(p00, gy), gx));
+      colour = _mm_or_si128(colour, _mm_slli_epi32(_mm256_cvttpd_epi32(v), 8 * c));
+    }
+    halves[half] = colour;
+  }
+  return _mm256_set_m128i(halves[1], halves[0]);
+}
+
+VORLANE_TARGET_AVX2 void BlendRows8(uint8_t* out, const float* lower, const float* upper, size_t stride,
+                                    const BilinearAxis& row, const ZoomColumns& plan, const uint8_t* lowerRow,
+                                    const uint8_t* upperRow) {
+  const __m256 near = _mm256_set1_ps(static_cast<float>(1 - row.fraction));
+  const __m256 far = _mm256_set1_ps(static_cast<float>(row.fraction));
+  const __m256 margin = _mm256_set1_ps(kCertainMargin);
+  const __m256i maskBits = _mm256_set1_epi32(static_cast<int>(kMaskBits));
+  for (size_t b = 0; b < plan.blocks.size(); ++b) {
+    const size_t x0 = b * 8;
+    const __m256i inside = LaneMask8(plan.blocks[b].inside);
+    __m256i certain = inside;
+    __m256i colour = _mm256_setzero_si256();
+    for (int c = 0; c < 3; ++c) {
+      const __m256 a = _mm256_add_ps(_mm256_mul_ps(near, _mm256_loadu_ps(lower + size_t(c) * stride + x0)),
+                                     _mm256_mul_ps(far, _mm256_loadu_ps(upper + size_t(c) * stride + x0)));
+      const __m256i low = _mm256_cvttps_epi32(_mm256_sub_ps(a, margin));
+      const __m256i high = _mm256_cvttps_epi32(_mm256_add_ps(a, margin));
+      certain = _mm256_and_si256(certain, _mm256_cmpeq_epi32(low, high));
+      colour = _mm256_or_si256(colour, _mm256_slli_epi32(low, 8 * c));
+    }
+    const __m256i uncertain = _mm256_andnot_si256(certain, inside);
+    if (!_mm256_testz_si256(uncertain, uncertain))
+      colour = _mm256_blendv_epi8(colour, ExactColours8(lowerRow, upperRow, row, plan, b), uncertain);
+    uint8_t* target = out + x0 * kBytesPerPixel;
+    // Outside columns get black; the MaskBytes stay.
+    const __m256i kept = _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(target)), maskBits);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(target), _mm256_or_si256(kept, _mm256_and_si256(colour, inside)));
+  }
+}
+
+}  // namespace
+
+void ZoomPictureAvx512(const ImageView& image, const uint8_t* scratch, const std::vector<BilinearAxis>& columns,
+                       const std::vector<BilinearAxis>& rows) {
+  ZoomRows(image, scratch, columns, rows, ZoomForm{16, RowSums, BlendRows});
+}
+
+void ZoomPictureAvx2(const ImageView& image, const uint8_t* scratch, const std::vector<BilinearAxis>& columns,
+                     const std::vector<BilinearAxis>& rows) {
+  ZoomRows(image, scratch, columns, rows, ZoomForm{8, RowSums8, BlendRows8});
 }
 
 #endif

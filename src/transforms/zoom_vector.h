@@ -11,5 +11,7 @@ namespace vorlane {
 
 void ZoomPictureAvx512(const ImageView& image, const uint8_t* scratch, const std::vector<BilinearAxis>& columns,
                        const std::vector<BilinearAxis>& rows);
+void ZoomPictureAvx2(const ImageView& image, const uint8_t* scratch, const std::vector<BilinearAxis>& columns,
+                     const std::vector<BilinearAxis>& rows);
 
 }  // namespace vorlane

@@ -99,22 +99,29 @@ TEST(TransformVectorForms, ResampleMatchesPlainAndReference) {
 TEST(TransformVectorForms, GatherRowAtEveryLength) {
   std::mt19937 rng(4);
   const Picture source = RandomPictureWithMask(70, 1, 5, 0.5);
-  for (int32_t n = 0; n <= 70; ++n) {
-    std::vector<int32_t> from(static_cast<size_t>(n));
-    for (int32_t& f : from) f = static_cast<int32_t>(rng() % 80) - 10;  // some negative: black
-    const Picture start = RandomPictureWithMask(n < 1 ? 1 : n, 1, 6 + n, 0.5);
+  for (int32_t n = 0; n <= 70 * 5; ++n) {
+    // Random sources (some negative: black), and sources that move slowly
+    // along the row, from anywhere up to its end, now and then black.
+    std::vector<int32_t> from(static_cast<size_t>(n / 5));
+    const int32_t pattern = n % 5, start = static_cast<int32_t>(rng() % 70);
+    for (size_t x = 0; x < from.size(); ++x) {
+      const int32_t slow = start + static_cast<int32_t>(x) * pattern / 2;
+      from[x] = pattern == 0 ? static_cast<int32_t>(rng() % 80) - 10 : (rng() % 9 == 0 ? -1 : (slow > 69 ? 69 : slow));
+    }
+    const int32_t count = static_cast<int32_t>(from.size());
+    const Picture before = RandomPictureWithMask(count < 1 ? 1 : count, 1, 6 + n, 0.5);
     for (bool keep : {false, true}) {
-      Picture plain = start;
-      GatherRowColours(plain.bytes.data(), source.bytes.data(), from.data(), n, keep, VectorUnit::Plain);
-      for (int32_t x = 0; x < n; ++x)
+      Picture plain = before;
+      GatherRowColours(plain.bytes.data(), source.bytes.data(), 70, from.data(), count, keep, VectorUnit::Plain);
+      for (int32_t x = 0; x < count; ++x)
         for (int c = 0; c < 4; ++c) {
-          const uint8_t want = c == 3 ? (keep ? start.At(x, 0)[3] : 0) : (from[size_t(x)] < 0 ? 0 : source.At(from[size_t(x)], 0)[c]);
+          const uint8_t want = c == 3 ? (keep ? before.At(x, 0)[3] : 0) : (from[size_t(x)] < 0 ? 0 : source.At(from[size_t(x)], 0)[c]);
           ASSERT_EQ(plain.At(x, 0)[c], want) << n << " " << x;
         }
       for (VectorUnit form : FormsHere()) {
-        Picture got = start;
-        GatherRowColours(got.bytes.data(), source.bytes.data(), from.data(), n, keep, form);
-        EXPECT_PICTURE_EQ(got, plain) << FormName(form) << " " << n;
+        Picture got = before;
+        GatherRowColours(got.bytes.data(), source.bytes.data(), 70, from.data(), count, keep, form);
+        EXPECT_PICTURE_EQ(got, plain) << FormName(form) << " " << count << " pattern " << pattern;
       }
     }
   }
@@ -226,6 +233,32 @@ TEST(TransformVectorForms, MirrorMatchesPlainAndReference) {
     }
 }
 
+TEST(TransformVectorForms, PerspectiveAndSkewMatchTheReference) {
+  const double angles[] = {45, -45, 90, -90, 30, -77, 0.01, -2, kNaN};
+  uint32_t seed = 1800;
+  for (const auto& size : kFormSizes) {
+    const Picture input = RandomPictureWithMask(size.width, size.height, seed++, 0.3);
+    std::vector<uint8_t> copy(input.bytes.size()), turned(input.bytes.size());
+    for (double angle : angles)
+      for (bool vertical : {false, true})
+        for (bool skew : {false, true}) {
+          // A NaN angle stands for a NaN Completeness.
+          const double p = angle == angle ? 1.0 : kNaN, a = angle == angle ? angle : 45.0;
+          const int16_t v = vertical ? VARIANT_TRUE : VARIANT_FALSE;
+          const Picture want = skew ? reference::Skew(input, p, v, a) : reference::Perspective(input, p, v, a);
+          for (VectorUnit form : FormsHere()) {
+            Picture got = input;
+            const ImageView view{got.bytes.data(), got.width, got.height, false};
+            if (skew) SkewPicture(view, vertical, angle, copy.data(), turned.data(), form);
+            else PerspectivePicture(view, vertical, angle, copy.data(), turned.data(), form);
+            EXPECT_PICTURE_EQ(got, want) << FormName(form) << (skew ? " skew " : " perspective ") << angle
+                                         << (vertical ? " vertical" : "") << " on " << size.width << "x"
+                                         << size.height;
+          }
+        }
+  }
+}
+
 // Through the interface: each form the processor has, set as the object's
 // limit, against the reference, on one object per size so that its working
 // buffers are reused from call to call.
@@ -250,6 +283,14 @@ std::vector<InterfaceCase> InterfaceCases() {
     cases.push_back({"mirror " + std::to_string(level) + " " + std::to_string(type),
                      [=](IVideoTransform* o) { return o->TransformMirror(1, level, type); },
                      [=](const Picture& in, bool m) { return reference::Mirror(in, m, 1, level, type); }});
+  for (auto [a, v] : {std::pair{45.0, VARIANT_TRUE}, {-30.0, VARIANT_FALSE}, {90.0, VARIANT_TRUE}}) {
+    cases.push_back({"perspective " + std::to_string(a) + " " + std::to_string(v),
+                     [=](IVideoTransform* o) { return o->TransformPerspective(1, v, a); },
+                     [=](const Picture& in, bool) { return reference::Perspective(in, 1, v, a); }});
+    cases.push_back({"skew " + std::to_string(a) + " " + std::to_string(v),
+                     [=](IVideoTransform* o) { return o->TransformSkew(1, v, a); },
+                     [=](const Picture& in, bool) { return reference::Skew(in, 1, v, a); }});
+  }
   for (auto [p, z] : {std::pair{1.0, 4}, {1.0, -40}, {0.7, 100}, {kNaN, -20}, {0.3, 13}})
     cases.push_back({"zoom " + std::to_string(p) + " " + std::to_string(z),
                      [=](IVideoTransform* o) { return o->TransformZoom(p, z); },
