@@ -31,9 +31,9 @@ namespace {
 // Every kernel here needs AVX-512 F, BW, VL and VBMI (HasByteTablePermutes);
 // the helpers melt into their callers.
 #define VORLANE_TARGET_VBMI \
-  __attribute__((target("avx2,bmi,bmi2,popcnt,avx512f,avx512bw,avx512vl,prefer-vector-width=512,avx512vbmi")))
+  __attribute__((target("avx2,bmi,bmi2,popcnt,avx512f,avx512bw,avx512vl,avx512vbmi" VORLANE_AVX512_TUNING)))
 #define VORLANE_VBMI_INLINE \
-  __attribute__((target("avx2,bmi,bmi2,popcnt,avx512f,avx512bw,avx512vl,prefer-vector-width=512,avx512vbmi"), always_inline))
+  __attribute__((target("avx2,bmi,bmi2,popcnt,avx512f,avx512bw,avx512vl,avx512vbmi" VORLANE_AVX512_TUNING), always_inline))
 
 constexpr size_t kStepPixels = 16;  // pixels in one register
 constexpr int kStepVectors = 2;     // registers of pixels in one step
