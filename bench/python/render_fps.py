@@ -5,8 +5,8 @@ with as many threads, both from an FFV1 file to an FFV1 file through ffmpeg.
 
     PYTHONPATH=bindings/python /usr/bin/python3 bench/python/render_fps.py build/bin/vorlane [--quick]
 
-Prints: operation, count, stream fps, cluster fps (cluster started before
-the clock), cluster fps with its start-up.
+Prints, best of two runs: operation, count, stream fps, cluster fps (cluster
+started before the clock), cluster fps with its start-up.
 """
 
 import argparse
@@ -66,9 +66,12 @@ def main():
                         "-frames:v", str(frames), "-c:v", "ffv1", "-pix_fmt", "bgra", str(clip)], check=True)
         for chain in (["EffectBlur 1 60"], ["TransformRotate 1 30"], ["AdjustHue 1 30"]):
             for count in (1, 2, 4):
-                s = stream_fps(args.tool, clip, folder / "stream.mkv", chain, count, frames, size)
-                steady, with_start = cluster_fps(clip, folder / "cluster.mkv", chain, count, frames,
-                                                 2 if args.quick else args.segment)
+                runs = 1 if args.quick else 2  # best of two
+                s = max(stream_fps(args.tool, clip, folder / "stream.mkv", chain, count, frames, size)
+                        for _ in range(runs))
+                steady, with_start = max(cluster_fps(clip, folder / "cluster.mkv", chain, count, frames,
+                                                     2 if args.quick else args.segment)
+                                         for _ in range(runs))
                 print(f"{chain[0]}\t{count}\t{s:.1f}\t{steady:.1f}\t{with_start:.1f}", flush=True)
 
 

@@ -27,14 +27,17 @@ inline VectorUnit LowerVectorUnit(VectorUnit a, VectorUnit b) { return a < b ? a
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define VORLANE_HAS_X86_VECTORS 1
 #define VORLANE_TARGET_AVX2 __attribute__((target("avx2,bmi,bmi2,popcnt")))
+// GCC's tuning for the loops it vectorises itself in AVX-512 functions, to
+// be written into their target strings.  Clang takes no tuning option in a
+// target attribute (it would drop the whole attribute): it gets the same
+// instructions and its own choice of vector width.
 #if defined(__clang__)
-// Clang takes no tuning option in a target attribute (it would drop the whole
-// attribute): the same instructions, its own choice of vector width for loops
-// it vectorises itself.
-#define VORLANE_TARGET_AVX512 __attribute__((target("avx2,bmi,bmi2,popcnt,avx512f,avx512bw,avx512vl")))
+#define VORLANE_AVX512_TUNING ""
 #else
-#define VORLANE_TARGET_AVX512 __attribute__((target("avx2,bmi,bmi2,popcnt,avx512f,avx512bw,avx512vl,prefer-vector-width=512")))
+#define VORLANE_AVX512_TUNING ",prefer-vector-width=512"
 #endif
+#define VORLANE_TARGET_AVX512 \
+  __attribute__((target("avx2,bmi,bmi2,popcnt,avx512f,avx512bw,avx512vl" VORLANE_AVX512_TUNING)))
 #else
 #define VORLANE_HAS_X86_VECTORS 0
 #define VORLANE_TARGET_AVX2

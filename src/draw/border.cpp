@@ -71,8 +71,6 @@ BorderType DecodeBorderType(int32_t type) {
   return t;
 }
 
-using Rect = InnerRect;
-
 // The band's colour at each distance d = 0 .. b − 1 from the outer edge, for
 // the solid and gradient styles: c + ((t − c) × d) / b per channel, t the
 // light or dark shade, the product in integers and the division real.
@@ -127,7 +125,7 @@ struct BandShades {
 // outer edge of the band it lies in; in a corner where two bands meet, the
 // smaller of the two, which splits the corner along the diagonal.
 void DrawBand(const ImageView& image, const uint8_t* scratch, const Edges& edges, const BandShades& shades,
-              int32_t b, const Rect& inner, VectorUnit form) {
+              int32_t b, const InnerRect& inner, VectorUnit form) {
   const std::vector<std::array<uint8_t, 3>>& bandColours = shades.colours;
   const std::optional<SoftBand>& soft = shades.soft;
 
@@ -184,7 +182,7 @@ HRESULT VideoTransform::DrawBorder(double Completeness, LONG Color, LONG Size, L
     if (b == 0) return S_OK;
 
     const BorderType type = DecodeBorderType(Type);
-    const Rect inner{type.edges.left ? b : 0, type.edges.right ? image.width - 1 - b : image.width - 1,
+    const InnerRect inner{type.edges.left ? b : 0, type.edges.right ? image.width - 1 - b : image.width - 1,
                      type.edges.bottom ? b : 0, type.edges.top ? image.height - 1 - b : image.height - 1};
     const ColorChannels colour(Color);
 

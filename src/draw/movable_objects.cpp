@@ -34,8 +34,8 @@ constexpr FamilyRange kFamilies[] = {
 void DrawMovableObject(const MovableFrame& frame, MovableFamily family) {
   if (frame.p < kNothingBelow) return;
   if (frame.p > kEverythingAbove) {
-    const uint8_t* pixels = frame.image.pixels;
-    LookUpRun(frame.image.pixels, pixels, static_cast<int64_t>(frame.image.PixelCount()), *frame.tint, frame.form);
+    LookUpRun(frame.image.pixels, frame.image.pixels, static_cast<int64_t>(frame.image.PixelCount()), *frame.tint,
+              frame.form);
     return;
   }
   switch (family) {

@@ -79,6 +79,10 @@ struct CellStep {
   bool operator==(const CellStep&) const = default;
 };
 
+// Runs shorter than this many pixels (narrow cells) are drawn pixel by
+// pixel in place: a call per run would cost more than the run.
+constexpr int64_t kShortRun = 16;
+
 // Draws the positions first .. end − 1 of row y's cells, which `step` treats
 // alike, in every cell of the row.  A source outside the picture leaves the
 // pixel as it is.
@@ -99,10 +103,18 @@ inline void DrawRunInEveryCell(const MovableFrame& frame, int64_t y, int32_t fir
     if (x0 >= x1) continue;
     uint8_t* target = row + x0 * kBytesPerPixel;
     const uint8_t* source = sourceRow + (x0 + step.dx) * kBytesPerPixel;
-    if (step.tinted)
+    if (x1 - x0 < kShortRun) {
+      for (int64_t x = x0; x < x1; ++x, target += kBytesPerPixel, source += kBytesPerPixel) {
+        if (step.tinted)
+          LookUpPixel(target, source, *frame.tint);
+        else
+          CopyColourPixel(target, source);
+      }
+    } else if (step.tinted) {
       LookUpRun(target, source, x1 - x0, *frame.tint, frame.form);
-    else
+    } else {
       CopyColourRun(target, source, x1 - x0, frame.form);
+    }
   }
 }
 

@@ -32,11 +32,7 @@ void ClearMaskBytesPlain(uint8_t* pixels, int64_t byteSize) {
 }
 
 void CopyColourRunPlain(uint8_t* target, const uint8_t* source, int64_t count) {
-  for (int64_t i = 0; i < count; ++i, target += kBytesPerPixel, source += kBytesPerPixel) {
-    target[kBlue] = source[kBlue];
-    target[kGreen] = source[kGreen];
-    target[kRed] = source[kRed];
-  }
+  for (int64_t i = 0; i < count; ++i, target += kBytesPerPixel, source += kBytesPerPixel) CopyColourPixel(target, source);
 }
 
 void FillColourRunPlain(uint8_t* target, uint32_t colour, int64_t count) {
@@ -48,14 +44,7 @@ void FillColourRunPlain(uint8_t* target, uint32_t colour, int64_t count) {
 }
 
 void LookUpRunPlain(uint8_t* target, const uint8_t* source, int64_t count, const ChannelTables& t) {
-  for (int64_t i = 0; i < count; ++i, target += kBytesPerPixel, source += kBytesPerPixel) {
-    uint32_t s, d;
-    std::memcpy(&s, source, sizeof s);
-    std::memcpy(&d, target, sizeof d);
-    d = (d & kMaskByteBits) | uint32_t{t.table[kBlue][s & 0xFFu]} | uint32_t{t.table[kGreen][(s >> 8) & 0xFFu]} << 8 |
-        uint32_t{t.table[kRed][(s >> 16) & 0xFFu]} << 16;
-    std::memcpy(target, &d, sizeof d);
-  }
+  for (int64_t i = 0; i < count; ++i, target += kBytesPerPixel, source += kBytesPerPixel) LookUpPixel(target, source, t);
 }
 
 #if VORLANE_HAS_X86_VECTORS

@@ -37,6 +37,22 @@ struct ChannelTables {
   static ChannelTables Blend(double a, int32_t color);
 };
 
+// One pixel of LookUpRun's plain form, for callers with runs of a few
+// pixels: channel k of `target` becomes tables.table[k][channel k of
+// `source`], the MaskByte stays.
+inline void LookUpPixel(uint8_t* target, const uint8_t* source, const ChannelTables& tables) {
+  target[0] = tables.table[0][source[0]];
+  target[1] = tables.table[1][source[1]];
+  target[2] = tables.table[2][source[2]];
+}
+
+// One pixel of CopyColourRun's plain form.
+inline void CopyColourPixel(uint8_t* target, const uint8_t* source) {
+  target[0] = source[0];
+  target[1] = source[1];
+  target[2] = source[2];
+}
+
 // Channel k of each of `count` target pixels becomes tables.table[k][channel
 // k of the source pixel]; the target keeps its MaskBytes.  Source and target
 // are the same run or do not overlap.

@@ -77,6 +77,85 @@ VORLANE_KERNEL void FilterBytes(const uint8_t* __restrict value, const uint16_t*
   }
 }
 
+// The same formula written out for the vector units, eight doubles (AVX-512)
+// or four (AVX2) at a time, each operation the scalar one lane by lane; the
+// clamp is a maximum with 0, which gives 0 for NaN, and then a minimum with
+// 255.  The last few bytes go through FilterBytes.
+#if VORLANE_HAS_X86_VECTORS
+// GCC 12 takes the undefined pass-through vector inside the unmasked AVX-512
+// intrinsics for an uninitialised value; the warning says nothing about this
+// code.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
+template <bool kSubtract>
+VORLANE_TARGET_AVX512 inline __m256i FilterEight(__m256i v, __m256i n, __m512d c, __m512d q) {
+  const __m512d product = _mm512_mul_pd(c, _mm512_cvtepi32_pd(v));
+  const __m512d nd = _mm512_cvtepi32_pd(n);
+  const __m512d sum = kSubtract ? _mm512_sub_pd(product, nd) : _mm512_add_pd(product, nd);
+  const __m512d clamped =
+      _mm512_min_pd(_mm512_max_pd(_mm512_mul_pd(sum, q), _mm512_setzero_pd()), _mm512_set1_pd(255.0));
+  return _mm512_maskz_cvttpd_epi32(0xFF, clamped);
+}
+
+template <bool kSubtract>
+VORLANE_TARGET_AVX512 void FilterBytesAvx512(const uint8_t* value, const uint16_t* neighbours, size_t count,
+                                             double centre, double normaliser, uint8_t* filtered) {
+  const __m512d c = _mm512_set1_pd(centre), q = _mm512_set1_pd(normaliser);
+  size_t i = 0;
+  for (; i + 16 <= count; i += 16) {
+    const __m512i v = _mm512_maskz_cvtepu8_epi32(0xFFFF, _mm_loadu_si128(reinterpret_cast<const __m128i*>(value + i)));
+    const __m512i n =
+        _mm512_maskz_cvtepu16_epi32(0xFFFF, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(neighbours + i)));
+    const __m256i low = FilterEight<kSubtract>(_mm512_castsi512_si256(v), _mm512_castsi512_si256(n), c, q);
+    const __m256i high = FilterEight<kSubtract>(_mm512_maskz_extracti64x4_epi64(0xFF, v, 1),
+                                                _mm512_maskz_extracti64x4_epi64(0xFF, n, 1), c, q);
+    const __m512i all = _mm512_inserti64x4(_mm512_castsi256_si512(low), high, 1);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(filtered + i), _mm512_maskz_cvtepi32_epi8(0xFFFF, all));
+  }
+  FilterBytes<kSubtract>(value + i, neighbours + i, count - i, centre, normaliser, filtered + i);
+}
+
+template <bool kSubtract>
+VORLANE_TARGET_AVX2 inline __m128i FilterFour(__m128i v, __m128i n, __m256d c, __m256d q) {
+  const __m256d product = _mm256_mul_pd(c, _mm256_cvtepi32_pd(v));
+  const __m256d nd = _mm256_cvtepi32_pd(n);
+  const __m256d sum = kSubtract ? _mm256_sub_pd(product, nd) : _mm256_add_pd(product, nd);
+  const __m256d clamped =
+      _mm256_min_pd(_mm256_max_pd(_mm256_mul_pd(sum, q), _mm256_setzero_pd()), _mm256_set1_pd(255.0));
+  return _mm256_cvttpd_epi32(clamped);
+}
+
+template <bool kSubtract>
+VORLANE_TARGET_AVX2 void FilterBytesAvx2(const uint8_t* value, const uint16_t* neighbours, size_t count,
+                                         double centre, double normaliser, uint8_t* filtered) {
+  const __m256d c = _mm256_set1_pd(centre), q = _mm256_set1_pd(normaliser);
+  size_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    const __m256i v = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(value + i)));
+    const __m256i n = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(neighbours + i)));
+    const __m128i low = FilterFour<kSubtract>(_mm256_castsi256_si128(v), _mm256_castsi256_si128(n), c, q);
+    const __m128i high = FilterFour<kSubtract>(_mm256_extracti128_si256(v, 1), _mm256_extracti128_si256(n, 1), c, q);
+    const __m128i words = _mm_packus_epi32(low, high);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(filtered + i), _mm_packus_epi16(words, words));
+  }
+  FilterBytes<kSubtract>(value + i, neighbours + i, count - i, centre, normaliser, filtered + i);
+}
+#pragma GCC diagnostic pop
+#endif
+
+// f for a row in the form `unit`.
+template <bool kSubtract>
+VORLANE_KERNEL void FilterBytesIn(VectorUnit unit, const uint8_t* value, const uint16_t* neighbours, size_t count,
+                                  double centre, double normaliser, uint8_t* filtered) {
+#if VORLANE_HAS_X86_VECTORS
+  if (unit == VectorUnit::Avx512) return FilterBytesAvx512<kSubtract>(value, neighbours, count, centre, normaliser, filtered);
+  if (unit == VectorUnit::Avx2) return FilterBytesAvx2<kSubtract>(value, neighbours, count, centre, normaliser, filtered);
+#endif
+  (void)unit;
+  FilterBytes<kSubtract>(value, neighbours, count, centre, normaliser, filtered);
+}
+
 template <bool kSubtract>
 VORLANE_KERNEL void FilterBytesWhole(const uint8_t* __restrict value, const uint16_t* __restrict neighbours,
                                      size_t count, int32_t centre, uint32_t multiplier,
@@ -112,7 +191,8 @@ HRESULT ThreeByThree(ImageState& state, const ImageView& image, double centre, d
   const size_t rowStride = (rowBytes + 63) / 64 * 64;
   uint8_t* rows = state.Working.Get(kRowsSlot, 3 * rowStride + 4 * rowStride);
   if (rows == nullptr) return E_OUTOFMEMORY;
-  effects::RunVectorForm(state.VectorUnitToUse(), [&]() VORLANE_FORM_BODY {
+  const VectorUnit unit = state.VectorUnitToUse();
+  effects::RunVectorForm(unit, [&]() VORLANE_FORM_BODY {
     uint8_t* previous = rows;             // old values of row y − 1
     uint8_t* own = rows + rowStride;      // old values of row y
     uint8_t* filtered = rows + 2 * rowStride;
@@ -127,7 +207,7 @@ HRESULT ThreeByThree(ImageState& state, const ImageView& image, double centre, d
       if (whole) {
         FilterBytesWhole<kSubtract>(own, neighbours, rowBytes, weight.centre(), weight.multiplier(), filtered);
       } else {
-        FilterBytes<kSubtract>(own, neighbours, rowBytes, centre, normaliser, filtered);
+        FilterBytesIn<kSubtract>(unit, own, neighbours, rowBytes, centre, normaliser, filtered);
       }
       effects::StoreFiltered(own, filtered, out, width, blend, image.useMask);
       std::swap(previous, own);
@@ -254,20 +334,35 @@ std::vector<int32_t> ShiftedCoordinates(int64_t size, double offset) {
   return coordinates;
 }
 
-// Columns [begin, end) over which both sample columns are the column itself
-// moved by a constant: there the samples of a row are two contiguous runs.
+// Columns [begin, end) over which each sample column either is the column
+// itself moved by a constant or stays at one column (where the edge rule holds
+// it at the border): there the samples of a row are a contiguous run or one
+// pixel repeated.
+struct SampleColumns {
+  bool moves;
+  int64_t value;  // the shift when the column moves, else the column
+  int64_t At(int64_t x) const { return moves ? x + value : value; }
+};
 struct ColumnRun {
   int64_t begin, end;
-  int64_t shift1, shift2;
+  SampleColumns first, second;
 };
 std::vector<ColumnRun> ColumnRuns(const std::vector<int32_t>& x1, const std::vector<int32_t>& x2) {
+  const int64_t width = static_cast<int64_t>(x1.size());
+  // The rule that starts at x: fixed when the next column samples the same
+  // place, else moving.
+  auto start = [&](const std::vector<int32_t>& c, int64_t x) {
+    const int64_t here = c[static_cast<size_t>(x)];
+    if (x + 1 < width && c[static_cast<size_t>(x + 1)] == here) return SampleColumns{false, here};
+    return SampleColumns{true, here - x};
+  };
   std::vector<ColumnRun> runs;
-  for (int64_t x = 0; x < static_cast<int64_t>(x1.size()); ++x) {
-    const int64_t s1 = x1[static_cast<size_t>(x)] - x, s2 = x2[static_cast<size_t>(x)] - x;
-    if (!runs.empty() && runs.back().shift1 == s1 && runs.back().shift2 == s2) {
+  for (int64_t x = 0; x < width; ++x) {
+    if (!runs.empty() && runs.back().first.At(x) == x1[static_cast<size_t>(x)] &&
+        runs.back().second.At(x) == x2[static_cast<size_t>(x)]) {
       runs.back().end = x + 1;
     } else {
-      runs.push_back({x, x + 1, s1, s2});
+      runs.push_back({x, x + 1, start(x1, x), start(x2, x)});
     }
   }
   return runs;
@@ -322,7 +417,7 @@ HRESULT Emboss(ImageState& state, const ImageView& image, const uint8_t* source,
   const std::vector<ColumnRun> runs = ColumnRuns(column1, column2);
   const size_t width = static_cast<size_t>(image.width);
   const size_t rowBytes = width * kBytesPerPixel;
-  uint8_t* rows = state.Working.Get(kEmbossSlot, 2 * rowBytes);
+  uint8_t* rows = state.Working.Get(kEmbossSlot, 4 * rowBytes);
   if (rows == nullptr) return E_OUTOFMEMORY;
   const VectorUnit unit = state.VectorUnitToUse();
   const bool shuffles = unit == VectorUnit::Avx512 && HasByteShuffles();
@@ -341,15 +436,27 @@ HRESULT Emboss(ImageState& state, const ImageView& image, const uint8_t* source,
   effects::RunVectorForm(unit, [&]() VORLANE_FORM_BODY {
     uint8_t* e = rows;
     uint8_t* v = rows + rowBytes;
+    uint8_t* repeatedFirst = rows + 2 * rowBytes;
+    uint8_t* repeatedSecond = rows + 3 * rowBytes;
     for (int64_t y = 0; y < image.height; ++y) {
       const uint8_t* own = source + static_cast<size_t>(y) * rowBytes;
       const uint8_t* first = source + static_cast<size_t>(row1[static_cast<size_t>(y)]) * rowBytes;
       const uint8_t* second = source + static_cast<size_t>(row2[static_cast<size_t>(y)]) * rowBytes;
       for (const ColumnRun& run : runs) {
         const size_t o = static_cast<size_t>(run.begin) * kBytesPerPixel;
-        HalvedDifferences(first + static_cast<size_t>(run.begin + run.shift1) * kBytesPerPixel,
-                          second + static_cast<size_t>(run.begin + run.shift2) * kBytesPerPixel,
-                          static_cast<size_t>(run.end - run.begin) * kBytesPerPixel, e + o);
+        const size_t pixels = static_cast<size_t>(run.end - run.begin);
+        // The samples of the run: in place where the column moves, else
+        // its one pixel repeated in a working row.
+        auto samples = [&](const uint8_t* line, const SampleColumns& columns, uint8_t* repeated) {
+          const uint8_t* at = line + static_cast<size_t>(columns.At(run.begin)) * kBytesPerPixel;
+          if (columns.moves) return at;
+          uint32_t pixel;
+          std::memcpy(&pixel, at, kBytesPerPixel);
+          for (size_t i = 0; i < pixels; ++i) std::memcpy(repeated + o + i * kBytesPerPixel, &pixel, kBytesPerPixel);
+          return static_cast<const uint8_t*>(repeated + o);
+        };
+        HalvedDifferences(samples(first, run.first, repeatedFirst), samples(second, run.second, repeatedSecond),
+                          pixels * kBytesPerPixel, e + o);
       }
       if (shuffles) {
         LookUpRowVbmi(relief, e, v, rowBytes);

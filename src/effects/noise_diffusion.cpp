@@ -98,9 +98,10 @@ void Noise(const ImageView& image, int32_t amplitude, bool mono, uint32_t seed, 
 }
 
 // The partner offset of draw k: trunc((1 − k × 0.002) × D), the same rule for
-// columns and rows.
+// columns and rows.  A NaN distance passes the clamp and truncates to 0: every
+// partner is the pixel itself.
 VORLANE_KERNEL int16_t PartnerOffset(uint32_t k, double distance) {
-  return static_cast<int16_t>(static_cast<int32_t>((1 - k * 0.002) * distance));
+  return static_cast<int16_t>(Trunc((1 - k * 0.002) * distance));
 }
 
 // The exchange of colours between P and its partner Q, by p: at p = 1 the two

@@ -355,7 +355,7 @@ namespace {
 // An interrupt while the output is being written leaves neither the output
 // nor its temporary file, and the tool ends as the signal ends it.  The
 // signal is sent the moment the temporary file appears (the folder is
-// watched), while a 2400 x 2400 picture of noise (some 17 MB) goes into it.
+// watched), while a 2000 x 2000 picture of noise (some 12 MB) goes into it.
 TEST(CliFiles, InterruptWhileWritingLeavesNoTemporaryFile) {
   for (const int signal : {SIGINT, SIGTERM}) {
     SCOPED_TRACE(strsignal(signal));
@@ -366,7 +366,7 @@ TEST(CliFiles, InterruptWhileWritingLeavesNoTemporaryFile) {
     const std::string out = dir / "out.png";
     const pid_t pid = fork();
     if (pid == 0) {
-      const char* argv[] = {VORLANE_TOOL, "apply", "testcard:2400x2400", out.c_str(), "EffectNoise 1 100 false",
+      const char* argv[] = {VORLANE_TOOL, "apply", "testcard:2000x2000", out.c_str(), "EffectNoise 1 100 false",
                             nullptr};
       execv(VORLANE_TOOL, const_cast<char**>(argv));
       _exit(127);

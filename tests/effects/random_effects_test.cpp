@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <cmath>
 #include <vector>
 
@@ -141,6 +142,18 @@ TEST(EffectDiffuse, DistanceOneOrLessMovesAlmostNothing) {
     int moved = 0;
     for (size_t i = 0; i < out.bytes.size(); i += 4) moved += !std::equal(&out.bytes[i], &out.bytes[i] + 4, &input.bytes[i]);
     EXPECT_LT(moved, 40) << distance;  // an offset is 1 only for a draw of 0
+  }
+}
+
+// A NaN distance passes the clamp and truncates to 0 like any other real:
+// every partner is the pixel itself, so swapping or averaging leaves it.
+TEST(EffectDiffuse, NaNDistanceTakesEachPixelAsItsOwnPartner) {
+  const Picture input = RandomPicture(23, 17, 11);
+  for (double completeness : {1.0, 0.5}) {
+    const Picture out = RunSeeded(input, &TickA, [&](IVideoTransform* o) {
+      return o->EffectDiffuse(completeness, std::numeric_limits<double>::quiet_NaN());
+    });
+    EXPECT_PICTURE_EQ(out, input);
   }
 }
 

@@ -6,6 +6,7 @@
 // effect and one size to the next.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <random>
 #include <string>
@@ -37,9 +38,9 @@ double Completeness(std::mt19937& rng) {
 double Real(std::mt19937& rng, double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng); }
 int32_t Whole(std::mt19937& rng, int32_t lo, int32_t hi) { return std::uniform_int_distribution<int32_t>(lo, hi)(rng); }
 // Half the time a level that makes a whole centre weight at Completeness 1
-// or 0.5, where the 3 × 3 kernels work in integers.
+// or 0.5, where the 3 × 3 kernels work in integers, or a NaN or infinite one.
 double Level(std::mt19937& rng) {
-  const double pool[] = {0.0, 100.0, 50.0, 25.0, 75.0, 40.0};
+  const double pool[] = {0.0, 100.0, 50.0, 25.0, 75.0, 40.0, std::nan(""), 1e300, -1e300};
   if (rng() % 2 == 0) return pool[rng() % std::size(pool)];
   return Real(rng, -10, 120);
 }

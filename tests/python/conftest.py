@@ -128,14 +128,14 @@ def decode_raw(path):
                            "-pix_fmt", "bgra", "-"], check=True, capture_output=True).stdout
 
 
-def stream_reference(path, chain, frames, size, jobs=1):
+def stream_reference(path, chain, frames, size, jobs=1, options=()):
     """What `vorlane stream` makes of the file's frames with the chain."""
     import subprocess
     tool = tool_path()
     if tool is None or not tool.is_file():
         pytest.skip("the command-line host is not built")
     return subprocess.run([str(tool), "stream", "--size", size, "--frames", str(frames),
-                           "--jobs", str(jobs), *chain], input=decode_raw(path), check=True,
+                           "--jobs", str(jobs), *options, *chain], input=decode_raw(path), check=True,
                           capture_output=True).stdout
 
 

@@ -109,15 +109,24 @@ def test_the_cluster_gives_the_frames_of_the_stream_command(shared_cluster, clip
     assert len(shared_cluster.scheduler_info()["workers"]) == 3
 
 
-def test_the_command_with_a_scheduler_and_a_codec(shared_cluster, clip, tmp_path):
+# A clip whose A bytes (the MaskBytes) protect a moving triangle.
+MASKED = ("testsrc2=size={size}:rate={rate},format=rgba,"
+          "geq=r='r(X,Y)':g='g(X,Y)':b='b(X,Y)':a='if(gt(X,Y+N),255,0)'")
+
+
+def test_the_command_with_a_scheduler_a_codec_a_font_and_the_mask(shared_cluster, tmp_path):
+    clip = make_clip(tmp_path / "masked.mkv", 30, size="96x64", source=MASKED)
     out = tmp_path / "out.mkv"
     address = shared_cluster.scheduler.address
+    options = ["--font", "DejaVu Serif 11 italic", "--use-mask"]
     result = subprocess.run([sys.executable, "-m", "vorlane", "render", str(clip), str(out), "--scheduler",
                              address, "--segment", "9", "--work-dir", str(tmp_path / "work"), "--codec",
-                             "ffv1", "--quiet", *ANIMATED], env=worker_environment(),
+                             "ffv1", "--quiet", *options, *ANIMATED], env=worker_environment(),
                             capture_output=True, text=True)
     assert result.returncode == 0, result.stderr
-    assert decode_raw(out) == stream_reference(clip, ANIMATED, 40, "96x64")
+    produced = decode_raw(out)
+    assert produced == stream_reference(clip, ANIMATED, 30, "96x64", options=options)
+    assert produced != stream_reference(clip, ANIMATED, 30, "96x64"), "the mask and the font matter"
     assert list((tmp_path / "work").iterdir()) == []
 
 
@@ -245,3 +254,8 @@ def test_usage_errors_of_the_command(clip, tmp_path):
     assert run("paint", clip).returncode == 2
     with pytest.raises(operations.UsageError):
         render_module.render(clip, tmp_path / "o.mkv", ["EffectBlur 1 3"], segment_frames=0)
+
+
+def test_the_module_is_reached_from_the_package():
+    import vorlane
+    assert vorlane.distributed.render is render_module.render

@@ -33,3 +33,14 @@ def test_the_example_reports_bad_words_and_files(tmp_path):
     assert count.returncode == 2 and "EffectBlur Completeness Level" in count.stderr
     missing = run(tmp_path / "none.mkv", tmp_path / "o.mkv", "EffectBlur 1 3")
     assert missing.returncode == 1 and "none.mkv" in missing.stderr
+
+
+def test_the_plain_progress_bar_serves_without_tqdm(monkeypatch, capsys):
+    monkeypatch.setitem(sys.modules, "tqdm", None)  # import tqdm fails
+    from vorlane.progress import Progress
+    bar = Progress(3, unit="range")
+    for _ in range(3):
+        bar.update()
+    bar.close()
+    err = capsys.readouterr().err
+    assert "3/3" in err and "#" * 30 in err
