@@ -74,25 +74,6 @@ VORLANE_VBMI_INLINE inline Doubles LuminanceLanes(const Doubles& red, const Doub
   return y;
 }
 
-// Luminance as whole 32-bit lanes, from the channels as whole numbers (r, g,
-// b) and as doubles.  With S = 59 G + 30 R + 11 B, the double formula lies
-// within 1e-13 of S / 100, so where S is no multiple of 100 (at least 0.01
-// from a whole number) its truncation is floor(S / 100), here (S * 5243) >>
-// 19, exact for every S up to 25500.  Where S is a multiple of 100 the
-// rounding of the double formula can fall just below it; a register with
-// such a lane takes the double formula for all its lanes.  The tests compare
-// the two on every colour.
-VORLANE_VBMI_INLINE inline __m512i LuminanceWhole(__m512i r, __m512i g, __m512i b, const Doubles& red,
-                                                  const Doubles& green, const Doubles& blue) {
-  const __m512i sum = _mm512_add_epi32(
-      _mm512_add_epi32(_mm512_mullo_epi32(g, _mm512_set1_epi32(59)), _mm512_mullo_epi32(r, _mm512_set1_epi32(30))),
-      _mm512_mullo_epi32(b, _mm512_set1_epi32(11)));
-  const __m512i whole = _mm512_srli_epi32(_mm512_mullo_epi32(sum, _mm512_set1_epi32(5243)), 19);
-  if (_mm512_cmpeq_epi32_mask(sum, _mm512_mullo_epi32(whole, _mm512_set1_epi32(100))) == 0) return whole;
-  const Doubles y = LuminanceLanes(red, green, blue);
-  return _mm512_inserti64x4(_mm512_castsi256_si512(_mm512_cvttpd_epi32(y.half[0])), _mm512_cvttpd_epi32(y.half[1]), 1);
-}
-
 // The pixels of the step at pixel `i`: sixteen, or the last few.
 VORLANE_VBMI_INLINE inline __mmask16 StepInside(size_t count, size_t i) {
   return count - i >= kStepPixels ? __mmask16{0xFFFF} : static_cast<__mmask16>((1u << (count - i)) - 1);
@@ -398,7 +379,7 @@ VORLANE_VBMI_INLINE inline __m512i GrayStep(__m512i px, __m512d keep, __m512d sh
     const __m512i smallest = _mm512_min_epu32(_mm512_min_epu32(r, g), b);
     y = ToDoubles(_mm512_srli_epi32(_mm512_add_epi32(largest, smallest), 1));
   } else {
-    y = ToDoubles(LuminanceWhole(r, g, b, red, green, blue));
+    y = LuminanceLanes(red, green, blue);
   }
   Doubles out[3];
   const Doubles* in[3] = {&blue, &green, &red};
@@ -415,7 +396,9 @@ VORLANE_VBMI_INLINE inline __m512i ColorizeStep(__m512i px, __m512d keep, __m512
   const Doubles blue = ToDoubles(channel[0]), green = ToDoubles(channel[1]), red = ToDoubles(channel[2]);
   const Doubles* in[3] = {&blue, &green, &red};
   // Luminance lies in 0..255 for any bytes, so it indexes the tables.
-  const __m512i index = LuminanceWhole(channel[2], channel[1], channel[0], red, green, blue);
+  const Doubles y = LuminanceLanes(red, green, blue);
+  const __m512i index = _mm512_inserti64x4(_mm512_castsi256_si512(_mm512_cvttpd_epi32(y.half[0])),
+                                           _mm512_cvttpd_epi32(y.half[1]), 1);
   __m512i out[3];
   for (int c = 0; c < 3; ++c) {
     const Doubles t = ToDoubles(LookUp(tint[c], index));
