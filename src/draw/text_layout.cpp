@@ -116,9 +116,13 @@ TextBlock::TextBlock(GraphicsSession* session, const LOGFONTA& logfont, BSTR tex
       continue;
     }
     Line line{begin, i, top, 0, 0, 0};
-    SetLine(line);
+    if (lines_.size() < kKeptLayouts) {
+      kept_.push_back(pango_layout_copy(layout_));
+      pango_layout_set_text(kept_.back(), utf8_.data() + begin, static_cast<int>(i - begin));
+    }
+    lines_.push_back(line);
     PangoRectangle ink, logical;
-    pango_layout_get_extents(layout_, &ink, &logical);
+    pango_layout_get_extents(LayoutOf(lines_.size() - 1), &ink, &logical);
     double x0 = static_cast<double>(logical.x) / PANGO_SCALE;
     double x1 = static_cast<double>(logical.x + logical.width) / PANGO_SCALE;
     double y0 = top + static_cast<double>(logical.y) / PANGO_SCALE;
@@ -132,11 +136,11 @@ TextBlock::TextBlock(GraphicsSession* session, const LOGFONTA& logfont, BSTR tex
     line.x = x0;
     line.width = x1 - x0;
     line.height = static_cast<double>(logical.height) / PANGO_SCALE;
-    if (lines_.empty() || x0 < left) left = x0;
-    if (lines_.empty() || x1 > right) right = x1;
+    if (lines_.size() == 1 || x0 < left) left = x0;
+    if (lines_.size() == 1 || x1 > right) right = x1;
     inkTop = std::min(inkTop, y0);
     bottom = std::max(bottom, y1);
-    lines_.push_back(line);
+    lines_.back() = line;
     top += line.height;
     if (atEnd) break;
     i += breakLength;
@@ -152,12 +156,16 @@ TextBlock::TextBlock(GraphicsSession* session, const LOGFONTA& logfont, BSTR tex
 }
 
 TextBlock::~TextBlock() {
+  for (PangoLayout* kept : kept_) g_object_unref(kept);
   if (layout_ != nullptr) g_object_unref(layout_);
   if (context_ != nullptr) g_object_unref(context_);
 }
 
-void TextBlock::SetLine(const Line& line) const {
+PangoLayout* TextBlock::LayoutOf(size_t n) const {
+  if (n < kept_.size()) return kept_[n];
+  const Line& line = lines_[n];
   pango_layout_set_text(layout_, utf8_.data() + line.begin, static_cast<int>(line.end - line.begin));
+  return layout_;
 }
 
 void TextBlock::Draw(const Canvas& canvas, double originX, double originY, uint32_t argb) const {
@@ -167,16 +175,17 @@ void TextBlock::Draw(const Canvas& canvas, double originX, double originY, uint3
   // Ink may reach beyond the logical box (accents, descenders, italics).
   const double pad = 2 * emPixels_ + kClipMargin;
   SetSourceArgb(canvas.cr, argb);
-  for (const Line& line : lines_) {
+  for (size_t n = 0; n < lines_.size(); ++n) {
+    const Line& line = lines_[n];
     const double y = top + line.top;
     if (y + line.height + pad < canvas.y) continue;
     if (y - pad > static_cast<double>(canvas.y) + canvas.height) break;
     const double x = left + line.x;
     if (line.width > kMaxLinePixels || x + line.width + pad < canvas.x || x - pad > static_cast<double>(canvas.x) + canvas.width)
       continue;
-    SetLine(line);
+    PangoLayout* layout = LayoutOf(n);
     cairo_move_to(canvas.cr, left - canvas.x, y - canvas.y);
-    pango_cairo_show_layout(canvas.cr, layout_);
+    pango_cairo_show_layout(canvas.cr, layout);
   }
 }
 

@@ -76,10 +76,17 @@ class TextBlock {
     double x, width;  // of the line's logical and ink extents together
     double height;    // of the line's logical box
   };
-  void SetLine(const Line& line) const;
+  // The layout of line n, laid out: one kept from the measuring for the
+  // first kKeptLayouts lines, the shared one with the line's text otherwise.
+  PangoLayout* LayoutOf(size_t n) const;
+
+  // Lines whose layout is kept from the measuring to the drawing, so that
+  // they are not laid out twice; beyond them a long text shares one.
+  static constexpr size_t kKeptLayouts = 64;
 
   PangoContext* context_ = nullptr;
   PangoLayout* layout_ = nullptr;
+  std::vector<PangoLayout*> kept_;
   double emPixels_ = 0;
   // Whole pixels by which the block is drawn right of and below the origin,
   // so that no ink starts before it.

@@ -185,7 +185,7 @@ void DiffuseWith(const ImageView& image, double distance, const BlendTable& blen
           for (size_t i = 0; i < count; ++i, own += kBytesPerPixel) {
             // Far partners are rows away: ask for them a few pixels ahead.
             if (i + kPrefetchAhead < count && inside[i + kPrefetchAhead])
-              __builtin_prefetch(own + (kPrefetchAhead + int64_t{step[i + kPrefetchAhead]}) * kBytesPerPixel, 1);
+              __builtin_prefetch(own + (static_cast<int64_t>(kPrefetchAhead) + step[i + kPrefetchAhead]) * kBytesPerPixel, 1);
             if (!inside[i]) continue;
             ExchangeColours<kExchange>(own, own + int64_t{step[i]} * kBytesPerPixel, true, blend);
           }

@@ -466,28 +466,61 @@ HRESULT VideoTransform::TransformRotate(double Completeness, double Angle) {
 // Zoom.  The source position of column x depends on x alone and that of row y
 // on y alone, so each axis of the bilinear window is worked out once.
 
-void ZoomPicture(const ImageView& image, const uint8_t* scratch, double scale, VectorUnit vectors) {
+namespace {
+
+struct ZoomAxes {
+  std::vector<BilinearAxis> columns, rows;
+};
+
+ZoomAxes ZoomAxesOf(const ImageView& image, double scale) {
   const int32_t width = image.width, height = image.height;
   const double cx = width * 0.5, cy = height * 0.5;
   const double inverse = 1 / scale;
-  std::vector<BilinearAxis> columns(static_cast<size_t>(width));
-  for (int32_t x = 0; x < width; ++x) columns[size_t(x)] = BilinearAxisAt((x - cx) * inverse + cx, width);
-  std::vector<BilinearAxis> rows(static_cast<size_t>(height));
-  for (int32_t y = 0; y < height; ++y) rows[size_t(y)] = BilinearAxisAt((y - cy) * inverse + cy, height);
+  ZoomAxes axes{std::vector<BilinearAxis>(static_cast<size_t>(width)), std::vector<BilinearAxis>(static_cast<size_t>(height))};
+  for (int32_t x = 0; x < width; ++x) axes.columns[size_t(x)] = BilinearAxisAt((x - cx) * inverse + cx, width);
+  for (int32_t y = 0; y < height; ++y) axes.rows[size_t(y)] = BilinearAxisAt((y - cy) * inverse + cy, height);
+  return axes;
+}
+
+void ZoomFromAxes(const ImageView& image, const uint8_t* scratch, double scale, const ZoomAxes& axes,
+                  VectorUnit vectors) {
   // The vector forms need fractions that are numbers; a NaN scale (from a
   // NaN Completeness) makes every one NaN, and the plain form gives black.
-  if (inverse == inverse) {
+  if (std::isfinite(1 / scale)) {
 #if VORLANE_HAS_X86_VECTORS
-    if (vectors == VectorUnit::Avx512) return ZoomPictureAvx512(image, scratch, columns, rows);
-    if (vectors == VectorUnit::Avx2) return ZoomPictureAvx2(image, scratch, columns, rows);
+    if (vectors == VectorUnit::Avx512) return ZoomPictureAvx512(image, scratch, axes.columns, axes.rows);
+    if (vectors == VectorUnit::Avx2) return ZoomPictureAvx2(image, scratch, axes.columns, axes.rows);
 #endif
   }
   (void)vectors;
-  for (int32_t y = 0; y < height; ++y) {
+  for (int32_t y = 0; y < image.height; ++y) {
     uint8_t* out = image.Row(y);
-    for (int32_t x = 0; x < width; ++x, out += kBytesPerPixel)
-      BilinearColour(columns[size_t(x)], rows[size_t(y)], scratch, width, out);
+    for (int32_t x = 0; x < image.width; ++x, out += kBytesPerPixel)
+      BilinearColour(axes.columns[size_t(x)], axes.rows[size_t(y)], scratch, image.width, out);
   }
+}
+
+}  // namespace
+
+void ZoomPicture(const ImageView& image, const uint8_t* scratch, double scale, VectorUnit vectors) {
+  ZoomFromAxes(image, scratch, scale, ZoomAxesOf(image, scale), vectors);
+}
+
+void ZoomPictureFromPart(const ImageView& image, uint8_t* copy, double scale, VectorUnit vectors) {
+  const ZoomAxes axes = ZoomAxesOf(image, scale);
+  // Only the rows some window reaches are read: rows index and index + 1 of
+  // the rows that lie inside.
+  int64_t first = image.height, last = -1;
+  for (const BilinearAxis& row : axes.rows) {
+    if (!row.inside) continue;
+    first = row.index < first ? row.index : first;
+    last = row.index + 1 > last ? row.index + 1 : last;
+  }
+  if (last >= first) {
+    const size_t rowBytes = size_t(image.width) * kBytesPerPixel;
+    std::memcpy(copy + size_t(first) * rowBytes, image.Row(first), size_t(last - first + 1) * rowBytes);
+  }
+  ZoomFromAxes(image, copy, scale, axes, vectors);
 }
 
 HRESULT VideoTransform::TransformZoom(double Completeness, LONG Zoom) {
@@ -506,9 +539,9 @@ HRESULT VideoTransform::TransformZoom(double Completeness, LONG Zoom) {
       const int32_t m = image.width < image.height ? image.width : image.height;
       s = t * t * m * 0.5 + 1;
     }
-    ScratchCopyScope scratch(state_);
-    if (!scratch) return E_OUTOFMEMORY;
-    ZoomPicture(image, scratch.data(), s, state_.VectorUnitToUse());
+    uint8_t* copy = state_.Working.Get(WorkingBuffers::kScratchSlot, image.ByteSize());
+    if (copy == nullptr) return E_OUTOFMEMORY;
+    ZoomPictureFromPart(image, copy, s, state_.VectorUnitToUse());
     return S_OK;
   });
 }
@@ -572,15 +605,43 @@ void ResamplePicture(const ImageView& image, const uint8_t* scratch, double scal
   }
 }
 
+void ResamplePictureInPlace(const ImageView& image, uint8_t* spare, double scale, VectorUnit vectors) {
+  const int32_t width = image.width, height = image.height;
+  const std::vector<int32_t> columns = ResampleAxis(width, scale);
+  const std::vector<int32_t> rows = ResampleAxis(height, scale);
+  const size_t rowBytes = static_cast<size_t>(width) * kBytesPerPixel;
+  std::vector<uint8_t> buffer(rowBytes);
+  // Rows are written in ascending order, so a source row is still as it was
+  // when its readers come before it or at it; a row read later than that is
+  // put aside first, into the same place of `spare`.
+  std::vector<int32_t> lastReader(static_cast<size_t>(height), -1);
+  for (int32_t y = 0; y < height; ++y)
+    if (rows[size_t(y)] >= 0) lastReader[size_t(rows[size_t(y)])] = y;
+  for (int32_t r = 0; r < height; ++r)
+    if (lastReader[size_t(r)] > r) std::memcpy(spare + size_t(r) * rowBytes, image.Row(r), rowBytes);
+  for (int32_t y = 0; y < height; ++y) {
+    uint8_t* out = image.Row(y);
+    const int32_t row = rows[size_t(y)];
+    if (row < 0) {
+      for (int32_t x = 0; x < width; ++x, out += kBytesPerPixel) StorePixel(out, LoadPixel(out) & kMaskBits);
+      continue;
+    }
+    // The source row is read in order into the row buffer first: the gathers
+    // then find every pixel in the nearest cache.
+    std::memcpy(buffer.data(), row < y ? spare + size_t(row) * rowBytes : image.Row(row), rowBytes);
+    GatherRowColours(out, buffer.data(), width, columns.data(), width, true, vectors);
+  }
+}
+
 HRESULT VideoTransform::TransformResample(double Completeness, LONG Times) {
   return Operate([&](const ImageView& image) -> HRESULT {
     const double p = ClampCompleteness(Completeness);
     const int32_t m = image.width < image.height ? image.width : image.height;
     const int32_t t = Times < 1 ? 1 : (Times > m ? m : Times);
     const double s = (t - 1) * p + 1;
-    ScratchCopyScope scratch(state_);
-    if (!scratch) return E_OUTOFMEMORY;
-    ResamplePicture(image, scratch.data(), s, state_.VectorUnitToUse());
+    uint8_t* spare = state_.Working.Get(WorkingBuffers::kScratchSlot, image.ByteSize());
+    if (spare == nullptr) return E_OUTOFMEMORY;
+    ResamplePictureInPlace(image, spare, s, state_.VectorUnitToUse());
     return S_OK;
   });
 }

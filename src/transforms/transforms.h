@@ -43,10 +43,16 @@ double RotationFitFactor(int32_t width, int32_t height, double theta);
 
 // Bilinear magnification (scale > 1) or shrink about the centre; MaskBytes stay.
 void ZoomPicture(const ImageView& image, const uint8_t* scratch, double scale, VectorUnit vectors);
+// The same from `copy` (picture-sized), into which it first copies the rows
+// the zoom reads, and no others.
+void ZoomPictureFromPart(const ImageView& image, uint8_t* copy, double scale, VectorUnit vectors);
 
 // Shrinks by `scale` about the centre and repeats the picture as tiles of
 // (width - 1) x (height - 1); MaskBytes stay.
 void ResamplePicture(const ImageView& image, const uint8_t* scratch, double scale, VectorUnit vectors);
+// The same without a copy of the whole picture: only the rows read after they
+// are rewritten are put aside first, in `spare` (picture-sized).
+void ResamplePictureInPlace(const ImageView& image, uint8_t* spare, double scale, VectorUnit vectors);
 // A resample position wrapped into the picture: repeatedly add `period` while
 // below 0, then subtract it while above `period`; NaN stays NaN.
 double WrapPosition(double position, double period);

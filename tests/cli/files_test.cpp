@@ -353,35 +353,48 @@ namespace vorlane::test {
 namespace {
 
 // An interrupt while the output is being written leaves neither the output
-// nor its temporary file, and the tool ends as the signal ends it.  The
-// signal is sent the moment the temporary file appears (the folder is
-// watched), while a 2000 x 2000 picture of noise (some 12 MB) goes into it.
+// nor its temporary file, and the tool ends as the signal ends it.  The tool
+// is stopped the moment its temporary file appears (the folder is watched)
+// while a 2000 x 2000 picture of noise (some 12 MB) goes into it; when it is
+// caught with the temporary file there and the output not yet, the signal is
+// sent and the tool let go on.  A run that was already past its rename when
+// stopped is tried again.
 TEST(CliFiles, InterruptWhileWritingLeavesNoTemporaryFile) {
   for (const int signal : {SIGINT, SIGTERM}) {
     SCOPED_TRACE(strsignal(signal));
-    TempDir dir;
-    const int watch = inotify_init1(IN_CLOEXEC);
-    ASSERT_GE(watch, 0);
-    ASSERT_GE(inotify_add_watch(watch, (dir / "").c_str(), IN_CREATE), 0);
-    const std::string out = dir / "out.png";
-    const pid_t pid = fork();
-    if (pid == 0) {
-      const char* argv[] = {VORLANE_TOOL, "apply", "testcard:2000x2000", out.c_str(), "EffectNoise 1 100 false",
-                            nullptr};
-      execv(VORLANE_TOOL, const_cast<char**>(argv));
-      _exit(127);
+    bool caught = false;
+    for (int attempt = 0; attempt < 8 && !caught; ++attempt) {
+      TempDir dir;
+      const int watch = inotify_init1(IN_CLOEXEC);
+      ASSERT_GE(watch, 0);
+      ASSERT_GE(inotify_add_watch(watch, (dir / "").c_str(), IN_CREATE), 0);
+      const std::string out = dir / "out.png";
+      const pid_t pid = fork();
+      if (pid == 0) {
+        const char* argv[] = {VORLANE_TOOL, "apply", "testcard:2000x2000", out.c_str(), "EffectNoise 1 100 false",
+                              nullptr};
+        execv(VORLANE_TOOL, const_cast<char**>(argv));
+        _exit(127);
+      }
+      alignas(inotify_event) char events[4096];
+      const ssize_t n = read(watch, events, sizeof events);  // the first file made in the folder
+      kill(pid, SIGSTOP);
+      close(watch);
+      int status = 0;
+      waitpid(pid, &status, WUNTRACED);
+      ASSERT_GT(n, 0);
+      const std::string temporary = reinterpret_cast<inotify_event*>(events)->name;
+      EXPECT_EQ(temporary[0], '.') << "a temporary file comes first";
+      caught = WIFSTOPPED(status) && Exists(dir / temporary) && !Exists(out);
+      if (caught) kill(pid, signal);
+      kill(pid, SIGCONT);
+      if (WIFSTOPPED(status)) waitpid(pid, &status, 0);
+      if (!caught) continue;
+      ASSERT_TRUE(WIFSIGNALED(status));
+      EXPECT_EQ(WTERMSIG(status), signal);
+      EXPECT_EQ(dir.Names(), std::vector<std::string>{});
     }
-    alignas(inotify_event) char events[4096];
-    const ssize_t n = read(watch, events, sizeof events);  // the first file made in the folder
-    kill(pid, signal);
-    close(watch);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    ASSERT_GT(n, 0);
-    EXPECT_EQ(reinterpret_cast<inotify_event*>(events)->name[0], '.') << "a temporary file comes first";
-    ASSERT_TRUE(WIFSIGNALED(status)) << "the tool finished before the signal came";
-    EXPECT_EQ(WTERMSIG(status), signal);
-    EXPECT_EQ(dir.Names(), std::vector<std::string>{});
+    EXPECT_TRUE(caught) << "the tool was never caught while writing";
   }
 }
 

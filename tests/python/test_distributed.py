@@ -254,3 +254,8 @@ def test_usage_errors_of_the_command(clip, tmp_path):
     assert run("paint", clip).returncode == 2
     with pytest.raises(operations.UsageError):
         render_module.render(clip, tmp_path / "o.mkv", ["EffectBlur 1 3"], segment_frames=0)
+
+
+def test_the_module_is_reached_from_the_package():
+    import vorlane
+    assert vorlane.distributed.render is render_module.render

@@ -8,7 +8,9 @@
 
 #include <atomic>
 #include <cerrno>
+#include <algorithm>
 #include <cstdio>
+#include <string>
 
 #include "every_operation.h"
 // The program's operator new, which counts the blocks not yet deleted (the
@@ -124,23 +126,36 @@ TEST(Leaks, AThousandObjectsUsedAndReleasedLeaveNothingBehind) {
   // The first lives fill the libraries' caches (fonts, glyphs, shaped runs,
   // pixman's and cairo's pools), which level off within a few hundred.
   for (int i = 0; i < 300; ++i) OneLife(operations, subject);
-  const long blocksBefore = liveBlocks.load(), mallocBefore = MallocBlocks(), residentBefore = Resident();
-  constexpr long kLives = 1000;
-  for (long i = 0; i < kLives; ++i) OneLife(operations, subject);
-  const long blocks = liveBlocks.load() - blocksBefore;
-  const long mallocs = MallocBlocks() - mallocBefore, resident = Resident() - residentBefore;
-  std::printf("over %ld objects: C++ blocks %+ld, C blocks %+ld, resident %+ld bytes\n", kLives, blocks, mallocs,
-              resident);
+  // A thousand more in five runs of 200.  What an object leaves behind shows
+  // in every run; a library's cache that is rebuilt or dropped now and then
+  // (some 700 blocks at once, seen when the machine is busy) shows in one or
+  // two: the middle run of the five tells.
+  constexpr long kLives = 1000, kRuns = 5;
+  std::string runs;
+  runs.reserve(256);  // before the count starts: the figures go into it
+  std::vector<long> perRun;
+  perRun.reserve(kRuns);
+  const long blocksBefore = liveBlocks.load(), residentBefore = Resident();
+  for (long run = 0; run < kRuns; ++run) {
+    const long mallocBefore = MallocBlocks();
+    for (long i = 0; i < kLives / kRuns; ++i) OneLife(operations, subject);
+    perRun.push_back(MallocBlocks() - mallocBefore);
+    runs += (run ? ", " : "") + std::to_string(perRun.back());
+  }
+  const long blocks = liveBlocks.load() - blocksBefore, resident = Resident() - residentBefore;
+  std::printf("over %ld objects: C++ blocks %+ld, C blocks per 200 objects %s, resident %+ld bytes\n", kLives, blocks,
+              runs.c_str(), resident);
   EXPECT_EQ(DllCanUnloadNow(), S_OK) << "every object is gone";
   EXPECT_EQ(blocks, 0) << "C++ allocations outlived their objects";
   // Under a sanitizer the sizes are its allocator's, which keeps freed memory
   // a while: its leak report at exit is the check there (and a skipped test
   // would hide that report).
   if (kSanitized) return;
-  // The libraries keep a few blocks more now and then (glib's slices, the
-  // loader's); a block left behind by every object would add a thousand.
-  EXPECT_LT(mallocs, kLives / 20);
-  EXPECT_LT(resident, 1024 * 1024);
+  // A block left behind by every object would add 200 in each run.
+  std::nth_element(perRun.begin(), perRun.begin() + kRuns / 2, perRun.end());
+  EXPECT_LT(perRun[kRuns / 2], kLives / kRuns / 10) << runs;
+  // The picture buffer alone of one object left behind is 1.9 MB.
+  EXPECT_LT(resident, 2 * 1024 * 1024);
 }
 
 }  // namespace

@@ -91,6 +91,11 @@ TEST(TransformVectorForms, ResampleMatchesPlainAndReference) {
         Picture got = input;
         ResamplePicture(ImageView{got.bytes.data(), got.width, got.height, false}, input.bytes.data(), scale, form);
         EXPECT_PICTURE_EQ(got, want) << FormName(form);
+        Picture inPlace = input;
+        std::vector<uint8_t> spare(input.bytes.size(), 0x5A);
+        ResamplePictureInPlace(ImageView{inPlace.bytes.data(), inPlace.width, inPlace.height, false}, spare.data(),
+                               scale, form);
+        EXPECT_PICTURE_EQ(inPlace, want) << FormName(form) << " in place";
       }
     }
   }
@@ -165,6 +170,12 @@ TEST(TransformVectorForms, ZoomMatchesPlain) {
           ZoomPicture(ImageView{got.bytes.data(), got.width, got.height, false}, input.bytes.data(), scale, form);
           EXPECT_PICTURE_EQ(got, plain) << FormName(form) << " zoom " << scale << " kind " << kind << " on "
                                         << size.width << "x" << size.height;
+          // From a copy of only the rows it reads: the rest of the block holds
+          // whatever was there.
+          Picture part = input;
+          std::vector<uint8_t> copy(input.bytes.size(), 0x5A);
+          ZoomPictureFromPart(ImageView{part.bytes.data(), part.width, part.height, false}, copy.data(), scale, form);
+          EXPECT_PICTURE_EQ(part, plain) << FormName(form) << " zoom from part " << scale << " kind " << kind;
         }
       }
     }

@@ -20,3 +20,13 @@ from .frames import check_frame, from_display, to_display
 __all__ = ["AutomationError", "Font", "MEMBERS", "VideoTransform", "check_frame", "from_display",
            "hresult_name", "library_path", "to_display"]
 __version__ = "1.0.0"
+
+_SUBMODULES = ("distributed", "media", "operations", "progress")
+
+
+def __getattr__(name):
+    # vorlane.distributed and the others load when first named.
+    if name in _SUBMODULES:
+        import importlib
+        return importlib.import_module(f"{__name__}.{name}")
+    raise AttributeError(f"module {__name__!r} has no attribute {name!r}")
