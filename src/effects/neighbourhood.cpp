@@ -421,11 +421,11 @@ HRESULT Emboss(ImageState& state, const ImageView& image, const uint8_t* source,
   if (rows == nullptr) return E_OUTOFMEMORY;
   const VectorUnit unit = state.VectorUnitToUse();
   const bool shuffles = unit == VectorUnit::Avx512 && HasByteShuffles();
-  // Without the byte shuffles, one lookup per byte in a table of the stored
-  // byte for every own value and e (the blend of the two) costs less than a
-  // relief lookup and a blend.
+  // Without the byte shuffles, one lookup per colour byte in a table of the
+  // stored byte for every own value and e (the blend of the two) costs less
+  // than a relief lookup and a blend.
   std::vector<uint8_t> stored;
-  if (!shuffles && !blend.KeepsFiltered()) {
+  if (!shuffles) {
     const BlendTable table(p);
     stored.resize(256 * 256);
     for (int src = 0; src < 256; ++src)
@@ -458,15 +458,16 @@ HRESULT Emboss(ImageState& state, const ImageView& image, const uint8_t* source,
         HalvedDifferences(samples(first, run.first, repeatedFirst), samples(second, run.second, repeatedSecond),
                           pixels * kBytesPerPixel, e + o);
       }
-      if (shuffles) {
-        LookUpRowVbmi(relief, e, v, rowBytes);
-      } else if (storedTable == nullptr) {
-        for (size_t i = 0; i < rowBytes; ++i) v[i] = relief[e[i]];
-      } else {
-        for (size_t i = 0; i < rowBytes; ++i) v[i] = storedTable[own[i] * 256 + e[i]];
-        effects::StoreColours(v, image.Row(y), width, image.useMask);
+      if (!shuffles) {
+        // Pixel by pixel, blue, green and red of the unprotected ones.
+        uint8_t* out = image.Row(y);
+        for (size_t o = 0; o < rowBytes; o += kBytesPerPixel) {
+          if (image.useMask && own[o + kMaskByte] != 0) continue;
+          for (size_t c = 0; c < 3; ++c) out[o + c] = storedTable[own[o + c] * 256 + e[o + c]];
+        }
         continue;
       }
+      LookUpRowVbmi(relief, e, v, rowBytes);
       effects::StoreFiltered(own, v, image.Row(y), width, blend, image.useMask);
     }
   });
