@@ -367,10 +367,17 @@ def test_melt():
     for name, melt_args, animate_args in cases:
         out = os.path.join(WORK, name + "_melt.raw")
         try:
-            run(["melt", "-quiet", "-profile", melt_profile()] + melt_args +
-                ["-consumer", "avformat:" + out, "f=rawvideo", "vcodec=rawvideo", "pix_fmt=bgra",
-                 "real_time=-1", "terminate_on_pause=1"], env=env)
-            got = load(out)
+            # On a loaded machine melt now and then ends at once with no
+            # frame written and status 0; such a run is the host's, not the
+            # plugin's, and is run again (at most three times).  Frames that
+            # are written are compared as they are.
+            for attempt in range(3):
+                run(["melt", "-quiet", "-profile", melt_profile()] + melt_args +
+                    ["-consumer", "avformat:" + out, "f=rawvideo", "vcodec=rawvideo", "pix_fmt=bgra",
+                     "real_time=-1", "terminate_on_pause=1"], env=env)
+                got = load(out)
+                if got.shape[0] != 0:
+                    break
             pattern = os.path.join(WORK, name + "_%02d.png")
             run([VORLANE, "animate", card, pattern, "--frames", str(frames)] + animate_args)
             expected = []
