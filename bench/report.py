@@ -213,9 +213,10 @@ def main():
         w("## `vorlane stream` at 1080p")
         w("")
         w("Frames per second through real pipes on both sides (`cat in.raw | … | cat > /dev/null`, "
-          "96 frames of ffmpeg's `testsrc2`, 1920 × 1080 BGRA, best of three), beside plain pipes and "
-          "ffmpeg's own filters with their default threads. The last column is the figure over J × the "
-          "J = 1 figure.")
+          "96 frames of ffmpeg's `testsrc2`, 1920 × 1080 BGRA), beside plain pipes and "
+          "ffmpeg's own filters with their default threads. Each figure is the median of five runs; the "
+          "runs of one work at every J are made in turns, so that the machine's drift moves them alike. "
+          "The column × (J × J=1) is the figure over J × the J = 1 figure.")
         w("")
         w("| Work | Jobs | fps | × (J × J=1) | × plain pipes |")
         w("|---|---:|---:|---:|---:|")

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <cstdio>
 
 #include "tool.h"
@@ -98,6 +99,34 @@ TEST(CliStream, FramesAreTheSameForEveryNumberOfJobs) {
       return hr != S_OK ? hr : t->EffectBlur(p, 60);
     });
     EXPECT_PICTURE_EQ(FromRaw(first, static_cast<size_t>(i) * kWidth * kHeight * 4, kWidth, kHeight), want);
+  }
+}
+
+// The component fails frame 6 of 11 (a preloaded module makes it fail the
+// call whose Completeness is 0.5): the run ends with exit status 1 and one
+// line naming the frame, after writing exactly the five frames before it,
+// although other workers may have finished frames after it.
+TEST(CliStream, FailingFrameEndsTheRunAfterTheFramesBeforeIt) {
+  const std::string input = Frames(16, 8, 11, 40);
+  const std::vector<std::string> args{"stream", "--size", "16x8", "--frames", "11", "--jobs", "1", "AdjustInvert @"};
+  const ToolResult clean = RunTool(args, input);
+  ASSERT_EQ(clean.status, 0) << clean.err;
+  const size_t frameBytes = 16 * 8 * 4;
+  // A sanitized tool wants its runtime first among the libraries; the
+  // module before it is harmless.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  const ScopedEnvironment failing({{"LD_PRELOAD", VORLANE_FAILING_FRAME},
+                                   {"VORLANE_TEST_FAIL_AT", "0.5"},
+                                   {"ASAN_OPTIONS", std::string(asan ? asan : "") + ":verify_asan_link_order=0"}});
+  for (const char* jobs : {"1", "4", "11"}) {
+    SCOPED_TRACE(jobs);
+    std::vector<std::string> withJobs = args;
+    withJobs[6] = jobs;
+    const ToolResult r = RunTool(withJobs, input);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("frame 6: AdjustInvert failed"), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_TRUE(r.out == clean.out.substr(0, 5 * frameBytes)) << r.out.size() << " bytes written";
   }
 }
 

@@ -46,6 +46,21 @@ std::vector<std::string> TempDir::Names() const {
   return names;
 }
 
+ScopedEnvironment::ScopedEnvironment(const std::vector<std::pair<std::string, std::string>>& values) {
+  for (const auto& [name, value] : values) {
+    const char* old = std::getenv(name.c_str());
+    before_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+    setenv(name.c_str(), value.c_str(), 1);
+  }
+}
+
+ScopedEnvironment::~ScopedEnvironment() {
+  for (const auto& [name, old] : before_) {
+    if (old) setenv(name.c_str(), old->c_str(), 1);
+    else unsetenv(name.c_str());
+  }
+}
+
 ToolResult RunTool(const std::vector<std::string>& args, const std::string& input) {
   TempDir io;
   WriteFile(io / "in", input);

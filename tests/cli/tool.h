@@ -3,7 +3,9 @@
 // checked rather than repeated.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "vorlane_test.h"
@@ -17,6 +19,19 @@ struct ToolResult {
 };
 // Runs `vorlane args...` with `input` on standard input.
 ToolResult RunTool(const std::vector<std::string>& args, const std::string& input = "");
+
+// Sets environment variables, which the tools run meanwhile inherit, and
+// puts back what was there before.
+class ScopedEnvironment {
+ public:
+  explicit ScopedEnvironment(const std::vector<std::pair<std::string, std::string>>& values);
+  ~ScopedEnvironment();
+  ScopedEnvironment(const ScopedEnvironment&) = delete;
+  ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+ private:
+  std::vector<std::pair<std::string, std::optional<std::string>>> before_;
+};
 
 // A fresh folder, removed with what it holds.
 class TempDir {

@@ -503,12 +503,6 @@ void WriteMask(OutputFiles& files, const std::string& path, const Image& image) 
   WritePng(files, path, image.width(), image.height(), PNG_FORMAT_GRAY, plane);
 }
 
-void FrameFromRaw(const uint8_t* raw, Image& image) {
-  const size_t rowBytes = static_cast<size_t>(image.width()) * 4;
-  for (int32_t y = 0; y < image.height(); ++y)
-    std::memcpy(image.DisplayedRow(y), raw + static_cast<size_t>(y) * rowBytes, rowBytes);
-}
-
 void FrameToRaw(const Image& image, uint8_t* raw) {
   const size_t rowBytes = static_cast<size_t>(image.width()) * 4;
   for (int32_t y = 0; y < image.height(); ++y)

@@ -120,7 +120,6 @@ void WriteMask(OutputFiles& files, const std::string& path, const Image& image);
 
 // Raw frames as ffmpeg's "bgra": rows top-down, B, G, R, A with A carried as
 // the MaskByte.
-void FrameFromRaw(const uint8_t* raw, Image& image);
 void FrameToRaw(const Image& image, uint8_t* raw);
 
 }  // namespace vorlane::cli

@@ -1,16 +1,18 @@
 // stream: raw frames from standard input to standard output, worked on by J
 // objects on J threads.
 //
-// The frames live in a fixed pool of 2 x J buffers made once for the run.
-// One reader thread fills a free buffer with the next whole frame and queues
+// The frames live in a fixed pool of 2 x J pictures made once for the run
+// (each worker makes two, in parallel).  One reader thread reads the next
+// whole frame straight into a free picture with readv(), the raw frame's top
+// row into the picture's last memory row and so on (raw rows run top-down,
+// the object's bottom-up), so a frame is never copied in memory, and queues
 // it; a free worker (the one idle for the shortest time) takes the next frame
-// from that one queue, copies it into its own picture with the rows reversed
-// (raw rows run top-down, the object's bottom-up), calls the operations and
-// copies the result back into the buffer.  The writer (the main thread) writes the
-// frames in their input order and hands each buffer back to the pool, so a
-// slow frame holds up only the writing, never the other workers, and at most
-// 2 x J frames are in flight.  The I/O threads do nothing but whole-frame
-// read() and write() calls.
+// from that one queue, binds its object to the picture and calls the
+// operations in place.  The writer (the main thread) writes the frames in
+// their input order with writev(), rows turned back the same way, and hands
+// each picture back to the pool, so a slow frame holds up only the writing,
+// never the other workers, and at most 2 x J frames are in flight.  The I/O
+// threads do nothing but whole-frame reads and writes.
 #include <algorithm>
 #include <cerrno>
 #include <condition_variable>
@@ -27,6 +29,7 @@
 
 #include <fcntl.h>
 #include <sched.h>
+#include <sys/uio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -37,38 +40,38 @@
 namespace vorlane::cli {
 namespace {
 
-// Frame buffers per job: one being worked on and one waiting on either side.
-constexpr size_t kBuffersPerJob = 2;
+// Pictures per job: one being worked on and one waiting on either side.
+constexpr size_t kPicturesPerJob = 2;
 
-// One frame of the run, in a buffer of the pool.
+// One frame of the run, in a picture of the pool.
 struct Frame {
   int64_t index = 0;
-  uint8_t* raw = nullptr;
+  Image* picture = nullptr;
   std::string error;  // set when the worker failed on this frame
   int status = 0;     // the failure's exit status
 };
 
-// The buffers not in use, handed out last in, first out: the one just written
-// out is the most likely to be still in the cache.
+// The pictures not in use, handed out last in, first out: the one just
+// written out is the most likely to be still in the cache.
 class Spares {
  public:
-  void Push(uint8_t* buffer) {
+  void Push(Image* picture) {
     std::lock_guard lock(mutex_);
-    spare_.push_back(buffer);
+    spare_.push_back(picture);
     changed_.notify_one();
   }
-  uint8_t* Pop() {
+  Image* Pop() {
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [&] { return !spare_.empty(); });
-    uint8_t* buffer = spare_.back();
+    Image* picture = spare_.back();
     spare_.pop_back();
-    return buffer;
+    return picture;
   }
 
  private:
   std::mutex mutex_;
   std::condition_variable changed_;
-  std::vector<uint8_t*> spare_;
+  std::vector<Image*> spare_;
 };
 
 // Frames for the workers, in input order.  A frame that arrives while
@@ -136,10 +139,21 @@ class Reorder {
     count_ = count;
     changed_.notify_one();
   }
-  // Blocks until frame `index` is done; nothing when the input ended before it.
+  // A worker that could not start says so here: its pictures never reach the
+  // pool, so the frames it would have made possible never come.
+  void Abort(std::string error, int status) {
+    std::lock_guard lock(mutex_);
+    if (abort_.error.empty()) abort_ = Frame{-1, nullptr, std::move(error), status};
+    changed_.notify_one();
+  }
+  // Blocks until frame `index` is done; nothing when the input ended before
+  // it; a frame carrying the error once a worker could not start.
   std::optional<Frame> Take(int64_t index) {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return done_.count(index) != 0 || (count_ >= 0 && index >= count_); });
+    changed_.wait(lock, [&] {
+      return done_.count(index) != 0 || (count_ >= 0 && index >= count_) || !abort_.error.empty();
+    });
+    if (!abort_.error.empty()) return abort_;
     auto it = done_.find(index);
     if (it == done_.end()) return std::nullopt;
     Frame frame = std::move(it->second);
@@ -152,28 +166,43 @@ class Reorder {
   std::condition_variable changed_;
   std::map<int64_t, Frame> done_;
   int64_t count_ = -1;
+  Frame abort_;
 };
 
-// Reads exactly `size` bytes; returns how many arrived before the end.
-size_t ReadFully(uint8_t* data, size_t size) {
-  size_t done = 0;
-  while (done < size) {
-    const ssize_t n = read(STDIN_FILENO, data + done, size - done);
+// Moves one whole frame between `fd` and `picture` with `transfer` (readv or
+// writev), raw row y being the picture's displayed row y; returns how many
+// bytes were moved before `transfer` returned 0.  An error is thrown as
+// `failure` with the system's reason.
+size_t TransferFrame(const Image& picture, int fd, ssize_t (*transfer)(int, const iovec*, int),
+                     const char* failure) {
+  constexpr int32_t kRowsPerCall = 1024;  // IOV_MAX on Linux
+  const size_t rowBytes = static_cast<size_t>(picture.width()) * 4;
+  iovec rows[kRowsPerCall];
+  size_t moved = 0;
+  for (int32_t y = 0; y < picture.height();) {
+    const size_t skip = moved - static_cast<size_t>(y) * rowBytes;  // of row y, already moved
+    int count = 0;
+    for (int32_t r = y; r < picture.height() && count < kRowsPerCall; ++r, ++count) {
+      const size_t start = r == y ? skip : 0;
+      rows[count] = iovec{picture.DisplayedRow(r) + start, rowBytes - start};
+    }
+    const ssize_t n = transfer(fd, rows, count);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) Failure(std::string("cannot read standard input: ") + std::strerror(errno));
+    if (n < 0) Failure(std::string(failure) + ": " + std::strerror(errno));
     if (n == 0) break;
-    done += static_cast<size_t>(n);
+    moved += static_cast<size_t>(n);
+    y = static_cast<int32_t>(moved / rowBytes);
   }
-  return done;
+  return moved;
 }
 
-void WriteFully(const uint8_t* data, size_t size) {
-  for (size_t done = 0; done < size;) {
-    const ssize_t n = write(STDOUT_FILENO, data + done, size - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) Failure(std::string("cannot write standard output: ") + std::strerror(errno));
-    done += static_cast<size_t>(n);
-  }
+size_t ReadFrame(const Image& picture) {
+  return TransferFrame(picture, STDIN_FILENO, readv, "cannot read standard input");
+}
+
+void WriteFrame(const Image& picture) {
+  if (TransferFrame(picture, STDOUT_FILENO, writev, "cannot write standard output") < picture.byteSize())
+    Failure("cannot write standard output: it takes no more bytes");
 }
 
 // Pipes carry 64 KiB by default, a few rows of a frame; a pipe on either side
@@ -194,49 +223,44 @@ struct Shared {
   const CommandLine& line;
   const Job& job;
   int32_t width, height;
-  std::vector<uint8_t> mask;  // the --mask plane in raw (top-down) order, or empty
+  std::vector<uint8_t> mask;  // the --mask plane in the picture's memory order, or empty
 };
 
-void Work(const Shared& shared, WorkQueue& work, Reorder& done) {
+// One worker: makes its object and its share of the pool, then works on
+// frames until the input ends.
+void Work(const Shared& shared, Image* pictures, Spares& spare, WorkQueue& work, Reorder& done) {
   std::optional<Transform> transform;
-  Image image;
-  std::string setupError;
-  int setupStatus = 0;
   try {
     transform.emplace(shared.job.resources);
-    image = Image(shared.width, shared.height);
     transform->SetUseMask(shared.line.useMask);
-    transform->Bind(image);
+    for (size_t k = 0; k < kPicturesPerJob; ++k) {
+      pictures[k] = Image(shared.width, shared.height);
+      spare.Push(&pictures[k]);
+    }
   } catch (const CliError& e) {
-    setupError = e.what();
-    setupStatus = e.kind;
+    done.Abort(e.what(), e.kind);
+    return;
   } catch (const std::bad_alloc&) {
-    setupError = "out of memory";
-    setupStatus = CliError::kFailure;
+    done.Abort("out of memory", CliError::kFailure);
+    return;
   }
   WorkQueue::Seat seat;
   while (std::optional<Frame> frame = work.Pop(seat)) {
-    if (setupError.empty()) {
-      try {
-        uint8_t* raw = frame->raw;
-        if (!shared.mask.empty())
-          for (size_t i = 0; i < shared.mask.size(); ++i) raw[i * 4 + 3] = shared.mask[i];
-        FrameFromRaw(raw, image);
-        const int64_t frames = shared.line.frames;
-        const double progress =
-            frames <= 1 ? 1.0 : static_cast<double>(frame->index) / static_cast<double>(frames - 1);
-        transform->CallAll(shared.job.calls, progress);
-        FrameToRaw(image, raw);
-      } catch (const CliError& e) {
-        frame->error = "frame " + std::to_string(frame->index + 1) + ": " + e.what();
-        frame->status = e.kind;
-      } catch (const std::bad_alloc&) {
-        frame->error = "frame " + std::to_string(frame->index + 1) + ": out of memory";
-        frame->status = CliError::kFailure;
-      }
-    } else {
-      frame->error = setupError;
-      frame->status = setupStatus;
+    try {
+      Image& picture = *frame->picture;
+      uint8_t* bytes = picture.bytes();
+      for (size_t i = 0; i < shared.mask.size(); ++i) bytes[i * 4 + 3] = shared.mask[i];
+      transform->Bind(picture);
+      const int64_t frames = shared.line.frames;
+      const double progress =
+          frames <= 1 ? 1.0 : static_cast<double>(frame->index) / static_cast<double>(frames - 1);
+      transform->CallAll(shared.job.calls, progress);
+    } catch (const CliError& e) {
+      frame->error = "frame " + std::to_string(frame->index + 1) + ": " + e.what();
+      frame->status = e.kind;
+    } catch (const std::bad_alloc&) {
+      frame->error = "frame " + std::to_string(frame->index + 1) + ": out of memory";
+      frame->status = CliError::kFailure;
     }
     done.Put(std::move(*frame));
   }
@@ -272,9 +296,7 @@ int Stream(const CommandLine& line) {
     Image mask(width, height);
     ReadMask(line.mask, mask);
     shared.mask.resize(static_cast<size_t>(width) * height);
-    for (int32_t y = 0; y < height; ++y)
-      for (int32_t x = 0; x < width; ++x)
-        shared.mask[static_cast<size_t>(y) * width + x] = mask.DisplayedRow(y)[x * 4 + 3];
+    for (size_t i = 0; i < shared.mask.size(); ++i) shared.mask[i] = mask.bytes()[i * 4 + 3];
   }
 
   // A reader that has gone away is reported as a failed write, not by the
@@ -284,36 +306,31 @@ int Stream(const CommandLine& line) {
   EnlargePipe(STDOUT_FILENO);
 
   const size_t jobs = static_cast<size_t>(line.jobs > 0 ? line.jobs : UsableCores());
-  // Left uninitialised: a buffer's pages are first touched by the read that
-  // fills it, and buffers the run never needs cost nothing.
-  std::vector<std::unique_ptr<uint8_t[]>> pool(kBuffersPerJob * jobs);
+  std::vector<Image> pool(kPicturesPerJob * jobs);  // filled in by the workers
   Spares spare;
-  for (std::unique_ptr<uint8_t[]>& buffer : pool) {
-    buffer.reset(new uint8_t[frameBytes]);
-    spare.Push(buffer.get());
-  }
   WorkQueue work;
   Reorder done;
   std::vector<std::thread> workers;
   for (size_t k = 0; k < jobs; ++k)
-    workers.emplace_back(Work, std::cref(shared), std::ref(work), std::ref(done));
+    workers.emplace_back(Work, std::cref(shared), &pool[k * kPicturesPerJob], std::ref(spare), std::ref(work),
+                         std::ref(done));
 
-  // The reader: whole frames into free buffers; a short frame stops the run
+  // The reader: whole frames into free pictures; a short frame stops the run
   // and is reported once the frames before it are written.
   std::string readError;
   std::thread reader([&] {
     int64_t i = 0;
     try {
       for (; line.frames < 0 || i < line.frames; ++i) {
-        uint8_t* buffer = spare.Pop();
-        const size_t got = ReadFully(buffer, frameBytes);
+        Image* picture = spare.Pop();
+        const size_t got = ReadFrame(*picture);
         if (got == 0) break;
         if (got < frameBytes) {
           readError = "frame " + std::to_string(i + 1) + " is short: " + std::to_string(got) +
                       " of " + std::to_string(frameBytes) + " bytes (" + line.size + " BGRA)";
           break;
         }
-        work.Push(Frame{i, buffer, {}, 0});
+        work.Push(Frame{i, picture, {}, 0});
       }
     } catch (const CliError& e) {
       readError = e.what();
@@ -335,13 +352,13 @@ int Stream(const CommandLine& line) {
       break;
     }
     try {
-      WriteFully(frame->raw, frameBytes);
+      WriteFrame(*frame->picture);
     } catch (const CliError& e) {
       error = e.what();
       status = e.kind;
       break;
     }
-    spare.Push(frame->raw);
+    spare.Push(frame->picture);
     progress.Update(written + 1);
   }
   if (!error.empty()) {
