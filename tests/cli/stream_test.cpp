@@ -130,6 +130,94 @@ TEST(CliStream, FailingFrameEndsTheRunAfterTheFramesBeforeIt) {
   }
 }
 
+// `vorlane args...` running with pipes on standard input and output and its
+// standard error in the file `errPath`.  A run that hangs is killed after 30 s
+// (the alarm survives exec) and so fails the test instead of stopping it.
+struct PipedTool {
+  pid_t pid = -1;
+  int in = -1;   // the tool's standard input, to write to
+  int out = -1;  // the tool's standard output, to read from
+};
+PipedTool StartPiped(const std::vector<std::string>& args, const std::string& errPath) {
+  int in[2], out[2];
+  if (pipe(in) != 0 || pipe(out) != 0) return {};
+  const pid_t pid = fork();
+  if (pid == 0) {
+    alarm(30);
+    dup2(in[0], 0);
+    dup2(out[1], 1);
+    const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(err, 2);
+    for (int fd : {in[0], in[1], out[0], out[1], err}) close(fd);
+    std::vector<char*> argv{const_cast<char*>(VORLANE_TOOL)};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(VORLANE_TOOL, argv.data());
+    _exit(127);
+  }
+  close(in[0]);
+  close(out[1]);
+  return {pid, in[1], out[0]};
+}
+
+// A process that writes `data` to `tool.in` in pieces of `piece` bytes, once
+// or, with `forever`, again and again until the tool stops reading.  The
+// caller's copy of the pipe is closed, so the tool sees the end of its input
+// when the feeder is done.
+pid_t Feed(PipedTool& tool, const std::string& data, size_t piece, bool forever) {
+  const pid_t feeder = fork();
+  if (feeder == 0) {
+    std::signal(SIGPIPE, SIG_IGN);
+    close(tool.out);
+    do {
+      for (size_t done = 0; done < data.size(); done += piece)
+        if (write(tool.in, data.data() + done, std::min(piece, data.size() - done)) < 0) _exit(0);
+    } while (forever);
+    _exit(0);
+  }
+  close(tool.in);
+  tool.in = -1;
+  return feeder;
+}
+
+// Reads up to `limit` bytes of the tool's output, `piece` bytes at a time.
+std::string ReadOutput(const PipedTool& tool, size_t limit, size_t piece) {
+  std::string got;
+  std::string buffer(piece, '\0');
+  for (ssize_t n; got.size() < limit &&
+                  (n = read(tool.out, buffer.data(), std::min(piece, limit - got.size()))) > 0;)
+    got.append(buffer, 0, static_cast<size_t>(n));
+  return got;
+}
+
+// The exit status, or -1 after a signal (reported in the test's log).
+int Wait(pid_t pid) {
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (WIFSIGNALED(status)) ADD_FAILURE() << "ended by signal " << WTERMSIG(status);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Through real pipes the frames arrive and leave in pieces that end anywhere
+// in a row (the writer on the other side writes 777 bytes at a time, the
+// reader reads 1000): what comes out is what the same run gives on files.
+TEST(CliStream, PipesThatCarryPartRowsGiveTheSameFrames) {
+  const std::string input = Frames(1001, 37, 12, 900);
+  const std::vector<std::string> args{"stream", "--size", "1001x37", "--frames", "12", "--jobs", "3",
+                                      "TransformRotate @ 30"};
+  const ToolResult onFiles = RunTool(args, input);
+  ASSERT_EQ(onFiles.status, 0) << onFiles.err;
+  TempDir dir;
+  PipedTool tool = StartPiped(args, dir / "err");
+  ASSERT_GT(tool.pid, 0);
+  const pid_t feeder = Feed(tool, input, 777, false);
+  const std::string out = ReadOutput(tool, input.size() + 1, 1000);
+  close(tool.out);
+  EXPECT_EQ(Wait(tool.pid), 0) << ReadFile(dir / "err");
+  Wait(feeder);
+  EXPECT_TRUE(out == onFiles.out) << out.size() << " of " << onFiles.out.size() << " bytes";
+}
+
 // The reader of the output goes away after one frame while the input never
 // ends: the run stops with exit status 1 and one line, instead of dying from
 // the signal or waiting for ever.
@@ -138,44 +226,13 @@ TEST(CliStream, ClosedOutputEndsTheRunWithOneLine) {
   for (const char* jobs : {"1", "4"}) {
     SCOPED_TRACE(jobs);
     TempDir dir;
-    int in[2], out[2];
-    ASSERT_EQ(pipe(in), 0);
-    ASSERT_EQ(pipe(out), 0);
-    const pid_t tool = fork();
-    if (tool == 0) {
-      alarm(30);  // survives exec: a run that hangs is killed and fails the test
-      dup2(in[0], 0);
-      dup2(out[1], 1);
-      const int err = open((dir / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      dup2(err, 2);
-      for (int fd : {in[0], in[1], out[0], out[1], err}) close(fd);
-      execl(VORLANE_TOOL, VORLANE_TOOL, "stream", "--size", "64x48", "--jobs", jobs, "AdjustInvert 1", nullptr);
-      _exit(127);
-    }
-    // Frames for as long as the tool reads them.
-    const pid_t feeder = fork();
-    if (feeder == 0) {
-      std::signal(SIGPIPE, SIG_IGN);
-      for (int fd : {in[0], out[0], out[1]}) close(fd);
-      while (write(in[1], frame.data(), frame.size()) > 0) {
-      }
-      _exit(0);
-    }
-    close(in[0]);
-    close(in[1]);
-    close(out[1]);
-    std::string got(frame.size(), '\0');
-    size_t done = 0;
-    for (ssize_t n; done < got.size() && (n = read(out[0], &got[done], got.size() - done)) > 0;)
-      done += static_cast<size_t>(n);
-    EXPECT_EQ(done, frame.size());
-    close(out[0]);
-    int status = 0;
-    waitpid(tool, &status, 0);
-    int fed = 0;
-    waitpid(feeder, &fed, 0);
-    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-    EXPECT_EQ(WEXITSTATUS(status), 1);
+    PipedTool tool = StartPiped({"stream", "--size", "64x48", "--jobs", jobs, "AdjustInvert 1"}, dir / "err");
+    ASSERT_GT(tool.pid, 0);
+    const pid_t feeder = Feed(tool, frame, frame.size(), true);
+    EXPECT_EQ(ReadOutput(tool, frame.size(), frame.size()).size(), frame.size());
+    close(tool.out);
+    EXPECT_EQ(Wait(tool.pid), 1);
+    Wait(feeder);
     const std::string err = ReadFile(dir / "err");
     EXPECT_NE(err.find("cannot write standard output"), std::string::npos) << err;
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
