@@ -236,7 +236,8 @@ VORLANE_TARGET_AVX512 inline AxisLanes AxisLanesIfCertain(__m512d position, __m5
   return a;
 }
 
-VORLANE_TARGET_AVX512 void RotatePictureAvx512(const ImageView& image, const uint8_t* scratch, double theta) {
+VORLANE_TARGET_AVX512 void RotatePictureAvx512(const ImageView& image, const uint8_t* scratch, double theta, int32_t firstRow,
+                                         int32_t lastRow) {
   const int32_t width = image.width, height = image.height;
   const double cx = width * 0.5, cy = height * 0.5;
   const double k = RotationFitFactor(width, height, theta);
@@ -257,7 +258,7 @@ VORLANE_TARGET_AVX512 void RotatePictureAvx512(const ImageView& image, const uin
   const __m512d rounding = _mm512_set1_pd(kRoundingOfTheSum), twice255 = _mm512_set1_pd(2 * 255);
   const __m512i rowStep = _mm512_set1_epi64(int64_t(rowBytes));
   const __m512i byteMask = _mm512_set1_epi64(0xFF);
-  for (int32_t y = 0; y < height; ++y) {
+  for (int32_t y = firstRow; y < lastRow; ++y) {
     const double dy = y - cy;
     const __m512d sdy = _mm512_set1_pd(s * dy), cdy = _mm512_set1_pd(c * dy), ady = _mm512_set1_pd(std::fabs(dy));
     uint8_t* out = image.Row(y);
@@ -348,7 +349,8 @@ VORLANE_TARGET_AVX2 inline AxisLanes4 AxisLanesIfCertain4(__m256d position, __m2
   return a;
 }
 
-VORLANE_TARGET_AVX2 void RotatePictureAvx2(const ImageView& image, const uint8_t* scratch, double theta) {
+VORLANE_TARGET_AVX2 void RotatePictureAvx2(const ImageView& image, const uint8_t* scratch, double theta, int32_t firstRow,
+                                         int32_t lastRow) {
   const int32_t width = image.width, height = image.height;
   const double cx = width * 0.5, cy = height * 0.5;
   const double k = RotationFitFactor(width, height, theta);
@@ -370,7 +372,7 @@ VORLANE_TARGET_AVX2 void RotatePictureAvx2(const ImageView& image, const uint8_t
   const __m256i byteMask = _mm256_set1_epi64x(0xFF);
   const __m256i laneBit = _mm256_setr_epi64x(1, 2, 4, 8);
   const long long* base = reinterpret_cast<const long long*>(scratch);
-  for (int32_t y = 0; y < height; ++y) {
+  for (int32_t y = firstRow; y < lastRow; ++y) {
     const double dy = y - cy;
     const __m256d sdy = _mm256_set1_pd(s * dy), cdy = _mm256_set1_pd(c * dy), ady = _mm256_set1_pd(std::fabs(dy));
     uint8_t* out = image.Row(y);
@@ -439,14 +441,17 @@ VORLANE_TARGET_AVX2 void RotatePictureAvx2(const ImageView& image, const uint8_t
 }  // namespace
 
 void RotatePicture(const ImageView& image, const uint8_t* scratch, double theta, VectorUnit vectors) {
+  // Every destination row is computed from the scratch copy alone.
+  ForEachBand(image.pool, image.height, [&](int64_t first, int64_t last) {
+    const int32_t firstRow = int32_t(first), lastRow = int32_t(last);
 #if VORLANE_HAS_X86_VECTORS
-  if (vectors == VectorUnit::Avx512) return RotatePictureAvx512(image, scratch, theta);
-  if (vectors == VectorUnit::Avx2) return RotatePictureAvx2(image, scratch, theta);
+    if (vectors == VectorUnit::Avx512) return RotatePictureAvx512(image, scratch, theta, firstRow, lastRow);
+    if (vectors == VectorUnit::Avx2) return RotatePictureAvx2(image, scratch, theta, firstRow, lastRow);
 #endif
-  (void)vectors;
-  const double k = RotationFitFactor(image.width, image.height, theta);
-  const double c = std::cos(theta), s = std::sin(theta);
-  for (int32_t y = 0; y < image.height; ++y) RotateRowPlain(image, scratch, theta, k, c, s, y, 0);
+    const double k = RotationFitFactor(image.width, image.height, theta);
+    const double c = std::cos(theta), s = std::sin(theta);
+    for (int32_t y = firstRow; y < lastRow; ++y) RotateRowPlain(image, scratch, theta, k, c, s, y, 0);
+  });
 }
 
 HRESULT VideoTransform::TransformRotate(double Completeness, double Angle) {
@@ -493,11 +498,13 @@ void ZoomFromAxes(const ImageView& image, const uint8_t* scratch, double scale, 
 #endif
   }
   (void)vectors;
-  for (int32_t y = 0; y < image.height; ++y) {
-    uint8_t* out = image.Row(y);
-    for (int32_t x = 0; x < image.width; ++x, out += kBytesPerPixel)
-      BilinearColour(axes.columns[size_t(x)], axes.rows[size_t(y)], scratch, image.width, out);
-  }
+  ForEachBand(image.pool, image.height, [&](int64_t first, int64_t last) {
+    for (int32_t y = int32_t(first); y < last; ++y) {
+      uint8_t* out = image.Row(y);
+      for (int32_t x = 0; x < image.width; ++x, out += kBytesPerPixel)
+        BilinearColour(axes.columns[size_t(x)], axes.rows[size_t(y)], scratch, image.width, out);
+    }
+  });
 }
 
 }  // namespace
@@ -594,15 +601,17 @@ void ResamplePicture(const ImageView& image, const uint8_t* scratch, double scal
   const std::vector<int32_t> columns = ResampleAxis(width, scale);
   const std::vector<int32_t> rows = ResampleAxis(height, scale);
   const size_t rowBytes = static_cast<size_t>(width) * kBytesPerPixel;
-  for (int32_t y = 0; y < height; ++y) {
-    uint8_t* out = image.Row(y);
-    const int32_t row = rows[size_t(y)];
-    if (row < 0) {
-      for (int32_t x = 0; x < width; ++x, out += kBytesPerPixel) StorePixel(out, LoadPixel(out) & kMaskBits);
-      continue;
+  ForEachBand(image.pool, height, [&](int64_t first, int64_t last) {
+    for (int32_t y = int32_t(first); y < last; ++y) {
+      uint8_t* out = image.Row(y);
+      const int32_t row = rows[size_t(y)];
+      if (row < 0) {
+        for (int32_t x = 0; x < width; ++x, out += kBytesPerPixel) StorePixel(out, LoadPixel(out) & kMaskBits);
+        continue;
+      }
+      GatherRowColours(out, scratch + size_t(row) * rowBytes, width, columns.data(), width, true, vectors);
     }
-    GatherRowColours(out, scratch + size_t(row) * rowBytes, width, columns.data(), width, true, vectors);
-  }
+  });
 }
 
 void ResamplePictureInPlace(const ImageView& image, uint8_t* spare, double scale, VectorUnit vectors) {
@@ -610,27 +619,35 @@ void ResamplePictureInPlace(const ImageView& image, uint8_t* spare, double scale
   const std::vector<int32_t> columns = ResampleAxis(width, scale);
   const std::vector<int32_t> rows = ResampleAxis(height, scale);
   const size_t rowBytes = static_cast<size_t>(width) * kBytesPerPixel;
-  std::vector<uint8_t> buffer(rowBytes);
-  // Rows are written in ascending order, so a source row is still as it was
-  // when its readers come before it or at it; a row read later than that is
-  // put aside first, into the same place of `spare`.
-  std::vector<int32_t> lastReader(static_cast<size_t>(height), -1);
-  for (int32_t y = 0; y < height; ++y)
-    if (rows[size_t(y)] >= 0) lastReader[size_t(rows[size_t(y)])] = y;
-  for (int32_t r = 0; r < height; ++r)
-    if (lastReader[size_t(r)] > r) std::memcpy(spare + size_t(r) * rowBytes, image.Row(r), rowBytes);
+  // Rows are written in ascending order, so on one thread a source row is
+  // still as it was when its readers come before it or at it; a row read
+  // later than that is put aside first, into the same place of `spare`.  In
+  // bands, which run at once, every row read by another row is put aside.
+  const bool inBands = image.pool != nullptr;
+  std::vector<uint8_t> aside(static_cast<size_t>(height), 0);
   for (int32_t y = 0; y < height; ++y) {
-    uint8_t* out = image.Row(y);
     const int32_t row = rows[size_t(y)];
-    if (row < 0) {
-      for (int32_t x = 0; x < width; ++x, out += kBytesPerPixel) StorePixel(out, LoadPixel(out) & kMaskBits);
-      continue;
-    }
-    // The source row is read in order into the row buffer first: the gathers
-    // then find every pixel in the nearest cache.
-    std::memcpy(buffer.data(), row < y ? spare + size_t(row) * rowBytes : image.Row(row), rowBytes);
-    GatherRowColours(out, buffer.data(), width, columns.data(), width, true, vectors);
+    if (row >= 0 && (inBands ? row != y : row < y)) aside[size_t(row)] = 1;
   }
+  ForEachBand(image.pool, height, [&](int64_t first, int64_t last) {
+    for (int64_t r = first; r < last; ++r)
+      if (aside[size_t(r)] != 0) std::memcpy(spare + size_t(r) * rowBytes, image.Row(r), rowBytes);
+  });
+  ForEachBand(image.pool, height, [&](int64_t first, int64_t last) {
+    std::vector<uint8_t> buffer(rowBytes);
+    for (int32_t y = int32_t(first); y < last; ++y) {
+      uint8_t* out = image.Row(y);
+      const int32_t row = rows[size_t(y)];
+      if (row < 0) {
+        for (int32_t x = 0; x < width; ++x, out += kBytesPerPixel) StorePixel(out, LoadPixel(out) & kMaskBits);
+        continue;
+      }
+      // The source row is read in order into the row buffer first: the
+      // gathers then find every pixel in the nearest cache.
+      std::memcpy(buffer.data(), aside[size_t(row)] != 0 ? spare + size_t(row) * rowBytes : image.Row(row), rowBytes);
+      GatherRowColours(out, buffer.data(), width, columns.data(), width, true, vectors);
+    }
+  });
 }
 
 HRESULT VideoTransform::TransformResample(double Completeness, LONG Times) {
