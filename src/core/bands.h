@@ -21,6 +21,7 @@
 #include <exception>
 #include <mutex>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 namespace vorlane {
@@ -71,32 +72,41 @@ int32_t UsableCores();
 // True while the calling thread works on a band.
 bool InsideBand();
 
-// Splits rows [0, rows) into contiguous bands and calls body(first, last) for
-// each, rows first .. last - 1, on the pool; with no pool (or a pool of one
-// thread, or inside a band) body(0, rows) runs at once.  Bands are at least
-// `minRows` rows.
-template <class Body>
-void ForEachBand(BandPool* pool, int64_t rows, Body&& body, int64_t minRows = 1) {
-  if (rows <= 0) return;
+// How many bands ForEachBand makes of `rows` rows of at least `minRows` each.
+inline int64_t BandCount(const BandPool* pool, int64_t rows, int64_t minRows = 1) {
+  if (rows <= 0) return 0;
   if (minRows < 1) minRows = 1;
   int64_t bands = pool == nullptr || InsideBand() ? 1 : int64_t{pool->Threads()} * BandPool::kBandsPerThread;
   if (bands > rows / minRows) bands = rows / minRows;
-  if (bands <= 1) {
-    body(int64_t{0}, rows);
+  return bands < 1 ? 1 : bands;
+}
+
+// Splits rows [0, rows) into contiguous bands and calls body(first, last) for
+// each, rows first .. last - 1, on the pool; with no pool (or a pool of one
+// thread, or inside a band) body(0, rows) runs at once.  Bands are at least
+// `minRows` rows.  A body that takes three arguments gets the band's number
+// first, 0 .. BandCount - 1, for working memory set aside per band.
+template <class Body>
+void ForEachBand(BandPool* pool, int64_t rows, Body&& body, int64_t minRows = 1) {
+  const int64_t bands = BandCount(pool, rows, minRows);
+  if (bands == 0) return;
+  using Plain = std::remove_reference_t<Body>;
+  struct Job {
+    Plain* body;
+    int64_t rows, bands;
+    void Call(int64_t band) const {
+      // Band b covers rows [b * rows / bands, (b + 1) * rows / bands).
+      const int64_t first = band * rows / bands, last = (band + 1) * rows / bands;
+      if constexpr (std::is_invocable_v<Plain&, int64_t, int64_t, int64_t>) (*body)(band, first, last);
+      else (*body)(first, last);
+    }
+  } job{&body, rows, bands};
+  if (bands == 1) {
+    job.Call(0);
     return;
   }
-  struct Job {
-    Body* body;
-    int64_t rows, bands;
-  } job{&body, rows, bands};
   pool->Run(
-      bands,
-      [](void* context, int64_t band) {
-        const Job& j = *static_cast<Job*>(context);
-        // Band b covers rows [b * rows / bands, (b + 1) * rows / bands).
-        (*j.body)(band * j.rows / j.bands, (band + 1) * j.rows / j.bands);
-      },
-      &job);
+      bands, [](void* context, int64_t band) { static_cast<Job*>(context)->Call(band); }, &job);
 }
 
 }  // namespace vorlane
