@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/elementary.h"
 #include "core/numeric.h"
 #include "core/video_transform.h"
 #include "transforms/pixel_words.h"
@@ -28,12 +29,12 @@ namespace vorlane {
 void ToPolar(double x, double y, double cx, double cy, double* r, double* phi) {
   const double dx = x - cx;
   const double dy = y - cy;
-  *r = std::hypot(dx, dy);
+  *r = math::Hypot(dx, dy);
   if (*r == 0) {
     *phi = 0;
     return;
   }
-  const double angle = std::acos(dx / *r);
+  const double angle = math::Acos(dx / *r);
   *phi = dy < 0 ? -angle : angle;
 }
 
@@ -47,8 +48,8 @@ double RotationFitFactor(int32_t width, int32_t height, double theta) {
   for (int i = 0; i < 4; ++i) {
     double r, phi;
     ToPolar(corners[i][0], corners[i][1], cx, cy, &r, &phi);
-    const double x = std::cos(phi + theta) * r + cx;
-    const double y = std::sin(phi + theta) * r + cy;
+    const double x = math::Cos(phi + theta) * r + cx;
+    const double y = math::Sin(phi + theta) * r + cy;
     if (i == 0) {
       minX = maxX = x;
       minY = maxY = y;
@@ -74,8 +75,8 @@ void RotatedPixelPolar(int32_t x, int32_t y, double theta, double k, const uint8
   const double cx = width * 0.5, cy = height * 0.5;
   double r, phi;
   ToPolar(x, y, cx, cy, &r, &phi);
-  const double sx = std::cos(phi + theta) * k * r + cx;
-  const double sy = std::sin(phi + theta) * k * r + cy;
+  const double sx = math::Cos(phi + theta) * k * r + cx;
+  const double sy = math::Sin(phi + theta) * k * r + cy;
   SampleBilinearColour(sx, sy, scratch, width, height, out);
 }
 
@@ -240,7 +241,7 @@ VORLANE_TARGET_AVX512 void RotatePictureAvx512(const ImageView& image, const uin
   const int32_t width = image.width, height = image.height;
   const double cx = width * 0.5, cy = height * 0.5;
   const double k = RotationFitFactor(width, height, theta);
-  const double c = std::cos(theta), s = std::sin(theta);
+  const double c = math::Cos(theta), s = math::Sin(theta);
   const int32_t blocks = width / 8;
   // Per column: dx, c * dx, s * dx, |dx|.
   std::vector<double> dxs(size_t(blocks) * 8), cdx(dxs.size()), sdx(dxs.size()), adx(dxs.size());
@@ -352,7 +353,7 @@ VORLANE_TARGET_AVX2 void RotatePictureAvx2(const ImageView& image, const uint8_t
   const int32_t width = image.width, height = image.height;
   const double cx = width * 0.5, cy = height * 0.5;
   const double k = RotationFitFactor(width, height, theta);
-  const double c = std::cos(theta), s = std::sin(theta);
+  const double c = math::Cos(theta), s = math::Sin(theta);
   const int32_t blocks = width / 4;
   std::vector<double> cdx(size_t(blocks) * 4), sdx(cdx.size()), adx(cdx.size());
   for (size_t x = 0; x < cdx.size(); ++x) {
@@ -445,7 +446,7 @@ void RotatePicture(const ImageView& image, const uint8_t* scratch, double theta,
 #endif
   (void)vectors;
   const double k = RotationFitFactor(image.width, image.height, theta);
-  const double c = std::cos(theta), s = std::sin(theta);
+  const double c = math::Cos(theta), s = math::Sin(theta);
   for (int32_t y = 0; y < image.height; ++y) RotateRowPlain(image, scratch, theta, k, c, s, y, 0);
 }
 
