@@ -419,6 +419,37 @@ OutputFiles::~OutputFiles() {
   }
 }
 
+int OutputFiles::MakeTemporary(Pending& pending, const std::string& extension) {
+  const std::string& path = pending.path;
+  const size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+  const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  std::string temp = folder + "." + base + ".XXXXXX" + extension;
+  CatchInterrupts();
+  InterruptsHeld held;
+  const int fd = mkstemps(temp.data(), static_cast<int>(extension.size()));
+  if (fd < 0) Failure("cannot write " + path + ": " + std::strerror(errno));
+  pending.temp = temp;
+  try {
+    pending.slot = RememberTemporary(temp);
+  } catch (...) {
+    close(fd);
+    throw;  // the destructor removes the file
+  }
+  return fd;
+}
+
+std::string OutputFiles::Reserve(const std::string& path) {
+  Pending& pending = pending_.emplace_back();
+  pending.path = path;
+  const size_t slash = path.rfind('/');
+  const size_t dot = path.rfind('.');
+  const std::string extension =
+      dot == std::string::npos || (slash != std::string::npos && dot < slash) ? "" : path.substr(dot);
+  close(MakeTemporary(pending, extension));
+  return pending.temp;
+}
+
 void OutputFiles::Add(const std::string& path, const uint8_t* data, size_t size) {
   Pending& pending = pending_.emplace_back();
   pending.path = path;
@@ -426,24 +457,7 @@ void OutputFiles::Add(const std::string& path, const uint8_t* data, size_t size)
     pending.data.assign(data, data + size);
     return;
   }
-  const size_t slash = path.rfind('/');
-  const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-  const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-  std::string temp = folder + "." + base + ".XXXXXX";
-  CatchInterrupts();
-  int fd;
-  {
-    InterruptsHeld held;
-    fd = mkstemp(temp.data());
-    if (fd < 0) Failure("cannot write " + path + ": " + std::strerror(errno));
-    pending.temp = temp;
-    try {
-      pending.slot = RememberTemporary(temp);
-    } catch (...) {
-      close(fd);
-      throw;  // the destructor removes the file
-    }
-  }
+  const int fd = MakeTemporary(pending, "");
   const mode_t mask = umask(0);
   umask(mask);
   bool ok = fchmod(fd, 0666 & ~mask) == 0;

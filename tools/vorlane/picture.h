@@ -95,6 +95,9 @@ class OutputFiles {
   OutputFiles& operator=(const OutputFiles&) = delete;
   ~OutputFiles();
   void Add(const std::string& path, const uint8_t* data, size_t size);
+  // A temporary file beside `path`, with the same extension, for another
+  // program to write (ffmpeg picks the format by it); Commit renames it.
+  std::string Reserve(const std::string& path);
   void Commit();
 
  private:
@@ -105,6 +108,9 @@ class OutputFiles {
     size_t slot = kNoSlot;      // where the interrupt handler finds `temp`
     std::vector<uint8_t> data;  // kept for standard output
   };
+  // Makes pending.temp beside pending.path, ending in `extension`, and
+  // returns it open for writing.
+  static int MakeTemporary(Pending& pending, const std::string& extension);
   std::vector<Pending> pending_;
 };
 
