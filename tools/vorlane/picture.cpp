@@ -173,6 +173,44 @@ int JpegOrientation(const std::vector<uint8_t>& data) {
   return 1;
 }
 
+// True when the file is too short to hold the picture its frame header
+// claims.  A Huffman-coded picture spends at least one bit on every 8 x 8
+// block of every component (its DC value), so a small damaged file that
+// claims a huge size is refused before gigabytes are allocated and decoded.
+// Arithmetic coding has no such floor; its frames are not judged here.
+bool JpegTooShort(const std::vector<uint8_t>& data) {
+  const size_t n = data.size();
+  for (size_t at = 2; at + 4 <= n && data[at] == 0xFF;) {
+    const int marker = data[at + 1];
+    const size_t length = size_t{data[at + 2]} << 8 | data[at + 3];
+    if (marker == 0xDA || length < 2 || at + 2 + length > n) return false;
+    const bool huffmanFrame = marker == 0xC0 || marker == 0xC1 || marker == 0xC2 || marker == 0xC3;
+    if (huffmanFrame && length >= 8) {
+      const size_t body = at + 4;
+      const uint64_t height = uint64_t{data[body + 1]} << 8 | data[body + 2];
+      const uint64_t width = uint64_t{data[body + 3]} << 8 | data[body + 4];
+      const size_t components = data[body + 5];
+      if (length < 8 + 3 * components || components == 0) return false;
+      int hMax = 1, vMax = 1;
+      for (size_t c = 0; c < components; ++c) {
+        hMax = std::max(hMax, data[body + 7 + 3 * c] >> 4);
+        vMax = std::max(vMax, data[body + 7 + 3 * c] & 15);
+      }
+      // A lossless frame (0xC3) codes every sample: a block of one sample.
+      const uint64_t side = marker == 0xC3 ? 1 : 8;
+      uint64_t blocks = 0;
+      for (size_t c = 0; c < components; ++c) {
+        const uint64_t h = data[body + 7 + 3 * c] >> 4, v = data[body + 7 + 3 * c] & 15;
+        const uint64_t w = (width * h + hMax - 1) / hMax, t = (height * v + vMax - 1) / vMax;
+        blocks += ((w + side - 1) / side) * ((t + side - 1) / side);
+      }
+      return uint64_t{n} * 8 < blocks;
+    }
+    at += 2 + length;
+  }
+  return false;
+}
+
 Image DecodeJpeg(const std::vector<uint8_t>& data, const std::string& name) {
   const int orientation = JpegOrientation(data);
   if (orientation >= 2 && orientation <= 8)
@@ -201,19 +239,22 @@ Image DecodeJpeg(const std::vector<uint8_t>& data, const std::string& name) {
   Image image;
   try {
     CheckSize(width, height, name);
+    if (JpegTooShort(data))
+      Failure(name + ": damaged JPEG (" + std::to_string(data.size()) + " bytes cannot hold a " +
+              std::to_string(width) + " x " + std::to_string(height) + " picture)");
     image = Image(width, height);
   } catch (...) {
     tjDestroy(tj);
     throw;
   }
-  // Bottom-up output is the picture's memory order.
+  // Bottom-up output is the picture's memory order.  The decoder's warnings
+  // (a file that ends early, corrupt data) stop it: a damaged picture is an
+  // error, not a picture filled in with grey.
   const int status = tjDecompress2(tj, data.data(), data.size(), image.bytes(), width, width * 4,
-                                   height, TJPF_BGRX, TJFLAG_BOTTOMUP);
+                                   height, TJPF_BGRX, TJFLAG_BOTTOMUP | TJFLAG_STOPONWARNING);
   const std::string why = status != 0 ? tjGetErrorStr2(tj) : "";
-  const bool fatal = status != 0 && tjGetErrorCode(tj) == TJERR_FATAL;
   tjDestroy(tj);
-  if (fatal) Failure(name + ": damaged JPEG (" + why + ")");
-  if (status != 0) std::fprintf(stderr, "vorlane: warning: %s: %s\n", name.c_str(), why.c_str());
+  if (status != 0) Failure(name + ": damaged JPEG (" + why + ")");
   for (size_t i = 3; i < image.byteSize(); i += 4) image.bytes()[i] = 0;
   return image;
 }
