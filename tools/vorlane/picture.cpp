@@ -5,6 +5,7 @@
 #include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <png.h>
@@ -389,8 +390,17 @@ constexpr size_t kTemporarySlots = 64;
 std::atomic<char*> temporaryNames[kTemporarySlots];
 std::atomic<bool> interrupted{false};
 
+constexpr size_t kChildSlots = 16;
+std::atomic<pid_t> children[kChildSlots];
+
 void RemoveTemporariesAndStop(int signal) {
   interrupted = true;
+  for (std::atomic<pid_t>& slot : children)
+    if (const pid_t pid = slot.load(); pid > 0) {
+      kill(pid, SIGKILL);
+      while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+      }
+    }
   for (std::atomic<char*>& slot : temporaryNames)
     if (const char* name = slot.load()) unlink(name);
   std::signal(signal, SIG_DFL);
@@ -453,12 +463,85 @@ void ForgetTemporary(size_t slot) {
 
 }  // namespace
 
-OutputFiles::~OutputFiles() {
-  for (const Pending& p : pending_) {
-    if (!p.temp.empty()) unlink(p.temp.c_str());
-    ForgetTemporary(p.slot);
+TemporaryFile::TemporaryFile(const std::string& target) : target_(target) {
+  const size_t slash = target.rfind('/');
+  const std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
+  const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+  const size_t dot = base.rfind('.');
+  const std::string extension = dot == std::string::npos || dot == 0 ? "" : base.substr(dot);
+  std::string temp = folder + "." + base.substr(0, base.size() - extension.size()) + ".XXXXXX" + extension;
+  CatchInterrupts();
+  {
+    InterruptsHeld held;
+    fd_ = mkstemps(temp.data(), static_cast<int>(extension.size()));
+    if (fd_ < 0) Failure("cannot write " + target + ": " + std::strerror(errno));
+    path_ = temp;
+    try {
+      slot_ = RememberTemporary(temp);
+    } catch (...) {
+      Remove();
+      throw;
+    }
+  }
+  const mode_t mask = umask(0);
+  umask(mask);
+  if (fchmod(fd_, 0666 & ~mask) != 0) {
+    const int error = errno;
+    Remove();
+    Failure("cannot write " + target + ": " + std::strerror(error));
   }
 }
+
+TemporaryFile::TemporaryFile(TemporaryFile&& other) noexcept
+    : target_(std::move(other.target_)), path_(std::move(other.path_)), slot_(other.slot_), fd_(other.fd_) {
+  other.path_.clear();
+  other.slot_ = kNoSlot;
+  other.fd_ = -1;
+}
+
+TemporaryFile::~TemporaryFile() { Remove(); }
+
+void TemporaryFile::Close() {
+  if (fd_ < 0) return;
+  const int fd = fd_;
+  fd_ = -1;
+  if (close(fd) != 0) Failure("cannot write " + target_ + ": " + std::strerror(errno));
+}
+
+void TemporaryFile::Commit() {
+  Close();
+  if (std::rename(path_.c_str(), target_.c_str()) != 0)
+    Failure("cannot write " + target_ + ": " + std::strerror(errno));
+  path_.clear();
+  ForgetTemporary(slot_);
+  slot_ = kNoSlot;
+}
+
+void TemporaryFile::Remove() {
+  if (fd_ >= 0) close(fd_);
+  fd_ = -1;
+  if (!path_.empty()) unlink(path_.c_str());
+  path_.clear();
+  ForgetTemporary(slot_);
+  slot_ = kNoSlot;
+}
+
+void WatchChild(pid_t pid) {
+  CatchInterrupts();
+  for (std::atomic<pid_t>& slot : children) {
+    pid_t none = 0;
+    if (slot.compare_exchange_strong(none, pid)) return;
+  }
+}
+
+void UnwatchChild(pid_t pid) {
+  for (std::atomic<pid_t>& slot : children) {
+    pid_t expected = pid;
+    if (slot.compare_exchange_strong(expected, 0)) return;
+  }
+}
+
+OutputFiles::~OutputFiles() = default;
 
 void OutputFiles::Add(const std::string& path, const uint8_t* data, size_t size) {
   Pending& pending = pending_.emplace_back();
@@ -467,39 +550,16 @@ void OutputFiles::Add(const std::string& path, const uint8_t* data, size_t size)
     pending.data.assign(data, data + size);
     return;
   }
-  const size_t slash = path.rfind('/');
-  const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-  const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-  std::string temp = folder + "." + base + ".XXXXXX";
-  CatchInterrupts();
-  int fd;
-  {
-    InterruptsHeld held;
-    fd = mkstemp(temp.data());
-    if (fd < 0) Failure("cannot write " + path + ": " + std::strerror(errno));
-    pending.temp = temp;
-    try {
-      pending.slot = RememberTemporary(temp);
-    } catch (...) {
-      close(fd);
-      throw;  // the destructor removes the file
-    }
-  }
-  const mode_t mask = umask(0);
-  umask(mask);
-  bool ok = fchmod(fd, 0666 & ~mask) == 0;
+  TemporaryFile& file = pending.file.emplace(path);
+  bool ok = true;
   for (size_t done = 0; ok && done < size;) {
-    const ssize_t n = write(fd, data + done, size - done);
+    const ssize_t n = write(file.fd(), data + done, size - done);
     if (n < 0 && errno == EINTR) continue;
     ok = n > 0;
     if (ok) done += static_cast<size_t>(n);
   }
-  int error = errno;
-  if (close(fd) != 0 && ok) {
-    ok = false;
-    error = errno;
-  }
-  if (!ok) Failure("cannot write " + path + ": " + std::strerror(error));
+  if (!ok) Failure("cannot write " + path + ": " + std::strerror(errno));
+  file.Close();
 }
 
 void OutputFiles::Commit() {
@@ -509,11 +569,7 @@ void OutputFiles::Commit() {
         Failure(std::string("cannot write standard output: ") + std::strerror(errno));
       continue;
     }
-    if (std::rename(p.temp.c_str(), p.path.c_str()) != 0)
-      Failure("cannot write " + p.path + ": " + std::strerror(errno));
-    p.temp.clear();
-    ForgetTemporary(p.slot);
-    p.slot = kNoSlot;
+    p.file->Commit();
   }
   pending_.clear();
 }
