@@ -24,7 +24,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "automation/dispatch_table.h"
+#include "vorlane/members.h"
 
 namespace vorlane::frei0r {
 

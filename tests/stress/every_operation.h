@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "automation/dispatch_table.h"
+#include "vorlane/members.h"
 #include "vorlane/font.h"
 #include "vorlane_test.h"
 

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "automation/dispatch_table.h"
 #include "child.h"
+#include "vorlane/members.h"
 #include "commands.h"
 #include "testcard.h"
 

@@ -543,6 +543,14 @@ void UnwatchChild(pid_t pid) {
 
 OutputFiles::~OutputFiles() = default;
 
+std::string OutputFiles::Reserve(const std::string& path) {
+  Pending& pending = pending_.emplace_back();
+  pending.path = path;
+  TemporaryFile& file = pending.file.emplace(path);
+  file.Close();
+  return file.path();
+}
+
 void OutputFiles::Add(const std::string& path, const uint8_t* data, size_t size) {
   Pending& pending = pending_.emplace_back();
   pending.path = path;

@@ -136,6 +136,9 @@ class OutputFiles {
   OutputFiles& operator=(const OutputFiles&) = delete;
   ~OutputFiles();
   void Add(const std::string& path, const uint8_t* data, size_t size);
+  // A temporary file beside `path`, with the same extension, for another
+  // program to write (ffmpeg picks the format by it); Commit renames it.
+  std::string Reserve(const std::string& path);
   void Commit();
 
  private:
