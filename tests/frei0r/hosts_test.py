@@ -366,6 +366,33 @@ def melt_profile():
     return path
 
 
+def melt_frames(args, name, env):
+    """The frames melt writes for `args`.  On a loaded machine melt now and
+    then ends at once with no frame written and status 0; such a run is the
+    host's, not the plugin's, and is run again (at most three times).
+    Frames that are written are compared as they are."""
+    out = os.path.join(WORK, name)
+    for attempt in range(3):
+        run(["melt", "-quiet", "-profile", melt_profile()] + args +
+            ["-consumer", "avformat:" + out, "f=rawvideo", "vcodec=rawvideo", "pix_fmt=bgra",
+             "real_time=-1", "terminate_on_pause=1"], env=env)
+        got = load(out)
+        if got.shape[0] != 0:
+            break
+    return got
+
+
+def png_frames(pattern, count):
+    """Numbered PNGs as frames (B, G, R, A)."""
+    frames = []
+    for i in range(count):
+        raw = os.path.join(WORK, "png_frame.raw")
+        run(["ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-i", pattern % i,
+             "-f", "rawvideo", "-pix_fmt", "bgra", "-y", raw])
+        frames.append(load(raw)[0])
+    return frames
+
+
 def test_melt():
     env = host_env()
     failures = []
@@ -409,22 +436,10 @@ def test_melt():
     try:
         pattern = os.path.join(WORK, "transition_%02d.png")
         for code in (1305, 2102):
-            out = os.path.join(WORK, "transition_melt.raw")
-            for attempt in range(3):
-                run(["melt", "-quiet", "-profile", melt_profile(), mkv, top_mkv, "-mix", str(frames), "-mixer",
-                     "frei0r.vorlane-transition", "Type=%d" % code, "Completeness=0=0;-1=1",
-                     "-consumer", "avformat:" + out, "f=rawvideo", "vcodec=rawvideo", "pix_fmt=bgra",
-                     "real_time=-1", "terminate_on_pause=1"], env=env)
-                got = load(out)
-                if got.shape[0] != 0:
-                    break
+            got = melt_frames([mkv, top_mkv, "-mix", str(frames), "-mixer", "frei0r.vorlane-transition",
+                               "Type=%d" % code, "Completeness=0=0;-1=1"], "transition_melt.raw", env)
             run([VORLANE, "transition", card, overlay, pattern, "--frames", str(frames), "--type", str(code)])
-            expected = []
-            for i in range(frames):
-                raw = os.path.join(WORK, "transition.raw")
-                run(["ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-i", pattern % i,
-                     "-f", "rawvideo", "-pix_fmt", "bgra", "-y", raw])
-                expected.append(load(raw)[0])
+            expected = png_frames(pattern, frames)
             # The two clips of five frames overlap in five: the whole output is the mix.
             assert got.shape[0] == frames, "melt transition: %d frames, expected %d" % (got.shape[0], frames)
             for i in range(frames):
@@ -433,27 +448,11 @@ def test_melt():
     except AssertionError as e:
         failures.append(str(e))
     for name, melt_args, animate_args in cases:
-        out = os.path.join(WORK, name + "_melt.raw")
         try:
-            # On a loaded machine melt now and then ends at once with no
-            # frame written and status 0; such a run is the host's, not the
-            # plugin's, and is run again (at most three times).  Frames that
-            # are written are compared as they are.
-            for attempt in range(3):
-                run(["melt", "-quiet", "-profile", melt_profile()] + melt_args +
-                    ["-consumer", "avformat:" + out, "f=rawvideo", "vcodec=rawvideo", "pix_fmt=bgra",
-                     "real_time=-1", "terminate_on_pause=1"], env=env)
-                got = load(out)
-                if got.shape[0] != 0:
-                    break
+            got = melt_frames(melt_args, name + "_melt.raw", env)
             pattern = os.path.join(WORK, name + "_%02d.png")
             run([VORLANE, "animate", card, pattern, "--frames", str(frames)] + animate_args)
-            expected = []
-            for i in range(frames):
-                raw = os.path.join(WORK, "animate.raw")
-                run(["ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-i", pattern % i,
-                     "-f", "rawvideo", "-pix_fmt", "bgra", "-y", raw])
-                expected.append(load(raw)[0])
+            expected = png_frames(pattern, frames)
             # The PNG of the reference holds no alpha; the clip's alpha must
             # come through MLT to the output.
             compare("melt " + name, got, np.repeat(still, frames, axis=0), np.stack(expected))
