@@ -25,7 +25,7 @@
 #include <string>
 #include <string_view>
 
-#include "automation/dispatch_table.h"
+#include "vorlane/members.h"
 
 namespace vorlane::frei0r {
 

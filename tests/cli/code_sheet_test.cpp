@@ -8,7 +8,7 @@
 #include <set>
 #include <sstream>
 
-#include "automation/dispatch_table.h"
+#include "vorlane/members.h"
 #include "tool.h"
 
 namespace vorlane::test {

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "automation/dispatch_table.h"
+#include "vorlane/members.h"
 #include "commands.h"
 #include "testcard.h"
 

@@ -21,7 +21,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "automation/dispatch_table.h"
+#include "vorlane/members.h"
 #include "commands.h"
 #include "progress.h"
 #include "testcard.h"
