@@ -4,7 +4,6 @@
 #include "adjust/colour_space.h"
 
 #include "adjust/hsl.h"
-#include "adjust/lut.h"
 #include "adjust/tables.h"
 #include "core/video_transform.h"
 
@@ -73,44 +72,28 @@ void SaturationPixelsPlain(const ImageView& image, double k) {
 // The form to run: the one asked for, or the best one below it that the
 // processor has.  The AVX-512 forms need VBMI besides; without it AVX2
 // serves.
-namespace {
-VectorUnit FormHere(VectorUnit unit) {
-  unit = LowerVectorUnit(unit, ProcessorVectorUnit());
-  if (unit == VectorUnit::Avx512 && !HasByteTablePermutes()) return VectorUnit::Avx2;
-  return unit;
-}
-}  // namespace
-
 void GrayscalePixels(const ImageView& image, double p, bool desaturate, VectorUnit unit) {
-  switch (FormHere(unit)) {
-    case VectorUnit::Avx512: return GrayscaleAvx512(image, p, desaturate);
-    case VectorUnit::Avx2: return GrayscaleAvx2(image, p, desaturate);
-    default: return GrayscalePixelsPlain(image, p, desaturate);
-  }
+  static constexpr VectorForms<void (*)(const ImageView&, double, bool)> kForms{
+      GrayscalePixelsPlain, GrayscaleAvx2, nullptr, GrayscaleAvx512};
+  kForms.For(unit)(image, p, desaturate);
 }
 
 void ColorizePixels(const ImageView& image, double p, const ColorizeTables& tables, VectorUnit unit) {
-  switch (FormHere(unit)) {
-    case VectorUnit::Avx512: return ColorizeAvx512(image, p, tables);
-    case VectorUnit::Avx2: return ColorizeAvx2(image, p, tables);
-    default: return ColorizePixelsPlain(image, p, tables);
-  }
+  static constexpr VectorForms<void (*)(const ImageView&, double, const ColorizeTables&)> kForms{
+      ColorizePixelsPlain, ColorizeAvx2, nullptr, ColorizeAvx512};
+  kForms.For(unit)(image, p, tables);
 }
 
 void HuePixels(const ImageView& image, double p, double angle, VectorUnit unit) {
-  switch (FormHere(unit)) {
-    case VectorUnit::Avx512: return HueAvx512(image, p, angle);
-    case VectorUnit::Avx2: return HueAvx2(image, p, angle);
-    default: return HuePixelsPlain(image, p, angle);
-  }
+  static constexpr VectorForms<void (*)(const ImageView&, double, double)> kForms{HuePixelsPlain, HueAvx2, nullptr,
+                                                                                 HueAvx512};
+  kForms.For(unit)(image, p, angle);
 }
 
 void SaturationPixels(const ImageView& image, double k, VectorUnit unit) {
-  switch (FormHere(unit)) {
-    case VectorUnit::Avx512: return SaturationAvx512(image, k);
-    case VectorUnit::Avx2: return SaturationAvx2(image, k);
-    default: return SaturationPixelsPlain(image, k);
-  }
+  static constexpr VectorForms<void (*)(const ImageView&, double)> kForms{SaturationPixelsPlain, SaturationAvx2,
+                                                                         nullptr, SaturationAvx512};
+  kForms.For(unit)(image, k);
 }
 
 }  // namespace adjust

@@ -243,7 +243,7 @@ HRESULT MotionBlur(ImageState& state, const ImageView& image, const uint8_t* sou
   if (Cost(alongRows) <= Cost(alongColumns) + kTransposeCost) {
     RowSummer summer(source, width, height, std::move(alongRows));
     std::vector<uint8_t> means(rowBytes);
-    effects::RunVectorForm(unit, [&]() VORLANE_FORM_BODY {
+    RunVectorForm(unit, [&]() VORLANE_FORM_BODY {
       summer.SumAll([&](int64_t y, const uint16_t* acc) {
         effects::DivideRow(acc, means.data(), rowBytes, divide);
         effects::StoreColours(means.data(), image.Row(y), static_cast<size_t>(width), image.useMask);
@@ -258,7 +258,7 @@ HRESULT MotionBlur(ImageState& state, const ImageView& image, const uint8_t* sou
   Transpose(source, width, height, transposed);
   const size_t columnBytes = static_cast<size_t>(height) * kBytesPerPixel;
   RowSummer summer(transposed, height, width, std::move(alongColumns));
-  effects::RunVectorForm(unit, [&]() VORLANE_FORM_BODY {
+  RunVectorForm(unit, [&]() VORLANE_FORM_BODY {
     summer.SumAll([&](int64_t x, const uint16_t* acc) {
       effects::DivideRow(acc, means + static_cast<size_t>(x) * columnBytes, columnBytes, divide);
     });
@@ -267,7 +267,7 @@ HRESULT MotionBlur(ImageState& state, const ImageView& image, const uint8_t* sou
   // into the unprotected pixels.
   uint8_t* back = transposed;
   Transpose(means, height, width, back);
-  effects::RunVectorForm(unit, [&]() VORLANE_FORM_BODY {
+  RunVectorForm(unit, [&]() VORLANE_FORM_BODY {
     for (int64_t y = 0; y < height; ++y)
       effects::StoreColours(back + static_cast<size_t>(y) * rowBytes, image.Row(y), static_cast<size_t>(width),
                             image.useMask);
