@@ -6,6 +6,7 @@ import inspect
 import pydoc
 import threading
 
+import mpmath
 import numpy as np
 import pytest
 
@@ -109,6 +110,12 @@ def mul_div(a, b, c):
 I = np.arange(256, dtype=np.float64)
 
 
+def exact_power(x, y):
+    """x**y correctly rounded to double (computed at 200 bits)."""
+    with mpmath.workprec(200):
+        return float(mpmath.power(mpmath.mpf(x), mpmath.mpf(y)))
+
+
 def tables(name, p, *args):
     """(red, green, blue) tables of a tone curve, computed here in numpy."""
     if name == "AdjustBrightness":
@@ -120,7 +127,7 @@ def tables(name, p, *args):
     if name == "AdjustContrast":
         level = clamp(args[0], -100, 100)
         s = (level * p) * 0.01
-        f = s + 1 if args[0] <= 0 else 255.0 ** s
+        f = s + 1 if args[0] <= 0 else exact_power(255.0, s)
         t = clamp_to_byte((I - 127.5) * f + 127.5)
         return t, t, t
     if name == "AdjustInvert":
