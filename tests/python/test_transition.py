@@ -4,6 +4,7 @@ into the component), on threads, with bad input, and against the command
 line frame for frame."""
 
 import os
+import shutil
 import subprocess
 import tempfile
 import threading
@@ -76,3 +77,97 @@ def test_bad_input(rng):
     with pytest.raises(TypeError):
         vorlane.transition(a.astype(np.int16), a, 0.5, type=1200)
     assert vorlane._transition.is_pattern(3118) and not vorlane._transition.is_pattern(3119)
+
+
+# -- the command line against this helper ------------------------------------
+
+TOOL = os.environ.get("VORLANE_TOOL", "")
+needs_tool = pytest.mark.skipif(not TOOL or not shutil.which("ffmpeg"), reason="needs the tool and ffmpeg")
+W, H, RATE = 38, 26, 10
+
+
+def ffmpeg_frames(*inputs):
+    """The frames ffmpeg decodes from the inputs, top-down B, G, R, A."""
+    raw = subprocess.run(["ffmpeg", "-v", "error", "-nostdin", *inputs, "-f", "rawvideo", "-pix_fmt", "bgra",
+                          "pipe:1"], check=True, stdout=subprocess.PIPE, timeout=60).stdout
+    return np.frombuffer(raw, np.uint8).reshape(-1, H, W, 4)
+
+
+def make_clip(path, source, seconds):
+    subprocess.run(["ffmpeg", "-v", "error", "-nostdin", "-y", "-f", "lavfi", "-i",
+                    f"{source}=size={W}x{H}:rate={RATE}", "-t", str(seconds), "-c:v", "ffv1", "-pix_fmt", "bgra",
+                    path], check=True, timeout=60)
+
+
+@needs_tool
+@pytest.mark.parametrize("code, divisions", [(1305, 1), (2301, 2), (3106, 1)])
+def test_command_line_frame_for_frame(code, divisions):
+    with tempfile.TemporaryDirectory() as work:
+        a, b = os.path.join(work, "a.mkv"), os.path.join(work, "b.mkv")
+        make_clip(a, "testsrc", 1.2)
+        make_clip(b, "mandelbrot", 0.9)
+        out = os.path.join(work, "out_%03d.png")
+        subprocess.run([TOOL, "transition", a, b, out, "--type", str(code), "--divisions", str(divisions),
+                        "--duration", "0.5", "--offset", "0.4"], check=True, timeout=60)
+        got = ffmpeg_frames("-i", out)
+        frames_a, frames_b = ffmpeg_frames("-i", a), ffmpeg_frames("-i", b)
+        before, steps = 4, 5
+        assert len(got) == before + len(frames_b)
+        for n, frame in enumerate(got):
+            if n < before:
+                want = frames_a[n]
+            elif n < before + steps:
+                k = n - before
+                mixed = vorlane.transition(vorlane.from_display(frames_a[n], mask=255),
+                                           vorlane.from_display(frames_b[k], mask=255), k / steps,
+                                           type=code, divisions=divisions)
+                want = vorlane.to_display(mixed)
+            else:
+                want = frames_b[n - before]
+            assert np.array_equal(frame[..., :3], want[..., :3]), (code, n)
+
+
+@needs_tool
+def test_command_line_refuses_bad_input_in_one_line():
+    with tempfile.TemporaryDirectory() as work:
+        a, b = os.path.join(work, "a.mkv"), os.path.join(work, "b.mkv")
+        make_clip(a, "testsrc", 1.0)
+        subprocess.run(["ffmpeg", "-v", "error", "-nostdin", "-y", "-f", "lavfi", "-i",
+                        f"testsrc=size={W + 2}x{H}:rate={RATE}", "-t", "1", "-c:v", "ffv1", b], check=True)
+        out = os.path.join(work, "out.mkv")
+        cases = [([a, b, out, "--type", "1200"], "sizes must match"),
+                 ([a, a, out, "--type", "1200", "--offset", "1.5"], "past the end of A"),
+                 ([a, a, out, "--type", "1208"], "names no DrawMovObject pattern"),
+                 ([a, a, out, "--type", "x"], "names no DrawMovObject pattern"),
+                 ([a, a, out], "needs --type"),
+                 (["testcard", "testcard:64x36", os.path.join(work, "p%d.png"), "--frames", "3", "--type", "1200"],
+                  "sizes must match")]
+        for args, message in cases:
+            result = subprocess.run([TOOL, "transition", *args], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                    text=True, timeout=60)
+            assert result.returncode == 2, (args, result.stderr)
+            assert result.stderr.count("\n") == 1 and message in result.stderr, (args, result.stderr)
+        assert sorted(os.listdir(work)) == ["a.mkv", "b.mkv"]
+
+
+@needs_tool
+def test_the_dask_renderer_gives_the_command_lines_frames():
+    distributed = pytest.importorskip("distributed")
+    from vorlane import distributed as render_module
+    with tempfile.TemporaryDirectory() as work:
+        a, b = os.path.join(work, "a.mkv"), os.path.join(work, "b.mkv")
+        make_clip(a, "testsrc", 1.2)
+        make_clip(b, "mandelbrot", 0.9)
+        pattern = os.path.join(work, "cli_%03d.png")
+        subprocess.run([TOOL, "transition", a, b, pattern, "--type", "2103", "--divisions", "2",
+                        "--duration", "0.5", "--offset", "0.4"], check=True, timeout=60)
+        out = os.path.join(work, "out.mkv")
+        with distributed.Client(processes=False, n_workers=2, threads_per_worker=1,
+                                dashboard_address=None) as client:
+            result = render_module.render_transition(a, b, out, 2103, divisions=2, duration=0.5, offset=0.4,
+                                                     client=client, segment_frames=3, progress=False)
+        assert result["frames"] == 4 + 9 and result["ranges"] == 5
+        got, want = ffmpeg_frames("-i", out), ffmpeg_frames("-i", pattern)
+        assert np.array_equal(got[..., :3], want[..., :3])
+        with pytest.raises(ValueError, match="past the end of A"):
+            render_module.render_transition(a, b, out, 2103, offset=5, progress=False)

@@ -11,7 +11,7 @@
 #include <span>
 #include <string_view>
 
-#include "automation/dispatch_table.h"
+#include "vorlane/members.h"
 #include "vorlane/vorlane.h"
 
 namespace {
