@@ -77,8 +77,11 @@ TEST(SafeArrayAllocDescriptorEx, RecordsTheTypeWithoutTakingOwnership) {
     EXPECT_EQ(SafeArrayGetDim(a), 2u);
     EXPECT_EQ(a->pvData, nullptr);
     EXPECT_EQ(Vartype(a), row.reported);
-    if (row.vt == VT_DISPATCH) EXPECT_EQ(FrontIid(a), IID_IDispatch);
-    if (row.vt == VT_UNKNOWN) EXPECT_EQ(FrontIid(a), IID_IUnknown);
+    if (row.vt == VT_DISPATCH) {
+      EXPECT_EQ(FrontIid(a), IID_IDispatch);
+    } else if (row.vt == VT_UNKNOWN) {
+      EXPECT_EQ(FrontIid(a), IID_IUnknown);
+    }
     EXPECT_EQ(SafeArrayDestroyDescriptor(a), S_OK);
   }
 
@@ -155,7 +158,9 @@ TEST(SafeArrayCreate, AddsOwnershipAndRefusesTypesWithoutSize) {
       EXPECT_EQ(each->fFeatures, row.flags);
       EXPECT_EQ(each->cbElements, row.elementSize);
       EXPECT_EQ(Vartype(each), row.vt);
-      if (row.iid) EXPECT_EQ(FrontIid(each), *row.iid);
+      if (row.iid) {
+        EXPECT_EQ(FrontIid(each), *row.iid);
+      }
       LONG lower = 0, upper = 0;
       EXPECT_EQ(SafeArrayGetLBound(each, 1, &lower), S_OK);
       EXPECT_EQ(SafeArrayGetUBound(each, 2, &upper), S_OK);

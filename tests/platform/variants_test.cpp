@@ -60,7 +60,7 @@ TEST(VariantClear, AcceptsTheTypesAVariantMayHold) {
       EXPECT_EQ(copy.lVal, 7);
     }
     EXPECT_EQ(VariantClear(&v), row.hr);
-    EXPECT_EQ(v.vt, SUCCEEDED(row.hr) ? VT_EMPTY : row.vt);
+    EXPECT_EQ(v.vt, SUCCEEDED(row.hr) ? VARTYPE{VT_EMPTY} : row.vt);
     EXPECT_EQ(clsid, IID_IDispatch);
   }
 }

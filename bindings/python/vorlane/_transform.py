@@ -15,8 +15,8 @@ own conversion rules apply as for any automation client:
 
 An int must fit in a signed 32-bit long: -2**31 to 2**31 - 1 (a colour
 0xBBGGRR fits, and -1 is -1); anything else, 0xFFFFFFFF included, raises
-OverflowError before the call.  A method returns True for S_OK and False for S_FALSE (nothing
-done); a failing HRESULT raises AutomationError.
+OverflowError before the call.  A method returns True for S_OK and False
+for S_FALSE (nothing done); a failing HRESULT raises AutomationError.
 
 Objects share nothing, so threads with one object each run in parallel (the
 foreign calls release the GIL).  One object must not be used by two threads
