@@ -585,7 +585,10 @@ void RotateRows(const ImageView& image, const uint8_t* scratch, double theta, do
 }
 
 void RotatePicture(const ImageView& image, const uint8_t* scratch, double theta, VectorUnit vectors) {
-  RotateRows(image, scratch, theta, RotationFitFactor(image.width, image.height, theta), 0, image.height, vectors);
+  const double k = RotationFitFactor(image.width, image.height, theta);
+  ForEachBand(image.pool, image.height, [&](int64_t first, int64_t last) {
+    RotateRows(image, scratch, theta, k, int32_t(first), int32_t(last), vectors);
+  });
 }
 
 HRESULT VideoTransform::TransformRotate(double Completeness, double Angle) {
@@ -632,11 +635,13 @@ void ZoomFromAxes(const ImageView& image, const uint8_t* scratch, double scale, 
 #endif
   }
   (void)vectors;
-  for (int32_t y = 0; y < image.height; ++y) {
-    uint8_t* out = image.Row(y);
-    for (int32_t x = 0; x < image.width; ++x, out += kBytesPerPixel)
-      BilinearColour(axes.columns[size_t(x)], axes.rows[size_t(y)], scratch, image.width, out);
-  }
+  ForEachBand(image.pool, image.height, [&](int64_t first, int64_t last) {
+    for (int32_t y = int32_t(first); y < last; ++y) {
+      uint8_t* out = image.Row(y);
+      for (int32_t x = 0; x < image.width; ++x, out += kBytesPerPixel)
+        BilinearColour(axes.columns[size_t(x)], axes.rows[size_t(y)], scratch, image.width, out);
+    }
+  });
 }
 
 }  // namespace
@@ -733,15 +738,17 @@ void ResamplePicture(const ImageView& image, const uint8_t* scratch, double scal
   const std::vector<int32_t> columns = ResampleAxis(width, scale);
   const std::vector<int32_t> rows = ResampleAxis(height, scale);
   const size_t rowBytes = static_cast<size_t>(width) * kBytesPerPixel;
-  for (int32_t y = 0; y < height; ++y) {
-    uint8_t* out = image.Row(y);
-    const int32_t row = rows[size_t(y)];
-    if (row < 0) {
-      for (int32_t x = 0; x < width; ++x, out += kBytesPerPixel) StorePixel(out, LoadPixel(out) & kMaskBits);
-      continue;
+  ForEachBand(image.pool, height, [&](int64_t first, int64_t last) {
+    for (int32_t y = int32_t(first); y < last; ++y) {
+      uint8_t* out = image.Row(y);
+      const int32_t row = rows[size_t(y)];
+      if (row < 0) {
+        for (int32_t x = 0; x < width; ++x, out += kBytesPerPixel) StorePixel(out, LoadPixel(out) & kMaskBits);
+        continue;
+      }
+      GatherRowColours(out, scratch + size_t(row) * rowBytes, width, columns.data(), width, true, vectors);
     }
-    GatherRowColours(out, scratch + size_t(row) * rowBytes, width, columns.data(), width, true, vectors);
-  }
+  });
 }
 
 void ResamplePictureInPlace(const ImageView& image, uint8_t* spare, double scale, VectorUnit vectors) {
@@ -749,27 +756,35 @@ void ResamplePictureInPlace(const ImageView& image, uint8_t* spare, double scale
   const std::vector<int32_t> columns = ResampleAxis(width, scale);
   const std::vector<int32_t> rows = ResampleAxis(height, scale);
   const size_t rowBytes = static_cast<size_t>(width) * kBytesPerPixel;
-  std::vector<uint8_t> buffer(rowBytes);
-  // Rows are written in ascending order, so a source row is still as it was
-  // when its readers come before it or at it; a row read later than that is
-  // put aside first, into the same place of `spare`.
-  std::vector<int32_t> lastReader(static_cast<size_t>(height), -1);
-  for (int32_t y = 0; y < height; ++y)
-    if (rows[size_t(y)] >= 0) lastReader[size_t(rows[size_t(y)])] = y;
-  for (int32_t r = 0; r < height; ++r)
-    if (lastReader[size_t(r)] > r) std::memcpy(spare + size_t(r) * rowBytes, image.Row(r), rowBytes);
+  // Rows are written in ascending order, so on one thread a source row is
+  // still as it was when its readers come before it or at it; a row read
+  // later than that is put aside first, into the same place of `spare`.  In
+  // bands, which run at once, every row read by another row is put aside.
+  const bool inBands = image.pool != nullptr;
+  std::vector<uint8_t> aside(static_cast<size_t>(height), 0);
   for (int32_t y = 0; y < height; ++y) {
-    uint8_t* out = image.Row(y);
     const int32_t row = rows[size_t(y)];
-    if (row < 0) {
-      for (int32_t x = 0; x < width; ++x, out += kBytesPerPixel) StorePixel(out, LoadPixel(out) & kMaskBits);
-      continue;
-    }
-    // The source row is read in order into the row buffer first: the gathers
-    // then find every pixel in the nearest cache.
-    std::memcpy(buffer.data(), row < y ? spare + size_t(row) * rowBytes : image.Row(row), rowBytes);
-    GatherRowColours(out, buffer.data(), width, columns.data(), width, true, vectors);
+    if (row >= 0 && (inBands ? row != y : row < y)) aside[size_t(row)] = 1;
   }
+  ForEachBand(image.pool, height, [&](int64_t first, int64_t last) {
+    for (int64_t r = first; r < last; ++r)
+      if (aside[size_t(r)] != 0) std::memcpy(spare + size_t(r) * rowBytes, image.Row(r), rowBytes);
+  });
+  ForEachBand(image.pool, height, [&](int64_t first, int64_t last) {
+    std::vector<uint8_t> buffer(rowBytes);
+    for (int32_t y = int32_t(first); y < last; ++y) {
+      uint8_t* out = image.Row(y);
+      const int32_t row = rows[size_t(y)];
+      if (row < 0) {
+        for (int32_t x = 0; x < width; ++x, out += kBytesPerPixel) StorePixel(out, LoadPixel(out) & kMaskBits);
+        continue;
+      }
+      // The source row is read in order into the row buffer first: the
+      // gathers then find every pixel in the nearest cache.
+      std::memcpy(buffer.data(), aside[size_t(row)] != 0 ? spare + size_t(row) * rowBytes : image.Row(row), rowBytes);
+      GatherRowColours(out, buffer.data(), width, columns.data(), width, true, vectors);
+    }
+  });
 }
 
 HRESULT VideoTransform::TransformResample(double Completeness, LONG Times) {

@@ -26,7 +26,9 @@ bool FlipPictureInPlace(const ImageView& image, double completeness, bool vertic
 
 // In-place move of blue, green and red by whole pixels: (x, y) takes the
 // colour of (x - dx, y + dy), black where that lies outside; MaskBytes stay.
-void ShiftPicture(const ImageView& image, int32_t dx, int32_t dy);
+// With the view's pool and a picture-sized `spare`, the rows move in bands
+// from a copy in `spare`.
+void ShiftPicture(const ImageView& image, int32_t dx, int32_t dy, uint8_t* spare = nullptr);
 
 // The radius and angle of (x, y) about (cx, cy); the angle in (-pi, pi].
 void ToPolar(double x, double y, double cx, double cy, double* r, double* phi);
