@@ -12,12 +12,14 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "child.h"
 #include "commands.h"
 #include "testcard.h"
+#include "transition_renderer.h"
 
 namespace vorlane::cli {
 namespace {
@@ -29,6 +31,9 @@ constexpr int32_t kHeaderHeight = 26;
 constexpr int32_t kGap = 4;  // between the tiles, so that neighbouring tiles do not run together
 constexpr double kStills[] = {0.1, 0.3, 0.5, 0.7, 0.9};
 constexpr int32_t kColumns = static_cast<int32_t>(std::size(kStills));
+// A transition sheet shows both ends: A at 0, B at 1.
+constexpr double kTransitionStills[] = {0, 0.25, 0.5, 0.75, 1};
+static_assert(std::size(kTransitionStills) == kColumns);
 constexpr size_t kLabelLineChars = 44;  // what fits the label column at kTextFont
 constexpr const char* kCodeFont = "DejaVu Sans 12 bold";
 constexpr const char* kTextFont = "DejaVu Sans 8";
@@ -149,7 +154,11 @@ std::vector<std::pair<int32_t, const CodeRun*>> Codes(const CodedMember& coded) 
   return codes;
 }
 
-Image Sheet(const CodedMember& coded, const std::string& input, Job& job) {
+// The sheet of `coded` on `input`, or with `second` the sheet of
+// DrawMovObject's codes as transitions from `input` to `second`.
+Image Sheet(const CodedMember& coded, const std::string& input, Job& job, const std::string& second = "") {
+  const bool transition = !second.empty();
+  const double* stills = transition ? kTransitionStills : kStills;
   const auto codes = Codes(coded);
   const int32_t rows = static_cast<int32_t>(codes.size());
   Image sheet(kLabelWidth + kColumns * (kTileWidth + kGap), kHeaderHeight + rows * (kTileHeight + kGap));
@@ -158,7 +167,7 @@ Image Sheet(const CodedMember& coded, const std::string& input, Job& job) {
   codeText.Draw(sheet, 8, 4, std::string(coded.member->name) + " Type");
   for (int32_t c = 0; c < kColumns; ++c) {
     char heading[32];
-    std::snprintf(heading, sizeof heading, "Completeness %.1f", kStills[c]);
+    std::snprintf(heading, sizeof heading, transition ? "Completeness %.2f" : "Completeness %.1f", stills[c]);
     plainText.Draw(sheet, kLabelWidth + c * (kTileWidth + kGap) + 8, 8, heading);
   }
 
@@ -167,14 +176,26 @@ Image Sheet(const CodedMember& coded, const std::string& input, Job& job) {
   Transform transform(job.resources);
   transform.Bind(tile);
   std::vector<OperationCall> calls = CodeCalls(coded, transform, job.catalog);
+  const Image other = transition ? BasePicture(second, kTileWidth, kTileHeight) : Image();
+  std::optional<TransitionRenderer> renderer;
+  int32_t divisions = 0;
+  if (transition) {
+    renderer.emplace();
+    for (size_t i = 0; i < coded.member->params.size(); ++i)
+      if (coded.member->params[i].name == "Divisions") divisions = std::stoi(calls[0].args[i].text);
+  }
   Image label(kLabelWidth, kTileHeight);
   for (int32_t row = 0; row < rows; ++row) {
     const auto [code, range] = codes[static_cast<size_t>(row)];
     const int32_t top = kHeaderHeight + row * (kTileHeight + kGap);
     SetCode(calls, coded, code);
     for (int32_t c = 0; c < kColumns; ++c) {
-      std::memcpy(tile.bytes(), base.bytes(), base.byteSize());
-      transform.CallAll(calls, kStills[c]);
+      if (transition) {
+        renderer->Render(base, other, tile, stills[c], code, divisions);
+      } else {
+        std::memcpy(tile.bytes(), base.bytes(), base.byteSize());
+        transform.CallAll(calls, stills[c]);
+      }
       Place(sheet, tile, kLabelWidth + c * (kTileWidth + kGap), top);
     }
     std::memset(label.bytes(), kLabelGrey, label.byteSize());
@@ -276,6 +297,10 @@ int CodeSheets(const CommandLine& line) {
     UsageError("--codes takes all or a member that takes a Type code (" + MemberNames(all) + "), not '" +
                line.codes + "'");
   if (chosen.size() > 1 && out == "-") UsageError("--codes all writes one file per member; give OUT, not -");
+  const bool transition = !line.transition.empty();
+  if (transition && (line.codes != "DrawMovObject" || line.animate || !line.input.empty()))
+    UsageError("--transition A B draws DrawMovObject's codes as transitions: --codes DrawMovObject, "
+               "without --animate or --input");
   if (line.animate) {
     if (out == "-") UsageError("--animate writes a video file; give OUT.mp4, not -");
     if (!OnPath("ffmpeg"))
@@ -297,7 +322,8 @@ int CodeSheets(const CommandLine& line) {
       std::fprintf(summary, "%s: %s, %zu frames at %d fps; codes%s\n", path.c_str(),
                    std::string(coded.member->name).c_str(), frames, kVideoRate, codes.c_str());
     } else {
-      WritePicture(path, Sheet(coded, line.input, job));
+      WritePicture(path, transition ? Sheet(coded, line.transition, job, line.positional[1])
+                                    : Sheet(coded, line.input, job));
       std::fprintf(summary, "%s: %s, tiles of %dx%d; codes%s\n", path.c_str(),
                    std::string(coded.member->name).c_str(), kTileWidth, kTileHeight, codes.c_str());
     }

@@ -27,6 +27,7 @@ struct CommandLine {
   std::string divisions; // --divisions
   std::string duration;  // --duration, seconds
   std::string offset;    // --offset, seconds
+  std::string transition;  // gallery --transition A (B follows OUT)
 };
 
 // A picture file, the test card, or - for standard input, with --mask applied.

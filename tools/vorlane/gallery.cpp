@@ -33,7 +33,12 @@ std::string ExampleCall(const Member& member) {
 
 int Gallery(const CommandLine& line) {
   if (line.positional.empty()) UsageError("gallery needs OUT.png (see vorlane gallery --help)");
-  if (line.positional.size() > 1) UsageError("gallery takes one OUT.png, not '" + line.positional[1] + "' too");
+  // --transition A B: B is the one word after OUT.png.
+  const size_t words = line.transition.empty() ? 1 : 2;
+  if (line.positional.size() < words) UsageError("--transition takes two pictures, A and B");
+  if (line.positional.size() > words)
+    UsageError("gallery takes one OUT.png, not '" + line.positional[words] + "' too");
+  if (!line.transition.empty() && line.codes.empty()) UsageError("--transition goes with --codes DrawMovObject");
   if (!line.codes.empty()) return CodeSheets(line);
   if (line.animate || !line.input.empty()) UsageError("--animate and --input go with --codes");
   const std::string& out = line.positional[0];
