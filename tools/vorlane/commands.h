@@ -32,6 +32,7 @@ struct CommandLine {
   std::string divisions; // --divisions
   std::string duration;  // --duration, seconds
   std::string offset;    // --offset, seconds
+  std::string transition;  // gallery --transition A (B follows OUT)
 };
 
 // A picture file, the test card, or - for standard input, with --mask applied.
@@ -102,9 +103,9 @@ FrameRun RunOf(const CommandLine& line);
 // Runs the frames through `job`'s operations; returns how many were written.
 int64_t RunFrames(const Job& job, const FrameRun& run);
 
-// The gallery's arguments for an operation (after its name), which show it
-// well on the test card; a failure for a name without one.
-const std::string& GalleryExample(const std::string& name);
+// The example call of an operation as the component states it ("Name args"),
+// which shows it well on the test card; a failure for a member without one.
+std::string ExampleCall(const Member& member);
 // The face of the gallery's labels and of its `font` word.
 constexpr const char* kGalleryFont = "DejaVu Sans 11 bold";
 // Loads the catalog from `probe` and sets the gallery's font and its overlay
