@@ -443,6 +443,26 @@ def test_help_shows_the_signature_and_the_help_string():
     assert "Apply hue adjustment." in text
 
 
+@pytest.mark.parametrize("member, lines", [
+    ("AdjustContrast", ["Completeness: double, 0 to 1, default 1",
+                        "Level: double, -100 to 100, default 60",
+                        "Example, in the words of vorlane.operations: AdjustContrast 1 60"]),
+    ("AdjustHue", ["Angle: double, -360 to 360 degrees, default 120"]),
+    ("DrawMovObject", ["Type: long, code 1100 to 3118, default 1305",
+                       "    1200-1207  wipe from one side or one corner",
+                       "Color: long, colour 0xBBGGRR (blue first), 0x000000 to 0xFFFFFF, "
+                       "default 0x202020"]),
+    ("TransformMirror", ["    8103  right edge"]),
+    ("DrawLine", ["X1: long, 0 to 1 x the picture's width, in pixels, "
+                  "default 0.0625 x the picture's width"]),
+    ("AdjustGrayscale", ["Desaturate: VARIANT_BOOL, true or false, default False"]),
+])
+def test_help_shows_ranges_defaults_and_codes_from_the_type_library(member, lines):
+    doc = getattr(vorlane.VideoTransform(), member).__doc__.splitlines()
+    for line in lines:
+        assert line in doc
+
+
 def test_the_methods_agree_with_the_command_line_listing():
     import subprocess
     from conftest import tool_path
