@@ -267,7 +267,32 @@ def test_display_order_round_trips():
     with_mask = vorlane.from_display(np.dstack([image, np.full((3, 2), 7, np.uint8)]), channels="rgb")
     assert (with_mask[..., 3] == 7).all()
     with pytest.raises(ValueError):
-        vorlane.from_display(image, channels="bgra")
+        vorlane.from_display(image, channels="argb")
+
+
+@pytest.mark.parametrize("channels", ["bgra", "bgr", "rgb", "rgba"])
+def test_to_display_and_from_display_are_inverse_in_every_order(rng, channels):
+    frame = random_frame(rng, 5, 7, mask_share=0.5)
+    shown = vorlane.to_display(frame, channels=channels)
+    assert shown.shape == (5, 7, len(channels))
+    top_left = frame[4, 0]
+    assert list(shown[0, 0]) == [top_left["bgra".index(c)] for c in channels]
+    back = vorlane.from_display(shown, channels=channels, mask=9)
+    expected = frame.copy()
+    if len(channels) == 3:
+        expected[..., 3] = 9
+    np.testing.assert_array_equal(back, expected)
+    with pytest.raises(ValueError):
+        vorlane.to_display(frame, channels="argb")
+
+
+def test_pillow_round_trip(rng):
+    Image = pytest.importorskip("PIL.Image")
+    frame = random_frame(rng, 6, 9)
+    picture = Image.fromarray(vorlane.to_display(frame, channels="rgb"))
+    assert picture.mode == "RGB" and picture.size == (9, 6)
+    assert picture.getpixel((0, 0)) == tuple(int(v) for v in frame[5, 0, 2::-1])  # top-left, R, G, B
+    np.testing.assert_array_equal(vorlane.from_display(np.asarray(picture), channels="rgb"), frame)
 
 
 # -- Arguments ---------------------------------------------------------------
