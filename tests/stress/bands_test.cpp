@@ -86,7 +86,7 @@ TEST(ThreadsBands, EveryOperationGivesTheOneThreadBytesOnEveryThreadCount) {
   // Fewer rows than threads, one or two columns, odd widths past a vector's
   // lanes, and a picture that 8 threads cut into 32 uneven bands.
   const Size sizes[] = {{1, 9}, {2, 2}, {2, 19}, {23, 2}, {3, 7}, {37, 5}, {17, 33}, {61, 47}};
-  const double shares[] = {0.7, 0.35};
+  const double shares[] = {0.7, 0.35, 0.12};
   ComPtr<IFontDisp> font = StressFont();
   std::vector<ComPtr<IVideoTransform>> objects;
   for (LONG threads : {1, 2, 3, 8}) {
