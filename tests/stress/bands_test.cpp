@@ -95,35 +95,39 @@ TEST(ThreadsBands, EveryOperationGivesTheOneThreadBytesOnEveryThreadCount) {
     ASSERT_EQ(ThreadsOf(objects.back().get())->put_Threads(threads), S_OK);
   }
   int compared = 0;
+  // Every code of a `Type` (each transition, border, credit roll and
+  // mirror) on the last, largest size; the first code on every size.
   for (const automation::Member* m : operations)
     for (const Size& size : sizes)
-      for (bool useMask : {false, true})
-        for (double share : shares) {
-          const uint32_t seed = uint32_t(size.width * 131 + size.height * 7 + (useMask ? 1 : 0));
-          const Picture subject = RandomPictureWithMask(size.width, size.height, seed, useMask ? 0.3 : 0);
-          Picture want;
-          HRESULT wantStatus = S_OK;
-          for (size_t i = 0; i < objects.size(); ++i) {
-            IVideoTransform* object = objects[i].get();
-            ArrayPtr array = MakeImageArray(subject);
-            SAFEARRAY* raw = array.get();
-            ASSERT_EQ(object->SetSafeArray(&raw), size.width >= 2 ? S_OK : S_FALSE);
-            object->put_UseMask(useMask ? VARIANT_TRUE : VARIANT_FALSE);
-            const HRESULT hr = CallOperation(object, *m, font.get(), share);
-            const Picture got = size.width >= 2 ? Fetch(object) : subject;
-            if (i == 0) {
-              want = got;
-              wantStatus = hr;
-              continue;
+      for (size_t code = 0; code < (&size == &sizes[std::size(sizes) - 1] ? CodeCount(*m) : 1); ++code)
+        for (bool useMask : {false, true})
+          for (double share : shares) {
+            const uint32_t seed = uint32_t(size.width * 131 + size.height * 7 + (useMask ? 1 : 0));
+            const Picture subject = RandomPictureWithMask(size.width, size.height, seed, useMask ? 0.3 : 0);
+            Picture want;
+            HRESULT wantStatus = S_OK;
+            for (size_t i = 0; i < objects.size(); ++i) {
+              IVideoTransform* object = objects[i].get();
+              ArrayPtr array = MakeImageArray(subject);
+              SAFEARRAY* raw = array.get();
+              ASSERT_EQ(object->SetSafeArray(&raw), size.width >= 2 ? S_OK : S_FALSE);
+              object->put_UseMask(useMask ? VARIANT_TRUE : VARIANT_FALSE);
+              const HRESULT hr = CallOperation(object, *m, font.get(), share, code);
+              const Picture got = size.width >= 2 ? Fetch(object) : subject;
+              if (i == 0) {
+                want = got;
+                wantStatus = hr;
+                continue;
+              }
+              const std::string where = std::string(m->name) + " " + std::to_string(size.width) + "x" +
+                                        std::to_string(size.height) + (useMask ? " with the mask" : "") +
+                                        " at share " + std::to_string(share) + ", code " + std::to_string(code) +
+                                        ", object " + std::to_string(i);
+              EXPECT_EQ(hr, wantStatus) << where;
+              EXPECT_EQ(FirstDifference(got, want), "") << where;
+              ++compared;
             }
-            const std::string where = std::string(m->name) + " " + std::to_string(size.width) + "x" +
-                                      std::to_string(size.height) + (useMask ? " with the mask" : "") +
-                                      " at share " + std::to_string(share) + ", object " + std::to_string(i);
-            EXPECT_EQ(hr, wantStatus) << where;
-            EXPECT_EQ(FirstDifference(got, want), "") << where;
-            ++compared;
           }
-        }
   EXPECT_GT(compared, 0);
 }
 
