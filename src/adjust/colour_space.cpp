@@ -149,14 +149,14 @@ double ClampWithNaNHigh(double v, double limit) {
 }  // namespace
 
 HRESULT VideoTransform::AdjustGrayscale(double Completeness, VARIANT_BOOL Desaturate) {
-  return Operate([&](const ImageView& image) {
+  return OperateOnEachPixel([&](const ImageView& image) {
     adjust::GrayscalePixels(image, ClampCompleteness(Completeness), IsTrue(Desaturate), state_.VectorUnitToUse());
     return S_OK;
   });
 }
 
 HRESULT VideoTransform::AdjustColorize(double Completeness, LONG Red, LONG Green, LONG Blue) {
-  return Operate([&](const ImageView& image) {
+  return OperateOnEachPixel([&](const ImageView& image) {
     const double p = ClampCompleteness(Completeness);
     adjust::ColorizeTables tables;
     for (int32_t i = 0; i < 256; ++i) {
@@ -170,7 +170,7 @@ HRESULT VideoTransform::AdjustColorize(double Completeness, LONG Red, LONG Green
 }
 
 HRESULT VideoTransform::AdjustHue(double Completeness, double Angle) {
-  return Operate([&](const ImageView& image) {
+  return OperateOnEachPixel([&](const ImageView& image) {
     const double p = ClampCompleteness(Completeness);
     adjust::HuePixels(image, p, ClampWithNaNHigh(Angle, kMaxAngle), state_.VectorUnitToUse());
     return S_OK;
@@ -178,7 +178,7 @@ HRESULT VideoTransform::AdjustHue(double Completeness, double Angle) {
 }
 
 HRESULT VideoTransform::AdjustSaturation(double Completeness, double Level) {
-  return Operate([&](const ImageView& image) {
+  return OperateOnEachPixel([&](const ImageView& image) {
     const double p = ClampCompleteness(Completeness);
     const double v = ClampWithNaNHigh(Level, kMaxSaturationLevel);
     adjust::SaturationPixels(image, (v * p) * kPercent, state_.VectorUnitToUse());

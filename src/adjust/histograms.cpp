@@ -118,7 +118,7 @@ void BuildStretch(const Histogram& h, int64_t cut, double p, uint8_t* table) {
 }  // namespace
 
 HRESULT VideoTransform::AdjustAutocontrast(double Completeness) {
-  return Operate([&](const ImageView& image) {
+  return OperateOnEachPixel([&](const ImageView& image) {
     const double p = ClampCompleteness(Completeness);
     const ChannelHistograms counts = CountChannels(image);
     Histogram all;
@@ -131,7 +131,7 @@ HRESULT VideoTransform::AdjustAutocontrast(double Completeness) {
 }
 
 HRESULT VideoTransform::AdjustAutolevels(double Completeness) {
-  return Operate([&](const ImageView& image) {
+  return OperateOnEachPixel([&](const ImageView& image) {
     const double p = ClampCompleteness(Completeness);
     const ChannelHistograms counts = CountChannels(image);
     const int32_t cut = MulDiv(state_.ByteSize / 3, kCutPercent, 100);
