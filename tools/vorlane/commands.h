@@ -27,6 +27,7 @@ struct CommandLine {
   std::string divisions; // --divisions
   std::string duration;  // --duration, seconds
   std::string offset;    // --offset, seconds
+  std::string transition;  // gallery --transition A (B follows OUT)
 };
 
 // A picture file, the test card, or - for standard input, with --mask applied.
@@ -72,9 +73,9 @@ struct Job {
 void PrepareJob(const CommandLine& line, const std::vector<std::string>& operations,
                 bool progressAllowed, Transform& probe, Job& job);
 
-// The gallery's arguments for an operation (after its name), which show it
-// well on the test card; a failure for a name without one.
-const std::string& GalleryExample(const std::string& name);
+// The example call of an operation as the component states it ("Name args"),
+// which shows it well on the test card; a failure for a member without one.
+std::string ExampleCall(const Member& member);
 // The face of the gallery's labels and of its `font` word.
 constexpr const char* kGalleryFont = "DejaVu Sans 11 bold";
 // Loads the catalog from `probe` and sets the gallery's font and its overlay

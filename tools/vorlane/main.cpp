@@ -21,6 +21,7 @@ struct Command {
   const char* summary;
   std::set<std::string> options;
   bool listsOperations;
+  bool listsCodedMembers = false;
 };
 
 
@@ -75,19 +76,19 @@ const std::vector<Command>& Commands() {
        "string, read from the component's type library.", {}, false},
       {"gallery", Gallery,
        "vorlane gallery OUT.png [--font SPEC] | OUT.png --codes MEMBER|all [--input PICTURE] |\n"
-       "       vorlane gallery OUT.mp4 --codes MEMBER|all --animate [--input PICTURE]",
+       "       vorlane gallery OUT.mp4 --codes MEMBER|all --animate [--input PICTURE] |\n"
+       "       vorlane gallery OUT.png --codes DrawMovObject --transition A.png B.png",
        "Writes one contact sheet of the test card under each of the operations,\n"
        "each tile labelled with the operation's name.\n"
-       "With --codes, a sheet for a member that takes a Type code (DrawMovObject,\n"
-       "DrawBorder, DrawCredits, TransformMirror): a row per valid code, labelled,\n"
-       "at Completeness 0.1, 0.3, 0.5, 0.7 and 0.9 on 192x108 tiles.  The other\n"
-       "arguments are: DrawMovObject Divisions 2, Color 0x202020, Alpha 255;\n"
-       "DrawBorder Color 0x3080FF, Size 20; DrawCredits a two-line text in the --font\n"
-       "face, Color 0xFFFFFF, Alpha 255; TransformMirror Level 50.  --codes all\n"
+       "With --codes, a sheet for a member that takes a Type code (listed below):\n"
+       "a row per valid code, labelled, at Completeness 0.1, 0.3, 0.5, 0.7 and 0.9\n"
+       "on 192x108 tiles.  The other arguments are those of the member's example\n"
+       "call (vorlane list MEMBER shows it; a font is the --font face).  --codes all\n"
        "writes a sheet per member, OUT with -MEMBER before its extension.  With\n"
        "--animate the result is a 640x360 video (through ffmpeg) that shows each\n"
-       "code for 2 seconds while Completeness runs from 0 to 1.",
-       {"--font", "--codes", "--input", "--animate"}, false},
+       "code for 2 seconds while Completeness runs from 0 to 1.  With --transition A B\n"
+       "each code goes from picture A to B (vorlane transition), at 0, 0.25, 0.5, 0.75, 1.",
+       {"--font", "--codes", "--input", "--animate", "--transition"}, false, true},
       {"register", Register, "vorlane register [--unregister]",
        "Registers the module (or removes its registration) so that hosts can\n"
        "create Vorlane.VideoTransform by name.", {"--unregister"}, false},
@@ -114,6 +115,7 @@ constexpr std::pair<const char*, const char*> kOptionHelp[] = {
     {"--codes", "  --codes MEMBER     one sheet of MEMBER's Type codes; all for every such member\n"},
     {"--input", "  --input PICTURE    the picture of the code sheets (fitted to the tile) instead of the test card\n"},
     {"--animate", "  --animate          write a video of the codes in motion instead of a sheet\n"},
+    {"--transition", "  --transition A B   DrawMovObject's codes as transitions from picture A to B (0 to 1)\n"},
 };
 
 constexpr const char* kArgumentHelp =
@@ -137,13 +139,24 @@ void PrintCommandHelp(const Command& command) {
   if (!command.options.empty()) std::printf("Options:\n");
   for (const auto& [option, text] : kOptionHelp)
     if (command.options.count(option)) std::printf("%s", text);
-  if (command.listsOperations) {
-    std::printf("%s", kArgumentHelp);
-    CallResources resources;
-    Transform probe(resources);
-    Catalog catalog;
-    if (catalog.Load(probe.dispatch())) std::printf("\nOperations:\n%s", OperationSummary(catalog).c_str());
-    else std::printf("\n(%s)\n", catalog.error().c_str());
+  if (!command.listsOperations && !command.listsCodedMembers) return;
+  if (command.listsOperations) std::printf("%s", kArgumentHelp);
+  CallResources resources;
+  Transform probe(resources);
+  Catalog catalog;
+  if (!catalog.Load(probe.dispatch())) {
+    std::printf("\n(%s)\n", catalog.error().c_str());
+    return;
+  }
+  if (command.listsOperations)
+    std::printf("\nOperations (vorlane list NAME shows the range and default of each argument):\n%s",
+                OperationSummary(catalog).c_str());
+  if (command.listsCodedMembers) {
+    std::printf("\nMembers that take a Type code:");
+    for (const Member& m : catalog.members())
+      for (const Parameter& p : m.params)
+        if (m.IsOperation() && !p.codes.empty()) std::printf(" %s", m.name.c_str());
+    std::printf("\n");
   }
 }
 
@@ -159,7 +172,8 @@ CommandLine ParseCommandLine(const Command& command, int argc, char** argv, bool
   CommandLine line;
   static const std::set<std::string> kWithValue = {"--mask", "--mask-out", "--font", "--image",
                                                    "--frames", "--jobs", "--size", "--codes", "--input",
-                                                   "--type", "--divisions", "--duration", "--offset"};
+                                                   "--type", "--divisions", "--duration", "--offset",
+                                                   "--transition"};
   bool optionsEnd = false;
   for (int i = 2; i < argc; ++i) {
     std::string arg = argv[i];
@@ -205,6 +219,7 @@ CommandLine ParseCommandLine(const Command& command, int argc, char** argv, bool
     else if (arg == "--divisions") line.divisions = value;
     else if (arg == "--duration") line.duration = value;
     else if (arg == "--offset") line.offset = value;
+    else if (arg == "--transition") line.transition = value;
     else if (arg == "--animate") line.animate = true;
     else if (arg == "--use-mask") line.useMask = true;
     else if (arg == "--unregister") line.unregister = true;
