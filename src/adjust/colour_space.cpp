@@ -1,10 +1,12 @@
 // Colour-space adjustments: gray levels, colorize, hue and saturation.  Each
 // computes a pixel's new colour from its own blue, green and red together, in
-// place on Pixels, with no scratch copy.
+// place on Pixels, with no scratch copy; so any split into bands of rows
+// gives the same bytes.
 #include "adjust/colour_space.h"
 
 #include "adjust/hsl.h"
 #include "adjust/tables.h"
+#include "core/bands.h"
 #include "core/video_transform.h"
 
 namespace vorlane {
@@ -71,29 +73,37 @@ void SaturationPixelsPlain(const ImageView& image, double k) {
 
 // The form to run: the one asked for, or the best one below it that the
 // processor has.  The AVX-512 forms need VBMI besides; without it AVX2
-// serves.
+// serves.  It runs on the rows of each band by themselves.
+namespace {
+template <class Form, class... Arguments>
+void RunInBands(const ImageView& image, Form form, const Arguments&... arguments) {
+  ForEachBand(image.pool, image.height,
+              [&](int64_t first, int64_t last) { form(image.Rows(first, last), arguments...); });
+}
+}  // namespace
+
 void GrayscalePixels(const ImageView& image, double p, bool desaturate, VectorUnit unit) {
   static constexpr VectorForms<void (*)(const ImageView&, double, bool)> kForms{
       GrayscalePixelsPlain, GrayscaleAvx2, nullptr, GrayscaleAvx512};
-  kForms.For(unit)(image, p, desaturate);
+  RunInBands(image, kForms.For(unit), p, desaturate);
 }
 
 void ColorizePixels(const ImageView& image, double p, const ColorizeTables& tables, VectorUnit unit) {
   static constexpr VectorForms<void (*)(const ImageView&, double, const ColorizeTables&)> kForms{
       ColorizePixelsPlain, ColorizeAvx2, nullptr, ColorizeAvx512};
-  kForms.For(unit)(image, p, tables);
+  RunInBands(image, kForms.For(unit), p, tables);
 }
 
 void HuePixels(const ImageView& image, double p, double angle, VectorUnit unit) {
   static constexpr VectorForms<void (*)(const ImageView&, double, double)> kForms{HuePixelsPlain, HueAvx2, nullptr,
                                                                                  HueAvx512};
-  kForms.For(unit)(image, p, angle);
+  RunInBands(image, kForms.For(unit), p, angle);
 }
 
 void SaturationPixels(const ImageView& image, double k, VectorUnit unit) {
   static constexpr VectorForms<void (*)(const ImageView&, double)> kForms{SaturationPixelsPlain, SaturationAvx2,
                                                                          nullptr, SaturationAvx512};
-  kForms.For(unit)(image, k);
+  RunInBands(image, kForms.For(unit), k);
 }
 
 }  // namespace adjust
@@ -114,14 +124,14 @@ double ClampWithNaNHigh(double v, double limit) {
 }  // namespace
 
 HRESULT VideoTransform::AdjustGrayscale(double Completeness, VARIANT_BOOL Desaturate) {
-  return Operate([&](const ImageView& image) {
+  return OperateOnEachPixel([&](const ImageView& image) {
     adjust::GrayscalePixels(image, ClampCompleteness(Completeness), IsTrue(Desaturate), state_.VectorUnitToUse());
     return S_OK;
   });
 }
 
 HRESULT VideoTransform::AdjustColorize(double Completeness, LONG Red, LONG Green, LONG Blue) {
-  return Operate([&](const ImageView& image) {
+  return OperateOnEachPixel([&](const ImageView& image) {
     const double p = ClampCompleteness(Completeness);
     adjust::ColorizeTables tables;
     for (int32_t i = 0; i < 256; ++i) {
@@ -135,7 +145,7 @@ HRESULT VideoTransform::AdjustColorize(double Completeness, LONG Red, LONG Green
 }
 
 HRESULT VideoTransform::AdjustHue(double Completeness, double Angle) {
-  return Operate([&](const ImageView& image) {
+  return OperateOnEachPixel([&](const ImageView& image) {
     const double p = ClampCompleteness(Completeness);
     adjust::HuePixels(image, p, ClampWithNaNHigh(Angle, kMaxAngle), state_.VectorUnitToUse());
     return S_OK;
@@ -143,7 +153,7 @@ HRESULT VideoTransform::AdjustHue(double Completeness, double Angle) {
 }
 
 HRESULT VideoTransform::AdjustSaturation(double Completeness, double Level) {
-  return Operate([&](const ImageView& image) {
+  return OperateOnEachPixel([&](const ImageView& image) {
     const double p = ClampCompleteness(Completeness);
     const double v = ClampWithNaNHigh(Level, kMaxSaturationLevel);
     adjust::SaturationPixels(image, (v * p) * kPercent, state_.VectorUnitToUse());

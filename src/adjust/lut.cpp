@@ -2,36 +2,43 @@
 // processor has.
 #include "adjust/lut.h"
 
+#include "core/bands.h"
+
 namespace vorlane::adjust {
 
 namespace {
 
 // The AVX2 form does whole steps; the pixels after the last one go through
 // the plain form as one row of their own.
-bool ApplyTablesAvx2ThenPlain(const ImageView& image, const uint8_t* tableRed, const uint8_t* tableGreen,
+void ApplyTablesAvx2ThenPlain(const ImageView& image, const uint8_t* tableRed, const uint8_t* tableGreen,
                               const uint8_t* tableBlue) {
   const size_t done = ApplyTablesAvx2(image, tableRed, tableGreen, tableBlue);
   const size_t rest = image.PixelCount() - done;
-  if (rest == 0) return true;
+  if (rest == 0) return;
   const ImageView tail{image.pixels + done * kBytesPerPixel, static_cast<int32_t>(rest), 1, image.useMask};
-  return ApplyLut3(tail, tableRed, tableGreen, tableBlue);
+  ApplyLut3(tail, tableRed, tableGreen, tableBlue);
 }
 
-bool ApplyTablesVbmi(const ImageView& image, const uint8_t* tableRed, const uint8_t* tableGreen,
-                     const uint8_t* tableBlue) {
-  ApplyTablesAvx512(image, tableRed, tableGreen, tableBlue);
-  return true;
+void ApplyTablesPlain(const ImageView& image, const uint8_t* tableRed, const uint8_t* tableGreen,
+                      const uint8_t* tableBlue) {
+  ApplyLut3(image, tableRed, tableGreen, tableBlue);
 }
 
-using TablesForm = bool (*)(const ImageView&, const uint8_t*, const uint8_t*, const uint8_t*);
-constexpr VectorForms<TablesForm> kTablesForms{ApplyLut3, ApplyTablesAvx2ThenPlain, nullptr, ApplyTablesVbmi};
+using TablesForm = void (*)(const ImageView&, const uint8_t*, const uint8_t*, const uint8_t*);
+constexpr VectorForms<TablesForm> kTablesForms{ApplyTablesPlain, ApplyTablesAvx2ThenPlain, nullptr,
+                                               ApplyTablesAvx512};
 
 }  // namespace
 
 bool ApplyTables(const ImageView& image, const uint8_t* tableRed, const uint8_t* tableGreen,
                  const uint8_t* tableBlue, VectorUnit unit) {
   if (tableRed == nullptr || tableGreen == nullptr || tableBlue == nullptr) return false;
-  return kTablesForms.For(unit)(image, tableRed, tableGreen, tableBlue);
+  const TablesForm form = kTablesForms.For(unit);
+  // Each pixel is looked up by itself: any split into rows gives the same bytes.
+  ForEachBand(image.pool, image.height, [&](int64_t first, int64_t last) {
+    form(image.Rows(first, last), tableRed, tableGreen, tableBlue);
+  });
+  return true;
 }
 
 bool ApplyTable(const ImageView& image, const uint8_t* table, VectorUnit unit) {
