@@ -23,6 +23,8 @@ struct CommandLine {
   bool unregister = false;  // --unregister
   int64_t frames = -1;   // --frames, -1 when not given
   int64_t jobs = 0;      // --jobs, 0 when not given (stream: the usable cores)
+  int64_t port = 0;      // --port, 0 for any free port
+  std::string listen = "127.0.0.1";  // --listen
 };
 
 int Apply(const CommandLine& line);
@@ -33,6 +35,7 @@ int Gallery(const CommandLine& line);
 // gallery --codes: the sheets (or with --animate the videos) of the codes.
 int CodeSheets(const CommandLine& line);
 int Register(const CommandLine& line);
+int Serve(const CommandLine& line);
 
 // What every picture command sets up: one object (for the look-ups), the
 // catalog, the checked operations, the overlay and the font words.
