@@ -61,6 +61,44 @@ function rangeOf(param) {
   return [low, high];
 }
 
+// Whether the video plugins, which take a number as 0..1 over its range
+// (low + v * (high - low)), can give exactly `x`: then the ffmpeg line
+// reproduces it.  The same search as the server's, in the same double
+// arithmetic.
+function nextAfter(x, toward) {
+  if (x === toward) return x;
+  if (x === 0) return toward > 0 ? Number.MIN_VALUE : -Number.MIN_VALUE;
+  const buffer = new DataView(new ArrayBuffer(8));
+  buffer.setFloat64(0, x);
+  const bits = buffer.getBigInt64(0);
+  buffer.setBigInt64(0, (x < toward) === (x > 0) ? bits + 1n : bits - 1n);
+  return buffer.getFloat64(0);
+}
+
+function pluginReaches(x, low, high) {
+  const span = high - low;
+  if (!(span > 0)) return true;
+  let down = (x - low) / span, up = down;
+  for (let step = 0; step <= 8; ++step) {
+    for (const v of [down, up]) if (v >= 0 && v <= 1 && low + v * span === x) return true;
+    down = nextAfter(down, -1);
+    up = nextAfter(up, 2);
+  }
+  return false;
+}
+
+// A slider's value, moved to the nearest step the plugins reach exactly.
+function reachableStep(x, param, step) {
+  const [low, high] = rangeOf(param);
+  if (isInteger(param) || param.control === "completeness") return x;
+  for (let k = 0; k <= 8; ++k)
+    for (const candidate of [x + k * step, x - k * step]) {
+      const v = Number(candidate.toPrecision(12));
+      if (v >= low && v <= high && pluginReaches(v, low, high)) return v;
+    }
+  return x;
+}
+
 function hexColor(bgr) {
   const r = bgr & 255, g = (bgr >> 8) & 255, b = (bgr >> 16) & 255;
   return "#" + [r, g, b].map((v) => v.toString(16).padStart(2, "0")).join("");
@@ -92,9 +130,17 @@ function exampleValue(param) {
       const base = { width: 320, height: 180, side: 180 }[param.extent];
       if (base) v = v / base * extentOf(param);
       if (isInteger(param)) v = Math.round(v);
-      return Math.min(high, Math.max(low, v));
+      v = Math.min(high, Math.max(low, v));
+      return isInteger(param) ? v : reachableStep(v, param, niceStep((high - low) / 500));
     }
   }
+}
+
+// 1, 2 or 5 times a power of ten, at least `x`.
+function niceStep(x) {
+  const ten = Math.pow(10, Math.floor(Math.log10(x)));
+  for (const m of [1, 2, 5, 10]) if (m * ten >= x) return Number((m * ten).toPrecision(6));
+  return x;
 }
 
 function quoted(text) {
@@ -297,7 +343,7 @@ function control(param, index, step) {
     }
     default: {
       const [low, high] = rangeOf(param);
-      const stepSize = isInteger(param) ? 1 : (high - low) / 1000;
+      const stepSize = isInteger(param) ? 1 : niceStep((high - low) / 500);
       const slider = input("range", { min: low, max: high, step: stepSize, value });
       const number = input("number", { min: low, max: high, step: stepSize, value });
       const unit = document.createElement("span");
@@ -310,7 +356,11 @@ function control(param, index, step) {
         if (!isInteger(param)) v = Number(v.toPrecision(12));
         return v;
       };
-      slider.addEventListener("input", () => { number.value = read(slider); set(read(slider)); });
+      slider.addEventListener("input", () => {
+        const v = reachableStep(read(slider), param, stepSize);
+        number.value = v;
+        set(v);
+      });
       number.addEventListener("input", () => {
         if (number.value === "" || Number.isNaN(Number(number.value))) return;
         slider.value = number.value;
