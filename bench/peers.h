@@ -11,6 +11,14 @@
 //                                      their default threads on one frame)
 //   scale:OPERATION:WxH:WHO            one operation at three frame sizes
 //   sweep:OPERATION:SIZE:WHO           one operation across its Size argument
+//   content:FAMILY:OPERATION:CASE:CONTENT
+//                                      ours (one object, one thread) on each of
+//                                      five 1920 x 1080 contents: a photograph,
+//                                      ffmpeg's testsrc2 and smptebars, grey
+//                                      and noise (peers_contents.cpp)
+//   pinned:WORK:CONTENT:WHO            rotate and zoom against their peers on
+//                                      those contents, for a run pinned to one
+//                                      core
 // WHO is vorlane, a peer (opencv, cairo, pango) or yardstick.
 #pragma once
 
@@ -57,6 +65,14 @@ using OurCall = std::function<HRESULT(IVideoTransform*)>;
 // (a frame-sized BGRA matrix made once).
 using OpenCvCall = std::function<void(const cv::Mat& in, cv::Mat& out)>;
 
+// TransformZoom's scale for a positive Zoom, and its peer: cv::resize of the
+// centre crop that the zoom shows, bilinear, to the whole frame.
+inline double ZoomScale(double completeness, double zoom, int smaller) {
+  const double z = zoom * completeness * 0.01;
+  return z * z * smaller * 0.5 + 1;
+}
+OpenCvCall ZoomCrop(double s);
+
 // Ours on one object, the picture put back before each timed call.
 inline void RegisterOurs(const std::string& name, FrameSize size, OurCall call, int threads = 1) {
   auto* b = benchmark::RegisterBenchmark(name.c_str(), [size, call](benchmark::State& state) {
@@ -93,7 +109,16 @@ struct SideCase {
   std::vector<std::pair<const char*, OpenCvCall>> opencv = {};  // (how, call)
 };
 
+// Ours on each of the five contents (peers_contents.cpp), where they are found.
+void RegisterAcrossContents(const char* family, const char* operation, const char* variant, OurCall call);
+
+// The first case of each operation is also timed on the five contents.
 inline void RegisterSideCases(const char* family, const std::vector<SideCase>& cases) {
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const SideCase& c = cases[i];
+    if (i == 0 || std::string(cases[i - 1].operation) != c.operation)
+      RegisterAcrossContents(family, c.operation, c.variant, c.ours);
+  }
   for (const SideCase& c : cases) {
     RegisterOurs(BenchName({"side", family, c.operation, c.variant, "vorlane"}), kHd, c.ours);
     for (const auto& [how, call] : c.opencv)

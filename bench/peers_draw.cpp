@@ -184,6 +184,9 @@ const bool kRegistered = [] {
       {"DrawMovObject", "typical", [](IVideoTransform* t) { return t->DrawMovObject(0.5, 1305, 4, 0x3366CC, 160); }, {}},
       {"DrawMovObject", "finest", [](IVideoTransform* t) { return t->DrawMovObject(0.5, 2300, 270, 0x3366CC, 160); }, {}},
   };
+  for (size_t i = 0; i < std::size(cases); ++i)
+    if (i == 0 || std::string(cases[i - 1].operation) != cases[i].operation)
+      RegisterAcrossContents("Draw", cases[i].operation, cases[i].variant, cases[i].ours);
   for (const DrawCase& c : cases) {
     RegisterOurs(BenchName({"side", "Draw", c.operation, c.variant, "vorlane"}), kHd, c.ours);
     for (const auto& [who, call] : c.cairo) RegisterCairo(BenchName({"side", "Draw", c.operation, c.variant, who}), call);

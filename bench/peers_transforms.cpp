@@ -25,23 +25,10 @@ OpenCvCall Rotate(double degrees) {
   };
 }
 
-double ZoomScale(double completeness, double zoom, int smaller) {
-  const double z = zoom * completeness * 0.01;
-  return z * z * smaller * 0.5 + 1;
-}
-
 OpenCvCall ZoomWarp(double s) {
   return [=](const cv::Mat& in, cv::Mat& out) {
     const cv::Mat m = cv::getRotationMatrix2D(cv::Point2f(in.cols * 0.5f, in.rows * 0.5f), 0, s);
     cv::warpAffine(in, out, m, in.size(), cv::INTER_LINEAR);
-  };
-}
-
-OpenCvCall ZoomCrop(double s) {
-  return [=](const cv::Mat& in, cv::Mat& out) {
-    const int w = std::max(2, static_cast<int>(in.cols / s)), h = std::max(2, static_cast<int>(in.rows / s));
-    const cv::Mat crop = in(cv::Rect((in.cols - w) / 2, (in.rows - h) / 2, w, h));
-    cv::resize(crop, out, in.size(), 0, 0, cv::INTER_LINEAR);
   };
 }
 

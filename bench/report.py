@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """Writes docs/performance.md and docs/performance.png from the results of
-bench/vorlane_peers (Google Benchmark JSON) and bench/stream-fps (TSV).
+bench/vorlane_peers (Google Benchmark JSON: the main run, and the run of the
+pinned: benchmarks on one core) and bench/stream-fps (TSV).
 
 Benchmark names are described in bench/peers.h; each figure is the best of
 the repetitions (the least disturbed run on a shared machine)."""
@@ -33,6 +34,25 @@ def read_peers(path):
         threads[parts] = int(b.get("threads", 1))
         best[parts] = min(ms, best.get(parts, ms))
     return best, threads, data.get("context", {})
+
+
+def read_medians(path):
+    """{(kind, parts...): median ms over the repetitions}, in the order the
+    benchmarks first ran."""
+    with open(path) as f:
+        data = json.load(f)
+    runs = collections.OrderedDict()
+    for b in data["benchmarks"]:
+        if b.get("run_type", "iteration") != "iteration" or "error_occurred" in b:
+            continue
+        parts = tuple(b["name"].split("/")[0].split(":"))
+        runs.setdefault(parts, []).append(b["real_time"] * UNIT_MS[b.get("time_unit", "ns")])
+    out = collections.OrderedDict()
+    for parts, ms in runs.items():
+        ms = sorted(ms)
+        n = len(ms)
+        out[parts] = (ms[n // 2] if n % 2 else (ms[n // 2 - 1] + ms[n // 2]) / 2, n)
+    return out
 
 
 def read_stream(path):
@@ -101,6 +121,9 @@ def main():
     ap.add_argument("--md", required=True)
     ap.add_argument("--png", required=True)
     ap.add_argument("--commit", default="unknown")
+    ap.add_argument("--pinned", help="JSON of the pinned run (pinned: benchmarks)")
+    ap.add_argument("--pinned-core", default="?")
+    ap.add_argument("--load", default="", help="load averages during the pinned run")
     args = ap.parse_args()
 
     best, threads, context = read_peers(args.peers)
@@ -173,6 +196,66 @@ def main():
     else:
         w("None.")
     w("")
+
+    contents = collections.OrderedDict()
+    for parts, ms in best.items():
+        if parts[0] == "content":
+            _, family, operation, case, content = parts
+            contents.setdefault((family, operation, case), collections.OrderedDict())[content] = ms
+    if contents:
+        names = list(next(iter(contents.values())).keys())
+        w("## Across contents")
+        w("")
+        w("Each operation (its first case above) on five 1920 × 1080 contents: a photograph (scikit-image's "
+          "`coffee`, cropped to 16:9 and scaled up bicubically), the first frames of ffmpeg's `testsrc2` and "
+          "`smptebars`, flat grey and uniform noise (`bench/make-contents`). Milliseconds per frame, one object "
+          "on one thread, best of three; the last column is the slowest content over the fastest.")
+        w("")
+        w("| Operation | Case | " + " | ".join(names) + " | slowest ÷ fastest |")
+        w("|---|---|" + "---:|" * (len(names) + 1))
+        spread = []
+        for (family, operation, case), per in contents.items():
+            values = [per[n] for n in names if n in per]
+            x = max(values) / min(values) if values and min(values) > 0 else None
+            spread.append(x or 0)
+            mark = f"**{ratio(x)}**" if x and x >= 1.5 else ratio(x)
+            w(f"| {operation} | {case} | " + " | ".join(fmt(per.get(n)) for n in names) + f" | {mark} |")
+        w("")
+        w(f"Largest spread: {max(spread):.2f}; operations at 1.5 or more: {sum(1 for x in spread if x >= 1.5)} "
+          f"of {len(spread)}.")
+        w("")
+
+    if args.pinned:
+        pinned = read_medians(args.pinned)
+        works = collections.OrderedDict()
+        for (kind, *rest), (ms, n) in pinned.items():
+            if kind != "pinned":
+                continue
+            work, content, who = rest
+            works.setdefault(work, collections.OrderedDict()).setdefault(content, {})[who] = (ms, n)
+        if works:
+            reps = min(n for per in works.values() for whos in per.values() for _, n in whos.values())
+            w("## Rotate and zoom against their peers, one pinned core")
+            w("")
+            w(f"Both sides in one process pinned to core {args.pinned_core} (`taskset`), the runs of every row "
+              f"interleaved in random order, median of {reps} runs each; OpenCV with one thread, "
+              "`warpAffine` with the operation's own mapping (the fit factor included) and `resize` of the centre "
+              "crop that the zoom shows. **× faster** is the peer's time over ours (at least 1.25 is the aim)."
+              + (f" Load averages (1, 5, 15 min) during the run: {args.load}." if args.load else ""))
+            w("")
+            w("| Work | Content | ours ms | peer | peer ms | × faster |")
+            w("|---|---|---:|---|---:|---:|")
+            order = ["photo", "testsrc2", "smptebars", "grey", "noise"]
+            for work, per in sorted(works.items()):
+                for content, whos in sorted(per.items(), key=lambda kv: order.index(kv[0]) if kv[0] in order else 9):
+                    ours = whos.get("vorlane", (None, 0))[0]
+                    for who, (ms, _) in whos.items():
+                        if who == "vorlane":
+                            continue
+                        x = ms / ours if ours else None
+                        mark = ratio(x) if x is None or x >= 1.25 else f"**{ratio(x)}**"
+                        w(f"| {work} | {content} | {fmt(ours)} | {who} | {fmt(ms)} | {mark} |")
+            w("")
 
     scale = collections.OrderedDict()
     for parts, ms in best.items():

@@ -7,7 +7,7 @@
 //
 // Every pointer an argument carries points to storage of this target, as a
 // host's would: the object may read and write through it, never free it.
-#include "automation/dispatch_table.h"
+#include "vorlane/members.h"
 #include "fuzz_support.h"
 
 #include <array>

@@ -3,7 +3,7 @@
 // booleans, texts and fonts, on pictures from 2 x 2 to 64 x 64, with and
 // without the mask.  Members are reached through the table's thunks, so a
 // member added to the table is fuzzed without a change here.
-#include "automation/dispatch_table.h"
+#include "vorlane/members.h"
 #include "fuzz_support.h"
 
 #include <cstring>

@@ -202,6 +202,17 @@ enum VARENUM : VARTYPE {
   VT_LPSTR = 30,
   VT_LPWSTR = 31,
   VT_RECORD = 36,
+  // Property-set types: no automation value, but valid as array element types
+  // (VT_CLSID also in a variant, as a pointer to a CLSID the variant does not own).
+  VT_FILETIME = 64,
+  VT_BLOB = 65,
+  VT_STREAM = 66,
+  VT_STORAGE = 67,
+  VT_STREAMED_OBJECT = 68,
+  VT_STORED_OBJECT = 69,
+  VT_BLOB_OBJECT = 70,
+  VT_CF = 71,
+  VT_CLSID = 72,
   VT_ARRAY = 0x2000,
   VT_BYREF = 0x4000,
   VT_RESERVED = 0x8000,
@@ -252,9 +263,19 @@ struct IFontDisp : IDispatch {};
 // Safe arrays
 //
 // Layout as on the platform: the bounds are stored last dimension first, so
-// rgsabound[0] describes the rightmost (slowest-varying) dimension.  When
-// FADF_HAVEVARTYPE is set, the element VARTYPE is kept in the 4 bytes in front
-// of the descriptor; an array made by SafeArrayAllocDescriptor carries none.
+// rgsabound[0] describes the rightmost (slowest-varying) dimension.  In front
+// of the descriptor are 16 bytes that record the element type: with
+// FADF_HAVEVARTYPE the VARTYPE in the last 4 of them, with FADF_HAVEIID the
+// interface's IID in all 16; an array made by SafeArrayAllocDescriptor
+// carries neither.
+//
+// SafeArrayAllocDescriptorEx accepts any VARTYPE and sets only the recording
+// flags (FADF_HAVEIID for VT_DISPATCH and VT_UNKNOWN, FADF_RECORD for
+// VT_RECORD, FADF_HAVEVARTYPE otherwise) and the element size, 0 for a type
+// without one.  The ownership flags (FADF_BSTR, FADF_UNKNOWN, FADF_DISPATCH,
+// FADF_VARIANT), which make SafeArrayDestroyData free or release elements,
+// are SafeArrayCreate's; SafeArrayCreate returns null for a type without an
+// element size.  A lock count stops at 65,535 (E_UNEXPECTED beyond).
 
 struct SAFEARRAYBOUND {
   ULONG cElements;
@@ -423,7 +444,8 @@ constexpr LCID LOCALE_SYSTEM_DEFAULT = 0x0800;
 extern "C" {
 
 // Strings: a 32-bit byte length in front of the characters and a null
-// character after them.  A null BSTR is the empty string.
+// character after them; the characters start at a multiple of 8 bytes.  A
+// null BSTR is the empty string.
 VORLANE_API BSTR SysAllocString(const OLECHAR* psz);
 VORLANE_API BSTR SysAllocStringLen(const OLECHAR* strIn, UINT ui);
 VORLANE_API BSTR SysAllocStringByteLen(const char* psz, UINT len);

@@ -108,6 +108,25 @@ struct IVideoTransform : IDispatch {
                                 LONG Alpha) = 0;                          // 1201
 };
 
+// A Vorlane extension beside IVideoTransform, reached by QueryInterface from
+// the object: the number of threads its operations may use.  With more than
+// one, an operation splits its output rows into bands worked on a pool of
+// threads that the object owns, wherever no band reads what another writes;
+// the result is the same, byte for byte, for every thread count.  EffectDiffuse
+// works in strict scan order and always runs on the calling thread.  The
+// default is 1: a host that runs one object per worker of its own is unchanged.
+constexpr IID IID_IVideoTransformThreads = {
+    0xE8F31F5E, 0x95CB, 0x4742, {0x9D, 0xA4, 0x9B, 0x43, 0x7D, 0xD7, 0xFD, 0x95}};
+
+struct IVideoTransformThreads : IUnknown {
+  virtual HRESULT get_Threads(LONG* Threads) = 0;
+  // 1 to 256 threads (more are taken as 256); 0 means as many as the cores
+  // the process may run on.  E_INVALIDARG for a negative count and
+  // E_OUTOFMEMORY when the threads cannot be started; either way the count
+  // stays as it was.
+  virtual HRESULT put_Threads(LONG Threads) = 0;
+};
+
 extern "C" {
 // Hands out the class object of VideoTransform (an IClassFactory).
 VORLANE_API HRESULT DllGetClassObject(REFCLSID rclsid, REFIID riid, void** ppv);

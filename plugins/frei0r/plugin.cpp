@@ -52,25 +52,6 @@ std::string FormatNumber(double v) {
   return text;
 }
 
-// "8100 (bottom edge), 8101 (top edge)" or "1100-1105 (wipes), ...".
-std::string DescribeCodes(const ParamHint& hint) {
-  std::string text;
-  for (const automation::CodeRange& r : hint.codes) {
-    if (!text.empty()) text += ", ";
-    text += std::to_string(r.first);
-    if (r.last != r.first) {
-      text += '-';
-      text += std::to_string(r.last);
-    }
-    if (!r.family.empty()) {
-      text += " (";
-      text += r.family;
-      text += ')';
-    }
-  }
-  return text;
-}
-
 std::string DescribeRange(const Param& p) {
   const ParamHint& h = p.hint;
   const char* extent = "";

@@ -22,9 +22,10 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
-#include "automation/dispatch_table.h"
+#include "vorlane/members.h"
 
 namespace vorlane::frei0r {
 
@@ -177,6 +178,25 @@ inline LONG ChannelByte(float c) { return NearestLong(static_cast<double>(c) * 2
 // 0x00BBGGRR from red, green and blue in [0, 1].
 inline LONG PackColor(float r, float g, float b) {
   return ChannelByte(r) | (ChannelByte(g) << 8) | (ChannelByte(b) << 16);
+}
+
+// "8100 (bottom edge), 8101 (top edge)" or "1100-1105 (wipes), ...".
+inline std::string DescribeCodes(const ParamHint& hint) {
+  std::string text;
+  for (const automation::CodeRange& r : hint.codes) {
+    if (!text.empty()) text += ", ";
+    text += std::to_string(r.first);
+    if (r.last != r.first) {
+      text += '-';
+      text += std::to_string(r.last);
+    }
+    if (!r.family.empty()) {
+      text += " (";
+      text += r.family;
+      text += ')';
+    }
+  }
+  return text;
 }
 
 }  // namespace vorlane::frei0r

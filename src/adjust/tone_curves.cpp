@@ -5,6 +5,7 @@
 
 #include "adjust/lut.h"
 #include "adjust/tables.h"
+#include "core/elementary.h"
 #include "core/video_transform.h"
 
 namespace vorlane {
@@ -65,7 +66,7 @@ HRESULT VideoTransform::AdjustContrast(double Completeness, double Level) {
     const double s = (level * p) * kPercent;
     // The slope: from 0 to 1 for lowering levels, from 1 to 255 for raising
     // ones.  A NaN level takes the power branch and gives a NaN slope.
-    const double f = level <= 0.0 ? s + 1.0 : std::pow(255.0, s);
+    const double f = level <= 0.0 ? s + 1.0 : math::Pow(255.0, s);
     Lut table;
     for (int i = 0; i < 256; ++i) table[i] = ClampToByte((static_cast<double>(i) - kPivot) * f + kPivot);
     return LutStatus(ApplyTable(image, table, state_.VectorUnitToUse()));
@@ -83,13 +84,13 @@ HRESULT VideoTransform::AdjustGamma(double Completeness, double Level) {
       if (t < kMinGammaBase) t = kMinGammaBase;
       g = 1.0 / t;
     } else {
-      g = 1.0 / std::pow(255.0, s);
+      g = 1.0 / math::Pow(255.0, s);
     }
     // 255 * (i / 255)^g.  When 255^g overflows, k is 0 and every entry is 0
     // (infinity times 0 is NaN, which ClampToByte turns into 0).
-    const double k = 255.0 / std::pow(255.0, g);
+    const double k = 255.0 / math::Pow(255.0, g);
     Lut table;
-    for (int i = 0; i < 256; ++i) table[i] = ClampToByte(std::pow(static_cast<double>(i), g) * k);
+    for (int i = 0; i < 256; ++i) table[i] = ClampToByte(math::Pow(static_cast<double>(i), g) * k);
     return LutStatus(ApplyTable(image, table, state_.VectorUnitToUse()));
   });
 }

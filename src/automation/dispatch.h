@@ -2,7 +2,7 @@
 // VideoTransform's IDispatch members are built from.
 #pragma once
 
-#include "automation/dispatch_table.h"
+#include "vorlane/members.h"
 
 namespace vorlane::automation {
 

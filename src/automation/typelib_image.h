@@ -29,7 +29,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "automation/dispatch_table.h"
+#include "vorlane/members.h"
 #include "vorlane/typelib.h"
 
 namespace vorlane::automation::typelib {

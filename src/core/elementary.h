@@ -10,11 +10,18 @@
 // names.
 //
 // The array forms compute n values at once, each with the same bits as the
-// one-value form; they pick a vector form at run time.  `in` and `out` may be
-// the same array.
+// one-value form; they pick a vector form at run time, the best the
+// processor offers no better than `limit` (an operation passes its object's
+// ImageState::VectorUnitToUse()).  `in` and `out` may be the same array.
+//
+// Each value comes from a fast evaluation with a proven error bound whenever
+// the bound decides the rounding (all but a few arguments in a million), and
+// otherwise from an evaluation in arbitrary precision.
 #pragma once
 
 #include <cstddef>
+
+#include "core/vector_unit.h"
 
 namespace vorlane::math {
 
@@ -24,9 +31,11 @@ double Sin(double x);
 double Cos(double x);
 double Pow(double x, double y);
 
-void Hypot(const double* x, const double* y, double* out, size_t n);
-void Acos(const double* in, double* out, size_t n);
-void Sin(const double* in, double* out, size_t n);
-void Cos(const double* in, double* out, size_t n);
+void Hypot(const double* x, const double* y, double* out, size_t n, VectorUnit limit = VectorUnit::Avx512);
+void Acos(const double* in, double* out, size_t n, VectorUnit limit = VectorUnit::Avx512);
+void Sin(const double* in, double* out, size_t n, VectorUnit limit = VectorUnit::Avx512);
+void Cos(const double* in, double* out, size_t n, VectorUnit limit = VectorUnit::Avx512);
+// Sine and cosine of the same arguments, cheaper than the two calls.
+void SinCos(const double* in, double* sinOut, double* cosOut, size_t n, VectorUnit limit = VectorUnit::Avx512);
 
 }  // namespace vorlane::math

@@ -12,6 +12,8 @@
 
 namespace vorlane {
 
+class BandPool;  // core/bands.h
+
 constexpr int kBytesPerPixel = 4;
 constexpr int kBlue = 0;
 constexpr int kGreen = 1;
@@ -23,6 +25,9 @@ struct ImageView {
   int32_t width = 0;
   int32_t height = 0;
   bool useMask = false;
+  // The threads an operation may split its rows over (core/bands.h); null:
+  // the calling thread alone.
+  BandPool* pool = nullptr;
 
   size_t PixelCount() const { return static_cast<size_t>(width) * static_cast<size_t>(height); }
   size_t ByteSize() const { return PixelCount() * kBytesPerPixel; }

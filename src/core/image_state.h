@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
+#include "core/bands.h"
 #include "core/image.h"
 #include "core/vector_unit.h"
 #include "core/working_buffers.h"
@@ -42,11 +44,13 @@ struct ImageState {
   // The best vector form the operations may use; a test lowers it to run the
   // plain form on a machine that has more.
   VectorUnit VectorLimit = VectorUnit::Avx512;
+  // The threads the operations split their rows over; null for one.
+  std::unique_ptr<BandPool> Pool;
 
   // The vector form an operation runs: the processor's best within the limit.
   VectorUnit VectorUnitToUse() const { return LowerVectorUnit(ProcessorVectorUnit(), VectorLimit); }
   bool HasPicture() const { return Pixels != nullptr && Width >= 2 && Height >= 2; }
-  ImageView View() const { return ImageView{Pixels, Width, Height, UseMask != 0}; }
+  ImageView View() const { return ImageView{Pixels, Width, Height, UseMask != 0, Pool.get()}; }
 };
 
 // Copies Pixels into ScratchCopy, a block kept in the working buffers for the

@@ -52,6 +52,8 @@ HRESULT VideoTransform::OwnUnknown::QueryInterface(REFIID riid, void** ppvObject
     found = static_cast<IVideoTransform*>(owner_);
   } else if (riid == IID_IProvideClassInfo) {
     found = static_cast<IProvideClassInfo*>(owner_);
+  } else if (riid == IID_IVideoTransformThreads) {
+    found = static_cast<IVideoTransformThreads*>(owner_);
   }
   *ppvObject = found;
   if (found == nullptr) return E_NOINTERFACE;
@@ -80,6 +82,32 @@ HRESULT VideoTransform::get_UseMask(VARIANT_BOOL* Mask) {
 
 HRESULT VideoTransform::put_UseMask(VARIANT_BOOL Mask) {
   state_.UseMask = IsTrue(Mask) ? 1 : 0;
+  return S_OK;
+}
+
+// ---------------------------------------------------------------------------
+// Threads
+
+HRESULT VideoTransform::get_Threads(LONG* Threads) {
+  if (Threads == nullptr) return E_POINTER;
+  *Threads = state_.Pool == nullptr ? 1 : state_.Pool->Threads();
+  return S_OK;
+}
+
+HRESULT VideoTransform::put_Threads(LONG Threads) {
+  if (Threads < 0) return E_INVALIDARG;
+  const int32_t wanted = Threads == 0 ? UsableCores() : (Threads > BandPool::kMaxThreads ? BandPool::kMaxThreads : Threads);
+  const int32_t now = state_.Pool == nullptr ? 1 : state_.Pool->Threads();
+  if (wanted == now) return S_OK;
+  if (wanted == 1) {
+    state_.Pool.reset();
+    return S_OK;
+  }
+  try {
+    state_.Pool = std::make_unique<BandPool>(wanted);
+  } catch (...) {
+    return E_OUTOFMEMORY;
+  }
   return S_OK;
 }
 

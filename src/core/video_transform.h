@@ -14,7 +14,7 @@
 
 namespace vorlane {
 
-class VideoTransform final : public IVideoTransform, public IProvideClassInfo {
+class VideoTransform final : public IVideoTransform, public IProvideClassInfo, public IVideoTransformThreads {
  public:
   // Makes an object with no reference yet; null when its memory or its
   // OwnedBuffer cannot be had.  With an outer object the new one is part of
@@ -34,6 +34,10 @@ class VideoTransform final : public IVideoTransform, public IProvideClassInfo {
 
   // IProvideClassInfo
   HRESULT GetClassInfo(ITypeInfo** ppTI) override;
+
+  // IVideoTransformThreads
+  HRESULT get_Threads(LONG* Threads) override;
+  HRESULT put_Threads(LONG Threads) override;
 
   // IDispatch
   HRESULT GetTypeInfoCount(UINT* pctinfo) override;

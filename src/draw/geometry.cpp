@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/elementary.h"
 #include "core/numeric.h"
 
 namespace vorlane {
@@ -69,8 +70,8 @@ Polygon EllipsePolygon(double cx, double cy, double a, double b, const ClipRect&
   // 2 pi / (16 x 2^k), so the polygon is symmetric about both axes.
   const double r = std::max(std::fabs(a), std::fabs(b));
   int depth = 0;
-  while (depth < kMaxDepth && r * std::pow(kTwoPi / (kInitialArcs << depth), 2) / 8 > kFlatness) ++depth;
-  auto at = [&](double t) { return Point{cx + a * std::cos(t), cy + b * std::sin(t)}; };
+  while (depth < kMaxDepth && r * math::Pow(kTwoPi / (kInitialArcs << depth), 2) / 8 > kFlatness) ++depth;
+  auto at = [&](double t) { return Point{cx + a * math::Cos(t), cy + b * math::Sin(t)}; };
   Polygon polygon;
   // An arc whose box (grown by its bend) misses the clip rectangle is replaced
   // by its chord: what lies between them is outside the rectangle, so the fill

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/elementary.h"
 #include "core/numeric.h"
 #include "core/video_transform.h"
 #include "draw/bridge.h"
@@ -36,7 +37,7 @@ bool LinePolygon(LONG x1, LONG y1, LONG x2, LONG y2, float width, Polygon* out) 
   const Point b{x2 + kPixelCentre, y2 + kPixelCentre};
   const double dx = b.x - a.x;
   const double dy = b.y - a.y;
-  const double length = std::hypot(dx, dy);
+  const double length = math::Hypot(dx, dy);
   if (length == 0) return false;  // flat caps on a point cover nothing
   const double half = std::max(1.0, double{width}) / 2;
   const double nx = -dy / length * half;

@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/elementary.h"
 #include "core/numeric.h"
 #include "core/video_transform.h"
 #include "effects/kernels.h"
@@ -221,8 +222,8 @@ constexpr size_t kMeansSlot = 2;
 
 HRESULT MotionBlur(ImageState& state, const ImageView& image, const uint8_t* source, int32_t samples,
                    double radians) {
-  const double c = std::cos(radians);
-  const double s = std::sin(radians);
+  const double c = math::Cos(radians);
+  const double s = math::Sin(radians);
   std::vector<int32_t> dx(static_cast<size_t>(samples));
   std::vector<int32_t> dy(static_cast<size_t>(samples));
   for (int32_t i = 0; i < samples; ++i) {

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/elementary.h"
 #include "core/numeric.h"
 #include "core/video_transform.h"
 #include "effects/kernels.h"
@@ -518,8 +519,8 @@ HRESULT VideoTransform::EffectEmboss(double Completeness, double Angle, double D
     const double amount = ClampReal(p * Amount, 1.0, 100.0);
     const double gain = amount * 0.1;
     const double radians = Angle * kDegreesToRadians;
-    const double dx = std::cos(radians) * p * Distance * 0.5;
-    const double dy = std::sin(radians) * p * Distance * 0.5;
+    const double dx = math::Cos(radians) * p * Distance * 0.5;
+    const double dy = math::Sin(radians) * p * Distance * 0.5;
     ScratchCopyScope scratch(state_);
     if (!scratch) return E_OUTOFMEMORY;
     return Emboss(state_, image, scratch.data(), dx, dy, gain, p);

@@ -1,9 +1,9 @@
 // Self-describing arrays: a descriptor with the element size, the bounds (last
 // dimension first) and the data block, and, for arrays made with an element
-// type, that VARTYPE in the 4 bytes in front of the descriptor.
+// type, that type in the 16 bytes in front of the descriptor: the interface's
+// IID for the interface types, otherwise the VARTYPE in the last 4 bytes.
 #include <cstdlib>
 #include <cstring>
-#include <limits>
 
 #include "vorlane/automation.h"
 
@@ -14,13 +14,14 @@ namespace {
 constexpr size_t kFrontRoom = 16;
 constexpr size_t kMaxDims = 0xFFFF;
 constexpr USHORT kForeignData = FADF_AUTO | FADF_STATIC | FADF_EMBEDDED;
+// Locks beyond this many outstanding are refused, as on the platform.
+constexpr ULONG kMaxLocks = 0xFFFF;
 
 size_t ElementSizeOf(VARTYPE vt) {
   switch (vt) {
     case VT_I1: case VT_UI1: return 1;
     case VT_I2: case VT_UI2: case VT_BOOL: return 2;
-    case VT_I4: case VT_UI4: case VT_R4: case VT_INT: case VT_UINT: case VT_ERROR:
-    case VT_HRESULT: return 4;
+    case VT_I4: case VT_UI4: case VT_R4: case VT_INT: case VT_UINT: case VT_ERROR: return 4;
     case VT_R8: case VT_CY: case VT_DATE: case VT_I8: case VT_UI8: return 8;
     case VT_BSTR: case VT_UNKNOWN: case VT_DISPATCH: return sizeof(void*);
     case VT_VARIANT: return sizeof(VARIANT);
@@ -33,8 +34,26 @@ size_t DescriptorSize(UINT cDims) {
   return sizeof(SAFEARRAY) + (static_cast<size_t>(cDims) - 1) * sizeof(SAFEARRAYBOUND);
 }
 
+unsigned char* FrontRoom(SAFEARRAY* psa) { return reinterpret_cast<unsigned char*>(psa) - kFrontRoom; }
+
 VARTYPE* StoredVartype(SAFEARRAY* psa) {
   return reinterpret_cast<VARTYPE*>(reinterpret_cast<unsigned char*>(psa) - sizeof(DWORD));
+}
+
+void StoreIid(SAFEARRAY* psa, REFIID iid) {
+  static_assert(sizeof(IID) == kFrontRoom, "the IID fills the room in front of the descriptor");
+  std::memcpy(FrontRoom(psa), &iid, sizeof(IID));
+}
+
+// The ownership flag SafeArrayCreate adds for elements it frees or releases.
+USHORT OwnershipOf(VARTYPE vt) {
+  switch (vt) {
+    case VT_BSTR: return FADF_BSTR;
+    case VT_UNKNOWN: return FADF_UNKNOWN;
+    case VT_DISPATCH: return FADF_DISPATCH;
+    case VT_VARIANT: return FADF_VARIANT;
+    default: return 0;
+  }
 }
 
 // Number of elements, or false when the product does not fit in memory sizes.
@@ -92,25 +111,30 @@ HRESULT SafeArrayAllocDescriptor(UINT cDims, SAFEARRAY** ppsaOut) {
   return S_OK;
 }
 
+// Records the element type only: whoever fills a hand-made array manages its
+// elements, so no ownership flag is set here.
 HRESULT SafeArrayAllocDescriptorEx(VARTYPE vt, UINT cDims, SAFEARRAY** ppsaOut) {
-  const size_t size = ElementSizeOf(vt);
-  if (size == 0) {
-    if (ppsaOut != nullptr) *ppsaOut = nullptr;
-    return E_INVALIDARG;
-  }
   const HRESULT hr = SafeArrayAllocDescriptor(cDims, ppsaOut);
   if (FAILED(hr)) return hr;
   SAFEARRAY* psa = *ppsaOut;
-  psa->cbElements = static_cast<ULONG>(size);
-  psa->fFeatures = FADF_HAVEVARTYPE;
+  psa->cbElements = static_cast<ULONG>(ElementSizeOf(vt));
   switch (vt) {
-    case VT_BSTR: psa->fFeatures |= FADF_BSTR; break;
-    case VT_UNKNOWN: psa->fFeatures |= FADF_UNKNOWN | FADF_HAVEIID; break;
-    case VT_DISPATCH: psa->fFeatures |= FADF_DISPATCH | FADF_HAVEIID; break;
-    case VT_VARIANT: psa->fFeatures |= FADF_VARIANT; break;
-    default: break;
+    case VT_DISPATCH:
+      psa->fFeatures = FADF_HAVEIID;
+      StoreIid(psa, IID_IDispatch);
+      break;
+    case VT_UNKNOWN:
+      psa->fFeatures = FADF_HAVEIID;
+      StoreIid(psa, IID_IUnknown);
+      break;
+    case VT_RECORD:
+      psa->fFeatures = FADF_RECORD;
+      break;
+    default:
+      psa->fFeatures = FADF_HAVEVARTYPE;
+      *StoredVartype(psa) = vt;
+      break;
   }
-  *StoredVartype(psa) = vt;
   return S_OK;
 }
 
@@ -128,6 +152,11 @@ SAFEARRAY* SafeArrayCreate(VARTYPE vt, UINT cDims, SAFEARRAYBOUND* rgsabound) {
   if (rgsabound == nullptr || cDims == 0) return nullptr;
   SAFEARRAY* psa = nullptr;
   if (FAILED(SafeArrayAllocDescriptorEx(vt, cDims, &psa))) return nullptr;
+  if (psa->cbElements == 0) {
+    SafeArrayDestroyDescriptor(psa);
+    return nullptr;
+  }
+  psa->fFeatures |= OwnershipOf(vt);
   // The caller lists dimension 1 first; the descriptor keeps the last first.
   for (UINT i = 0; i < cDims; ++i) psa->rgsabound[cDims - 1 - i] = rgsabound[i];
   if (FAILED(SafeArrayAllocData(psa))) {
@@ -141,7 +170,11 @@ HRESULT SafeArrayDestroyData(SAFEARRAY* psa) {
   if (psa == nullptr) return E_INVALIDARG;
   if (psa->cLocks > 0) return DISP_E_ARRAYISLOCKED;
   ReleaseElements(psa);
-  if ((psa->fFeatures & kForeignData) == 0) {
+  if ((psa->fFeatures & FADF_STATIC) && psa->pvData != nullptr) {
+    // Static data stays where the owner put it, cleared.
+    size_t bytes;
+    if (DataSize(psa, &bytes)) std::memset(psa->pvData, 0, bytes);
+  } else if ((psa->fFeatures & kForeignData) == 0) {
     std::free(psa->pvData);
     psa->pvData = nullptr;
   }
@@ -200,7 +233,7 @@ HRESULT SafeArrayGetUBound(SAFEARRAY* psa, UINT nDim, LONG* plUbound) {
 
 HRESULT SafeArrayLock(SAFEARRAY* psa) {
   if (psa == nullptr) return E_INVALIDARG;
-  if (psa->cLocks == std::numeric_limits<ULONG>::max()) return E_UNEXPECTED;
+  if (psa->cLocks >= kMaxLocks) return E_UNEXPECTED;
   ++psa->cLocks;
   return S_OK;
 }
@@ -226,6 +259,7 @@ HRESULT SafeArrayCopy(SAFEARRAY* psa, SAFEARRAY** ppsaOut) {
   if (ppsaOut == nullptr) return E_INVALIDARG;
   *ppsaOut = nullptr;
   if (psa == nullptr) return S_OK;
+  if (psa->cbElements == 0) return E_INVALIDARG;
   size_t bytes;
   if (!DataSize(psa, &bytes)) return E_OUTOFMEMORY;
   SAFEARRAY* copy = nullptr;
@@ -234,6 +268,9 @@ HRESULT SafeArrayCopy(SAFEARRAY* psa, SAFEARRAY** ppsaOut) {
   copy->fFeatures = static_cast<USHORT>(psa->fFeatures & ~(kForeignData | FADF_FIXEDSIZE));
   copy->cbElements = psa->cbElements;
   std::memcpy(copy->rgsabound, psa->rgsabound, psa->cDims * sizeof(SAFEARRAYBOUND));
+  // The recorded type goes with the copy.  Each is read only where its flag
+  // says it is there: a host's own descriptor may have no more room in front.
+  if (psa->fFeatures & FADF_HAVEIID) std::memcpy(FrontRoom(copy), FrontRoom(psa), sizeof(IID));
   if (psa->fFeatures & FADF_HAVEVARTYPE) *StoredVartype(copy) = *StoredVartype(psa);
   if (psa->pvData != nullptr) {
     hr = SafeArrayAllocData(copy);
@@ -241,7 +278,7 @@ HRESULT SafeArrayCopy(SAFEARRAY* psa, SAFEARRAY** ppsaOut) {
       SafeArrayDestroyDescriptor(copy);
       return hr;
     }
-    const uint64_t count = bytes / (psa->cbElements == 0 ? 1 : psa->cbElements);
+    const uint64_t count = bytes / psa->cbElements;
     if (psa->fFeatures & FADF_BSTR) {
       auto* from = static_cast<BSTR*>(psa->pvData);
       auto* to = static_cast<BSTR*>(copy->pvData);

@@ -15,7 +15,7 @@ bool IsKnownType(VARTYPE vt) {
     case VT_I2: case VT_I4: case VT_R4: case VT_R8: case VT_CY: case VT_DATE: case VT_BSTR:
     case VT_DISPATCH: case VT_ERROR: case VT_BOOL: case VT_VARIANT: case VT_UNKNOWN:
     case VT_DECIMAL: case VT_I1: case VT_UI1: case VT_UI2: case VT_UI4: case VT_I8:
-    case VT_UI8: case VT_INT: case VT_UINT: case VT_RECORD:
+    case VT_UI8: case VT_INT: case VT_UINT: case VT_RECORD: case VT_CLSID:
       return true;
     default:
       return false;
@@ -61,7 +61,9 @@ HRESULT VariantCopy(VARIANTARG* pvargDest, const VARIANTARG* pvargSrc) {
     if (pvargSrc->vt & VT_ARRAY) {
       hr = SafeArrayCopy(pvargSrc->parray, &copy.parray);
       if (FAILED(hr)) return hr;
-    } else if (pvargSrc->vt == VT_BSTR && pvargSrc->bstrVal != nullptr) {
+    } else if (pvargSrc->vt == VT_BSTR) {
+      // A null string is the empty string; its copy is a real one, so that
+      // code reading the copy's characters finds a terminator.
       copy.bstrVal = SysAllocStringByteLen(reinterpret_cast<const char*>(pvargSrc->bstrVal),
                                            SysStringByteLen(pvargSrc->bstrVal));
       if (copy.bstrVal == nullptr) return E_OUTOFMEMORY;

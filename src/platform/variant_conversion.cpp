@@ -11,9 +11,9 @@
 //     unsigned types of 8, 16 and 32 bits the bits are copied.  VT_BOOL counts
 //     as its 16-bit value (true is -1); any non-zero number becomes
 //     VARIANT_TRUE.
-//   * VT_EMPTY is 0, 0.0, false or "", but no object.  Every value becomes
-//     VT_NULL; VT_NULL and VT_ERROR convert only to their own type.  No value
-//     becomes a VT_VARIANT or VT_RECORD (DISP_E_TYPEMISMATCH).
+//   * VT_EMPTY is 0, 0.0, false or "", but no object.  Every value but an
+//     error becomes VT_NULL; VT_NULL and VT_ERROR convert only to their own
+//     type.  No value becomes a VT_VARIANT or VT_RECORD (DISP_E_TYPEMISMATCH).
 //   * Strings are numbers under fixed US-English rules, never the user's
 //     locale: white space around, a leading or trailing sign or parentheses,
 //     a "$" before or after the number (with white space, repeated after it),
@@ -1082,12 +1082,13 @@ HRESULT Convert(const VARIANT* original, VARTYPE target, VARIANT* out, int depth
   if (!IsKnownType(src->vt)) return DISP_E_BADVARTYPE;
   if (src->vt == target) return VariantCopy(out, src);
   if ((src->vt | target) & (VT_ARRAY | VT_BYREF)) return DISP_E_TYPEMISMATCH;
-  // Every value may become null; null itself becomes nothing else.
+  // Every value but an error may become null; null itself becomes nothing else.
+  if (src->vt == VT_ERROR) return DISP_E_TYPEMISMATCH;
   if (target == VT_NULL) {
     out->vt = VT_NULL;
     return S_OK;
   }
-  if (src->vt == VT_NULL || src->vt == VT_ERROR) return DISP_E_TYPEMISMATCH;
+  if (src->vt == VT_NULL) return DISP_E_TYPEMISMATCH;
   if (target == VT_ERROR) return DISP_E_TYPEMISMATCH;
   if (src->vt == VT_DECIMAL && !DecimalValid(src->decVal)) return E_INVALIDARG;
   if (target == VT_EMPTY) return S_OK;

@@ -51,42 +51,50 @@ void FlipPicture(const ImageView& image, const uint8_t* scratch, double p, bool 
 
   if (!image.useMask) {
     // Every source pixel is copied, so each destination is the last source
-    // that lands on it, or black; whole lines can be written directly.
-    for (int32_t y = 0; y < height; ++y) {
-      uint8_t* out = image.Row(y);
-      if (vertical) {
-        const int32_t from = lines.lastSource[static_cast<size_t>(y)];
-        if (from < 0) {
-          std::memset(out, 0, rowBytes);
-          continue;
-        }
-        const uint8_t* in = scratch + static_cast<size_t>(from) * rowBytes;
-        for (int32_t x = 0; x < width; ++x)
-          StorePixel(out + size_t(x) * kBytesPerPixel, LoadPixel(in + size_t(x) * kBytesPerPixel) & kColourBits);
-      } else {
-        const uint8_t* in = scratch + static_cast<size_t>(y) * rowBytes;
-        for (int32_t x = 0; x < width; ++x) {
-          const int32_t from = lines.lastSource[static_cast<size_t>(x)];
-          StorePixel(out + size_t(x) * kBytesPerPixel, from < 0 ? 0 : LoadPixel(in + size_t(from) * kBytesPerPixel) & kColourBits);
+    // that lands on it, or black; whole lines can be written directly, each
+    // from the copy alone.
+    ForEachBand(image.pool, height, [&](int64_t firstRow, int64_t endRow) {
+      for (int32_t y = int32_t(firstRow); y < endRow; ++y) {
+        uint8_t* out = image.Row(y);
+        if (vertical) {
+          const int32_t from = lines.lastSource[static_cast<size_t>(y)];
+          if (from < 0) {
+            std::memset(out, 0, rowBytes);
+            continue;
+          }
+          const uint8_t* in = scratch + static_cast<size_t>(from) * rowBytes;
+          for (int32_t x = 0; x < width; ++x)
+            StorePixel(out + size_t(x) * kBytesPerPixel, LoadPixel(in + size_t(x) * kBytesPerPixel) & kColourBits);
+        } else {
+          const uint8_t* in = scratch + static_cast<size_t>(y) * rowBytes;
+          for (int32_t x = 0; x < width; ++x) {
+            const int32_t from = lines.lastSource[static_cast<size_t>(x)];
+            StorePixel(out + size_t(x) * kBytesPerPixel, from < 0 ? 0 : LoadPixel(in + size_t(from) * kBytesPerPixel) & kColourBits);
+          }
         }
       }
-    }
+    });
     return;
   }
 
   // With the mask, protected sources are copied nowhere: map pixel by pixel
-  // in the defined order onto the cleared picture.
-  std::memset(image.pixels, 0, image.ByteSize());
-  for (int32_t y = 0; y < height; ++y) {
-    const uint8_t* in = scratch + static_cast<size_t>(y) * rowBytes;
-    for (int32_t x = 0; x < width; ++x) {
-      const uint8_t* source = in + size_t(x) * kBytesPerPixel;
-      if (source[kMaskByte] != 0) continue;
-      uint8_t* target = vertical ? image.At(x, lines.target[static_cast<size_t>(y)])
-                                 : image.At(lines.target[static_cast<size_t>(x)], y);
-      StorePixel(target, LoadPixel(source) & kColourBits);
+  // in the defined order onto the cleared picture.  A band of destination
+  // rows takes, in that order, the sources that land in it: the same row
+  // (horizontal), or the source rows whose target row lies in the band.
+  ForEachBand(image.pool, height, [&](int64_t firstRow, int64_t endRow) {
+    std::memset(image.Row(firstRow), 0, size_t(endRow - firstRow) * rowBytes);
+    for (int32_t y = 0; y < height; ++y) {
+      const int32_t to = vertical ? lines.target[static_cast<size_t>(y)] : y;
+      if (to < firstRow || to >= endRow) continue;
+      const uint8_t* in = scratch + static_cast<size_t>(y) * rowBytes;
+      for (int32_t x = 0; x < width; ++x) {
+        const uint8_t* source = in + size_t(x) * kBytesPerPixel;
+        if (source[kMaskByte] != 0) continue;
+        uint8_t* target = vertical ? image.At(x, to) : image.At(lines.target[static_cast<size_t>(x)], y);
+        StorePixel(target, LoadPixel(source) & kColourBits);
+      }
     }
-  }
+  });
 }
 
 // ---------------------------------------------------------------------------
@@ -201,21 +209,31 @@ bool FlipPictureInPlace(const ImageView& image, double p, bool vertical, VectorU
   const FlipForm form = FlipFormFor(vectors);
   auto row = [&](int64_t y) { return reinterpret_cast<Word*>(image.Row(y)); };
 
+  // Every row, or pair of rows swapped, is worked on by itself.
   if (kind == LineMap::Identity) {
-    for (int32_t y = 0; y < height; ++y) form.clearMaskBytes(row(y), width);
+    ForEachBand(image.pool, height, [&](int64_t first, int64_t end) {
+      for (int64_t y = first; y < end; ++y) form.clearMaskBytes(row(y), width);
+    });
   } else if (vertical) {
-    for (int32_t y = 0, z = height - 1; y <= z; ++y, --z) {
-      if (y == z) form.clearMaskBytes(row(y), width);
-      else form.swapRows(row(y), row(z), width);
-    }
+    ForEachBand(image.pool, (int64_t{height} + 1) / 2, [&](int64_t first, int64_t end) {
+      for (int64_t y = first; y < end; ++y) {
+        const int64_t z = height - 1 - y;
+        if (y == z) form.clearMaskBytes(row(y), width);
+        else form.swapRows(row(y), row(z), width);
+      }
+    });
   } else if (kind == LineMap::Reversal) {
-    for (int32_t y = 0; y < height; ++y) form.reverseRow(row(y), width);
+    ForEachBand(image.pool, height, [&](int64_t first, int64_t end) {
+      for (int64_t y = first; y < end; ++y) form.reverseRow(row(y), width);
+    });
   } else {
-    std::vector<uint8_t> buffer(static_cast<size_t>(width) * kBytesPerPixel);
-    for (int32_t y = 0; y < height; ++y) {
-      std::memcpy(buffer.data(), image.Row(y), buffer.size());
-      GatherRowColours(image.Row(y), buffer.data(), width, lines.lastSource.data(), width, false, vectors);
-    }
+    ForEachBand(image.pool, height, [&](int64_t first, int64_t end) {
+      std::vector<uint8_t> buffer(static_cast<size_t>(width) * kBytesPerPixel);
+      for (int64_t y = first; y < end; ++y) {
+        std::memcpy(buffer.data(), image.Row(y), buffer.size());
+        GatherRowColours(image.Row(y), buffer.data(), width, lines.lastSource.data(), width, false, vectors);
+      }
+    });
   }
   return true;
 }
@@ -276,8 +294,25 @@ void BlackenRow(uint8_t* out, int32_t width) {
 
 }  // namespace
 
-void ShiftPicture(const ImageView& image, int32_t dx, int32_t dy) {
+void ShiftPicture(const ImageView& image, int32_t dx, int32_t dy, uint8_t* spare) {
   const int32_t width = image.width, height = image.height;
+  if (image.pool != nullptr && (dy == 0 || spare != nullptr)) {
+    // In bands, which run at once, a row reads only itself (dy = 0) or the
+    // copy of the picture in `spare`.
+    const size_t rowBytes = size_t(width) * kBytesPerPixel;
+    if (dy != 0)
+      ForEachBand(image.pool, height, [&](int64_t first, int64_t end) {
+        std::memcpy(spare + size_t(first) * rowBytes, image.Row(first), size_t(end - first) * rowBytes);
+      });
+    ForEachBand(image.pool, height, [&](int64_t first, int64_t end) {
+      for (int64_t y = first; y < end; ++y) {
+        const int64_t from = y + dy;
+        if (from < 0 || from >= height) BlackenRow(image.Row(y), width);
+        else ShiftRow(image.Row(y), dy == 0 ? image.Row(y) : spare + size_t(from) * rowBytes, width, dx);
+      }
+    });
+    return;
+  }
   auto one = [&](int32_t y) {
     const int64_t from = int64_t{y} + dy;
     if (from < 0 || from >= height) BlackenRow(image.Row(y), width);
@@ -300,7 +335,11 @@ HRESULT VideoTransform::TransformShift(double Completeness, LONG X, LONG Y) {
     // clamping keeps x - dx and y + dy far from the 32-bit limits.
     dx = dx < -image.width ? -image.width : (dx > image.width ? image.width : dx);
     dy = dy < -image.height ? -image.height : (dy > image.height ? image.height : dy);
-    ShiftPicture(image, dx, dy);
+    // On several threads the rows are moved from a copy where one is had;
+    // without one they move in place on this thread.
+    uint8_t* spare = image.pool != nullptr && dy != 0 ? state_.Working.Get(WorkingBuffers::kScratchSlot, image.ByteSize())
+                                                       : nullptr;
+    ShiftPicture(image, dx, dy, spare);
     return S_OK;
   });
 }

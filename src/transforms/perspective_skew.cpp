@@ -11,6 +11,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/bands.h"
 #include "core/numeric.h"
 #include "core/vector_unit.h"
 #include "core/video_transform.h"
@@ -106,9 +107,12 @@ void TransposePixels(const uint8_t* from, uint8_t* to, int64_t width, int64_t he
 // is black beforehand.
 // `lastSource` has room for a line: for the span of the last line worked
 // out, the source pixel that stays on each destination pixel (lines of one
-// span share it).
+// span share it).  Only the source lines that land on destination lines
+// toFirst .. toEnd - 1 are worked, in order: where several land on one line
+// the later ones overwrite the earlier, so a band of destination lines
+// gets what the whole mapping gives it.
 void SlantLines(const uint8_t* source, uint8_t* target, int64_t outerSize, int64_t innerSize, double angle,
-                Slant slant, VectorUnit vectors, std::vector<int32_t>& lastSource) {
+                Slant slant, VectorUnit vectors, std::vector<int32_t>& lastSource, int64_t toFirst, int64_t toEnd) {
   const double magnitude = std::fabs(angle);
   const int64_t squeeze = Trunc(outerSize * magnitude * kOneOver180);
   const int64_t shorten =
@@ -123,6 +127,7 @@ void SlantLines(const uint8_t* source, uint8_t* target, int64_t outerSize, int64
   int64_t mapSpan = -1;
   for (int64_t u = 0; u < outerSize; ++u) {
     const int64_t to = first + (u * (last - first)) / outerSpan;
+    if (to < toFirst || to >= toEnd) continue;
     const int64_t fromFar = ((outerSpan - u) * q) / outerSpan;  // largest at u = 0
     const int64_t fromNear = (u * q) / outerSpan;               // largest at the last line
     int64_t off0, off1;
@@ -163,18 +168,25 @@ void SlantLines(const uint8_t* source, uint8_t* target, int64_t outerSize, int64
 // every line is read and written in memory order.
 void SlantPicture(const ImageView& image, bool vertical, double angle, Slant slant, uint8_t* copy, uint8_t* turned,
                   VectorUnit vectors) {
-  // Everything is allocated before the picture is written.
-  std::vector<int32_t> lastSource(static_cast<size_t>(vertical ? image.height : image.width));
+  const int64_t lineCount = vertical ? image.width : image.height;
+  const size_t lineBytes = size_t(vertical ? image.height : image.width) * kBytesPerPixel;
+  uint8_t* target = vertical ? turned : image.pixels;
+  // Everything is allocated before the picture is written: one map per band.
+  std::vector<std::vector<int32_t>> maps(size_t(BandCount(image.pool, lineCount)),
+                                         std::vector<int32_t>(lineBytes / kBytesPerPixel));
   if (!vertical) {
-    std::memcpy(copy, image.pixels, image.ByteSize());
-    std::memset(image.pixels, 0, image.ByteSize());
-    SlantLines(copy, image.pixels, image.height, image.width, angle, slant, vectors, lastSource);
-    return;
+    ForEachBand(image.pool, lineCount, [&](int64_t first, int64_t end) {
+      std::memcpy(copy + size_t(first) * lineBytes, image.Row(first), size_t(end - first) * lineBytes);
+    });
+  } else {
+    TransposePixels(image.pixels, copy, image.width, image.height, vectors);
   }
-  TransposePixels(image.pixels, copy, image.width, image.height, vectors);
-  std::memset(turned, 0, image.ByteSize());
-  SlantLines(copy, turned, image.width, image.height, angle, slant, vectors, lastSource);
-  TransposePixels(turned, image.pixels, image.height, image.width, vectors);
+  ForEachBand(image.pool, lineCount, [&](int64_t band, int64_t first, int64_t end) {
+    std::memset(target + size_t(first) * lineBytes, 0, size_t(end - first) * lineBytes);
+    SlantLines(copy, target, lineCount, int64_t(lineBytes / kBytesPerPixel), angle, slant, vectors, maps[size_t(band)],
+               first, end);
+  });
+  if (vertical) TransposePixels(turned, image.pixels, image.height, image.width, vectors);
 }
 
 // The clamped angle times Completeness; NaN angles count as 90.

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/elementary.h"
 #include "core/numeric.h"
 #include "core/video_transform.h"
 #include "transforms/pixel_words.h"
@@ -21,19 +22,35 @@
 #endif
 
 namespace vorlane {
-
 // ---------------------------------------------------------------------------
 // Rotate
+//
+// The polar form is the reference: for every destination pixel ToPolar, then
+// the cosine and sine of phi + theta.  The product form,
+// centre + k * R(theta) * (destination - centre), differs from it only by
+// rounding; where that difference provably cannot change the bytes (the
+// certificate below) the product form's bytes are taken.  Where it can, the
+// pixel is put aside, and the pixels put aside in a row take the polar form
+// together, through the array forms of the elementary functions.
+//
+// The certificate fails chiefly where a channel's four window values are
+// equal: the bilinear sum is then that value in real numbers, and the double
+// sum lies a few units of the last place above or below it (below at about
+// one position in ten, by the last bits of the fractions), so only the exact
+// polar position decides between v and v - 1.  Flat areas, smooth gradients
+// and test patterns are full of such windows; noise has almost none.  A
+// window of zeros is the one flat case decided without the position (every
+// product is 0), and the certificate already takes it.
 
 void ToPolar(double x, double y, double cx, double cy, double* r, double* phi) {
   const double dx = x - cx;
   const double dy = y - cy;
-  *r = std::hypot(dx, dy);
+  *r = math::Hypot(dx, dy);
   if (*r == 0) {
     *phi = 0;
     return;
   }
-  const double angle = std::acos(dx / *r);
+  const double angle = math::Acos(dx / *r);
   *phi = dy < 0 ? -angle : angle;
 }
 
@@ -47,8 +64,8 @@ double RotationFitFactor(int32_t width, int32_t height, double theta) {
   for (int i = 0; i < 4; ++i) {
     double r, phi;
     ToPolar(corners[i][0], corners[i][1], cx, cy, &r, &phi);
-    const double x = std::cos(phi + theta) * r + cx;
-    const double y = std::sin(phi + theta) * r + cy;
+    const double x = math::Cos(phi + theta) * r + cx;
+    const double y = math::Sin(phi + theta) * r + cy;
     if (i == 0) {
       minX = maxX = x;
       minY = maxY = y;
@@ -74,10 +91,64 @@ void RotatedPixelPolar(int32_t x, int32_t y, double theta, double k, const uint8
   const double cx = width * 0.5, cy = height * 0.5;
   double r, phi;
   ToPolar(x, y, cx, cy, &r, &phi);
-  const double sx = std::cos(phi + theta) * k * r + cx;
-  const double sy = std::sin(phi + theta) * k * r + cy;
+  const double sx = math::Cos(phi + theta) * k * r + cx;
+  const double sy = math::Sin(phi + theta) * k * r + cy;
   SampleBilinearColour(sx, sy, scratch, width, height, out);
 }
+
+// Blue, green and red (MaskByte 0) sampled at n positions, into colours.
+void SampleColours(const double* sx, const double* sy, size_t n, const uint8_t* scratch, int32_t width,
+                   int32_t height, uint32_t* colours, VectorUnit vectors);
+
+// The pixels of one row that the product form left undecided, by column; the
+// polar form then works them out together.
+class UndecidedPixels {
+ public:
+  explicit UndecidedPixels(int32_t width)
+      : columns_(size_t(width)), dx_(size_t(width)), dy_(size_t(width)), r_(size_t(width)),
+        angle_(size_t(width)), cosine_(size_t(width)), sine_(size_t(width)), colours_(size_t(width)) {}
+
+  void Add(int32_t x) { columns_[count_++] = x; }
+
+  // Writes every pixel added since the last call (row y): the polar form's
+  // position, in the order of operations of ToPolar and RotatedPixelPolar,
+  // then the bilinear sample; MaskByte 0.
+  void Resolve(const ImageView& image, const uint8_t* scratch, int32_t y, double theta, double k,
+               VectorUnit vectors) {
+    const size_t n = count_;
+    count_ = 0;
+    if (n == 0) return;
+    const double cx = image.width * 0.5, cy = image.height * 0.5;
+    const double dy = y - cy;
+    for (size_t i = 0; i < n; ++i) {
+      dx_[i] = columns_[i] - cx;
+      dy_[i] = dy;
+    }
+    math::Hypot(dx_.data(), dy_.data(), r_.data(), n);
+    // At the centre (r = 0) the angle is 0; the quotient there is not used.
+    for (size_t i = 0; i < n; ++i) angle_[i] = r_[i] == 0 ? 0.0 : dx_[i] / r_[i];
+    math::Acos(angle_.data(), angle_.data(), n);
+    for (size_t i = 0; i < n; ++i) {
+      const double phi = r_[i] == 0 ? 0.0 : (dy < 0 ? -angle_[i] : angle_[i]);
+      angle_[i] = phi + theta;
+    }
+    math::Cos(angle_.data(), cosine_.data(), n);
+    math::Sin(angle_.data(), sine_.data(), n);
+    for (size_t i = 0; i < n; ++i) {
+      dx_[i] = cosine_[i] * k * r_[i] + cx;
+      dy_[i] = sine_[i] * k * r_[i] + cy;
+    }
+    SampleColours(dx_.data(), dy_.data(), n, scratch, image.width, image.height, colours_.data(), vectors);
+    uint8_t* row = image.Row(y);
+    for (size_t i = 0; i < n; ++i) StorePixel(row + size_t(columns_[i]) * kBytesPerPixel, colours_[i]);
+  }
+
+ private:
+  std::vector<int32_t> columns_;
+  std::vector<double> dx_, dy_, r_, angle_, cosine_, sine_;
+  std::vector<uint32_t> colours_;
+  size_t count_ = 0;
+};
 
 enum class Certainty { Uncertain, Inside, Outside };
 
@@ -154,17 +225,12 @@ inline bool RotatedPixelIfCertain(double sx, double sy, double e, const uint8_t*
   return true;
 }
 
-// Destination row y from column `from` on.  The source position is
-// centre + k * R(theta) * (destination - centre).  Worked out as that product
-// it differs from the polar form only by rounding, within
-// PolarDifferenceBound; where that difference cannot change the bytes the
-// product form is used, elsewhere the polar form itself, so every pixel gets
-// the polar form's bytes.
-//
-// Every destination pixel is written, so clearing the picture first comes
-// down to writing each MaskByte as 0.
-void RotateRowPlain(const ImageView& image, const uint8_t* scratch, double theta, double k, double c, double s,
-                    int32_t y, int32_t from) {
+// Destination row y from column `from` on, by the product form where the
+// certificate holds; the other pixels are put aside.  Every destination
+// pixel is written, so clearing the picture first comes down to writing each
+// MaskByte as 0.
+void RotateRowPlain(const ImageView& image, const uint8_t* scratch, double k, double c, double s, int32_t y,
+                    int32_t from, UndecidedPixels& undecided) {
   const int32_t width = image.width, height = image.height;
   const double cx = width * 0.5, cy = height * 0.5;
   const double dy = y - cy;
@@ -174,9 +240,17 @@ void RotateRowPlain(const ImageView& image, const uint8_t* scratch, double theta
     const double sx = k * (c * dx - s * dy) + cx;
     const double sy = k * (s * dx + c * dy) + cy;
     const double e = PolarDifferenceBound(dx, dy, k, cx + cy);
-    if (!RotatedPixelIfCertain(sx, sy, e, scratch, width, height, out))
-      RotatedPixelPolar(x, y, theta, k, scratch, width, height, out);
+    if (!RotatedPixelIfCertain(sx, sy, e, scratch, width, height, out)) undecided.Add(x);
     out[kMaskByte] = 0;
+  }
+}
+
+void SampleColoursPlain(const double* sx, const double* sy, size_t n, const uint8_t* scratch, int32_t width,
+                        int32_t height, uint32_t* colours) {
+  for (size_t i = 0; i < n; ++i) {
+    uint8_t pixel[kBytesPerPixel] = {0, 0, 0, 0};
+    SampleBilinearColour(sx[i], sy[i], scratch, width, height, pixel);
+    colours[i] = LoadPixel(pixel);
   }
 }
 
@@ -195,11 +269,13 @@ void RotatePicturePolar(const ImageView& image, const uint8_t* scratch, double t
 
 namespace {
 
-// The vector form works eight destination pixels at a time with the plain
-// form's operations in the plain form's order, lane by lane: the product
-// form's position, the bound, the certainty of each axis and of each channel's
-// truncation.  Lanes that are not certain take the polar form, as in the
-// plain form.
+// The vector forms work eight (AVX-512) or four (AVX2) destination pixels at
+// a time with the plain form's operations in the plain form's order, lane by
+// lane: the product form's position, the bound, the certainty of each axis
+// and of each channel's truncation.  Lanes that are not certain are put
+// aside, as in the plain form.  The same block routine, with no margin, samples
+// the polar form's positions: every lane whose position is a number is then
+// certain, and the rest (not-a-number positions) take the plain sampler.
 #if VORLANE_HAS_X86_VECTORS
 
 // A byte count below 2^52 as a double, exactly: its bits put into the
@@ -236,28 +312,88 @@ VORLANE_TARGET_AVX512 inline AxisLanes AxisLanesIfCertain(__m512d position, __m5
   return a;
 }
 
-VORLANE_TARGET_AVX512 void RotatePictureAvx512(const ImageView& image, const uint8_t* scratch, double theta) {
+// Eight pixels from positions (sx, sy) within e of the polar form's, as
+// RotatedPixelIfCertain with d the margin of the truncations: the colours
+// (MaskByte 0; black where outside, unused where not certain) and the lanes
+// that are certain.
+struct BlockColours {
+  __m256i colour;
+  __mmask8 certain;
+};
+VORLANE_TARGET_AVX512 inline BlockColours ColoursIfCertain(__m512d sx, __m512d sy, __m512d e, __m512d d,
+                                                          const uint8_t* scratch, int32_t width, int32_t height) {
+  const AxisLanes ax = AxisLanesIfCertain(sx, e, width);
+  const AxisLanes ay = AxisLanesIfCertain(sy, e, height);
+  const __mmask8 black = ax.outside | ay.outside;
+  const __mmask8 inside = static_cast<__mmask8>(ax.inside & ay.inside & ~black);
+  BlockColours result{_mm256_setzero_si256(), black};
+  if (inside == 0) return result;
+  const __m512i rowStep = _mm512_set1_epi64(int64_t(width) * kBytesPerPixel);
+  const __m512i byteMask = _mm512_set1_epi64(0xFF);
+  const __m512d one = _mm512_set1_pd(1.0);
+  const __m512i offset = _mm512_add_epi64(_mm512_mul_epu32(ay.index, rowStep), _mm512_slli_epi64(ax.index, 2));
+  const __m512i low = _mm512_mask_i64gather_epi64(_mm512_setzero_si512(), inside, offset, scratch, 1);
+  const __m512i high = _mm512_mask_i64gather_epi64(_mm512_setzero_si512(), inside, _mm512_add_epi64(offset, rowStep), scratch, 1);
+  const __m512d fx = ax.fraction, fy = ay.fraction;
+  const __m512d gx = _mm512_sub_pd(one, fx), gy = _mm512_sub_pd(one, fy);
+  __mmask8 stable = inside;
+  for (int ch = 0; ch < 3; ++ch) {
+    const unsigned shift = static_cast<unsigned>(8 * ch);
+    const __m512d p00 = SmallToDouble(_mm512_and_si512(_mm512_srli_epi64(low, shift), byteMask));
+    const __m512d p10 = SmallToDouble(_mm512_and_si512(_mm512_srli_epi64(low, shift + 32), byteMask));
+    const __m512d p01 = SmallToDouble(_mm512_and_si512(_mm512_srli_epi64(high, shift), byteMask));
+    const __m512d p11 = SmallToDouble(_mm512_and_si512(_mm512_srli_epi64(high, shift + 32), byteMask));
+    __m512d v = _mm512_mul_pd(_mm512_mul_pd(p11, fy), fx);
+    v = _mm512_add_pd(v, _mm512_mul_pd(_mm512_mul_pd(p01, gx), fy));
+    v = _mm512_add_pd(v, _mm512_mul_pd(_mm512_mul_pd(p10, gy), fx));
+    v = _mm512_add_pd(v, _mm512_mul_pd(_mm512_mul_pd(p00, gy), gx));
+    // Inside lanes have fractions in [0, 1): v and v -+ d lie well within 32
+    // bits, where the conversion is the truncation.
+    const __m256i t = _mm512_maskz_cvttpd_epi32(inside, v);
+    const __m256i below = _mm512_maskz_cvttpd_epi32(inside, _mm512_sub_pd(v, d));
+    const __m256i above = _mm512_maskz_cvttpd_epi32(inside, _mm512_add_pd(v, d));
+    stable = stable & _mm256_cmpeq_epi32_mask(below, t) & _mm256_cmpeq_epi32_mask(above, t);
+    result.colour = _mm256_or_si256(result.colour, _mm256_slli_epi32(_mm256_and_si256(t, _mm256_set1_epi32(0xFF)), shift));
+  }
+  result.certain = static_cast<__mmask8>(result.certain | stable);
+  return result;
+}
+
+VORLANE_TARGET_AVX512 void SampleColoursAvx512(const double* sx, const double* sy, size_t n, const uint8_t* scratch,
+                                               int32_t width, int32_t height, uint32_t* colours) {
+  const __m512d zero = _mm512_setzero_pd();
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const BlockColours block = ColoursIfCertain(_mm512_loadu_pd(sx + i), _mm512_loadu_pd(sy + i), zero, zero,
+                                                scratch, width, height);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(colours + i), block.colour);
+    for (unsigned rest = static_cast<uint8_t>(~block.certain); rest != 0; rest &= rest - 1) {
+      const size_t lane = i + size_t(__builtin_ctz(rest));
+      SampleColoursPlain(sx + lane, sy + lane, 1, scratch, width, height, colours + lane);
+    }
+  }
+  SampleColoursPlain(sx + i, sy + i, n - i, scratch, width, height, colours + i);
+}
+
+VORLANE_TARGET_AVX512 void RotateRowsAvx512(const ImageView& image, const uint8_t* scratch, double theta, double k,
+                                            int32_t firstRow, int32_t endRow, UndecidedPixels& undecided) {
   const int32_t width = image.width, height = image.height;
   const double cx = width * 0.5, cy = height * 0.5;
-  const double k = RotationFitFactor(width, height, theta);
-  const double c = std::cos(theta), s = std::sin(theta);
+  const double c = math::Cos(theta), s = math::Sin(theta);
   const int32_t blocks = width / 8;
-  // Per column: dx, c * dx, s * dx, |dx|.
-  std::vector<double> dxs(size_t(blocks) * 8), cdx(dxs.size()), sdx(dxs.size()), adx(dxs.size());
-  for (size_t x = 0; x < dxs.size(); ++x) {
-    dxs[x] = double(int32_t(x)) - cx;
-    cdx[x] = c * dxs[x];
-    sdx[x] = s * dxs[x];
-    adx[x] = std::fabs(dxs[x]);
+  // Per column: c * dx, s * dx, |dx|.
+  std::vector<double> cdx(size_t(blocks) * 8), sdx(cdx.size()), adx(cdx.size());
+  for (size_t x = 0; x < cdx.size(); ++x) {
+    const double dx = double(int32_t(x)) - cx;
+    cdx[x] = c * dx;
+    sdx[x] = s * dx;
+    adx[x] = std::fabs(dx);
   }
-  const size_t rowBytes = size_t(width) * kBytesPerPixel;
   const __m512d kV = _mm512_set1_pd(k), cxV = _mm512_set1_pd(cx), cyV = _mm512_set1_pd(cy);
   const __m512d one = _mm512_set1_pd(1.0), centreSum = _mm512_set1_pd(cx + cy);
   const __m512d perReach = _mm512_set1_pd(kPerUnitOfReach), perCentre = _mm512_set1_pd(kPerUnitOfCentre);
   const __m512d rounding = _mm512_set1_pd(kRoundingOfTheSum), twice255 = _mm512_set1_pd(2 * 255);
-  const __m512i rowStep = _mm512_set1_epi64(int64_t(rowBytes));
-  const __m512i byteMask = _mm512_set1_epi64(0xFF);
-  for (int32_t y = 0; y < height; ++y) {
+  for (int32_t y = firstRow; y < endRow; ++y) {
     const double dy = y - cy;
     const __m512d sdy = _mm512_set1_pd(s * dy), cdy = _mm512_set1_pd(c * dy), ady = _mm512_set1_pd(std::fabs(dy));
     uint8_t* out = image.Row(y);
@@ -265,56 +401,21 @@ VORLANE_TARGET_AVX512 void RotatePictureAvx512(const ImageView& image, const uin
       const size_t x0 = size_t(b) * 8;
       const __m512d sx = _mm512_add_pd(_mm512_mul_pd(kV, _mm512_sub_pd(_mm512_loadu_pd(cdx.data() + x0), sdy)), cxV);
       const __m512d sy = _mm512_add_pd(_mm512_mul_pd(kV, _mm512_add_pd(_mm512_loadu_pd(sdx.data() + x0), cdy)), cyV);
-      // PolarDifferenceBound, lane by lane.
+      // PolarDifferenceBound and the margin d, lane by lane.
       const __m512d distance = _mm512_add_pd(_mm512_loadu_pd(adx.data() + x0), ady);
       const __m512d reach = _mm512_mul_pd(distance, kV);
       const __m512d e = _mm512_add_pd(
           _mm512_mul_pd(perReach, _mm512_add_pd(_mm512_mul_pd(reach, _mm512_add_pd(distance, one)), one)),
           _mm512_mul_pd(perCentre, _mm512_add_pd(centreSum, reach)));
-      const AxisLanes ax = AxisLanesIfCertain(sx, e, width);
-      const AxisLanes ay = AxisLanesIfCertain(sy, e, height);
-      const __mmask8 black = ax.outside | ay.outside;
-      const __mmask8 inside = static_cast<__mmask8>(ax.inside & ay.inside & ~black);
-      __mmask8 certain = black;
-      __m256i colour = _mm256_setzero_si256();
-      if (inside != 0) {
-        const __m512i offset = _mm512_add_epi64(_mm512_mul_epu32(ay.index, rowStep), _mm512_slli_epi64(ax.index, 2));
-        const __m512i low = _mm512_mask_i64gather_epi64(_mm512_setzero_si512(), inside, offset, scratch, 1);
-        const __m512i high = _mm512_mask_i64gather_epi64(_mm512_setzero_si512(), inside, _mm512_add_epi64(offset, rowStep), scratch, 1);
-        const __m512d fx = ax.fraction, fy = ay.fraction;
-        const __m512d gx = _mm512_sub_pd(one, fx), gy = _mm512_sub_pd(one, fy);
-        const __m512d d = _mm512_add_pd(_mm512_mul_pd(twice255, e), rounding);
-        __mmask8 stable = inside;
-        for (int ch = 0; ch < 3; ++ch) {
-          const unsigned shift = static_cast<unsigned>(8 * ch);
-          const __m512d p00 = SmallToDouble(_mm512_and_si512(_mm512_srli_epi64(low, shift), byteMask));
-          const __m512d p10 = SmallToDouble(_mm512_and_si512(_mm512_srli_epi64(low, shift + 32), byteMask));
-          const __m512d p01 = SmallToDouble(_mm512_and_si512(_mm512_srli_epi64(high, shift), byteMask));
-          const __m512d p11 = SmallToDouble(_mm512_and_si512(_mm512_srli_epi64(high, shift + 32), byteMask));
-          __m512d v = _mm512_mul_pd(_mm512_mul_pd(p11, fy), fx);
-          v = _mm512_add_pd(v, _mm512_mul_pd(_mm512_mul_pd(p01, gx), fy));
-          v = _mm512_add_pd(v, _mm512_mul_pd(_mm512_mul_pd(p10, gy), fx));
-          v = _mm512_add_pd(v, _mm512_mul_pd(_mm512_mul_pd(p00, gy), gx));
-          // Inside lanes have fractions in [0, 1): v and v -+ d lie well
-          // within 32 bits, where the conversion is the truncation.
-          const __m256i t = _mm512_maskz_cvttpd_epi32(inside, v);
-          const __m256i below = _mm512_maskz_cvttpd_epi32(inside, _mm512_sub_pd(v, d));
-          const __m256i above = _mm512_maskz_cvttpd_epi32(inside, _mm512_add_pd(v, d));
-          stable = stable & _mm256_cmpeq_epi32_mask(below, t) & _mm256_cmpeq_epi32_mask(above, t);
-          colour = _mm256_or_si256(colour, _mm256_slli_epi32(_mm256_and_si256(t, _mm256_set1_epi32(0xFF)), shift));
-        }
-        certain = certain | stable;
-      }
-      // Black lanes have colour 0 already; every MaskByte becomes 0.
-      uint8_t* target = out + x0 * kBytesPerPixel;
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(target), colour);
-      for (unsigned rest = static_cast<uint8_t>(~certain); rest != 0; rest &= rest - 1) {
-        const int32_t x = int32_t(x0) + __builtin_ctz(rest);
-        RotatedPixelPolar(x, y, theta, k, scratch, width, height, target + size_t(__builtin_ctz(rest)) * kBytesPerPixel);
-        target[size_t(__builtin_ctz(rest)) * kBytesPerPixel + kMaskByte] = 0;
-      }
+      const __m512d d = _mm512_add_pd(_mm512_mul_pd(twice255, e), rounding);
+      const BlockColours block = ColoursIfCertain(sx, sy, e, d, scratch, width, height);
+      // Every MaskByte becomes 0; the lanes put aside are written later.
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x0 * kBytesPerPixel), block.colour);
+      for (unsigned rest = static_cast<uint8_t>(~block.certain); rest != 0; rest &= rest - 1)
+        undecided.Add(int32_t(x0) + __builtin_ctz(rest));
     }
-    RotateRowPlain(image, scratch, theta, k, c, s, y, blocks * 8);
+    RotateRowPlain(image, scratch, k, c, s, y, blocks * 8, undecided);
+    undecided.Resolve(image, scratch, y, theta, k, VectorUnit::Avx512);
   }
 }
 
@@ -348,11 +449,77 @@ VORLANE_TARGET_AVX2 inline AxisLanes4 AxisLanesIfCertain4(__m256d position, __m2
   return a;
 }
 
-VORLANE_TARGET_AVX2 void RotatePictureAvx2(const ImageView& image, const uint8_t* scratch, double theta) {
+struct BlockColours4 {
+  __m128i colour;
+  int certain;  // one bit per lane
+};
+VORLANE_TARGET_AVX2 inline BlockColours4 ColoursIfCertain4(__m256d sx, __m256d sy, __m256d e, __m256d d,
+                                                          const uint8_t* scratch, int32_t width, int32_t height) {
+  const AxisLanes4 ax = AxisLanesIfCertain4(sx, e, width);
+  const AxisLanes4 ay = AxisLanesIfCertain4(sy, e, height);
+  const int black = ax.outside | ay.outside;
+  const int inside = ax.inside & ay.inside & ~black & 0xF;
+  BlockColours4 result{_mm_setzero_si128(), black};
+  if (inside == 0) return result;
+  const __m256i rowStep = _mm256_set1_epi64x(int64_t(width) * kBytesPerPixel);
+  const __m256i byteMask = _mm256_set1_epi64x(0xFF);
+  const __m256i laneBit = _mm256_setr_epi64x(1, 2, 4, 8);
+  const __m256d one = _mm256_set1_pd(1.0);
+  const long long* base = reinterpret_cast<const long long*>(scratch);
+  const __m256i gatherMask = _mm256_cmpeq_epi64(_mm256_and_si256(_mm256_set1_epi64x(inside), laneBit), laneBit);
+  const __m256i offset = _mm256_add_epi64(_mm256_mul_epu32(ay.index, rowStep), _mm256_slli_epi64(ax.index, 2));
+  const __m256i low = _mm256_mask_i64gather_epi64(_mm256_setzero_si256(), base, offset, gatherMask, 1);
+  const __m256i high = _mm256_mask_i64gather_epi64(_mm256_setzero_si256(), base, _mm256_add_epi64(offset, rowStep), gatherMask, 1);
+  const __m256d fx = ax.fraction, fy = ay.fraction;
+  const __m256d gx = _mm256_sub_pd(one, fx), gy = _mm256_sub_pd(one, fy);
+  int stable = inside;
+  __m128i colour = _mm_setzero_si128();
+  for (int ch = 0; ch < 3; ++ch) {
+    const int shift = 8 * ch;
+    const __m256d p00 = SmallToDouble4(_mm256_and_si256(_mm256_srli_epi64(low, shift), byteMask));
+    const __m256d p10 = SmallToDouble4(_mm256_and_si256(_mm256_srli_epi64(low, shift + 32), byteMask));
+    const __m256d p01 = SmallToDouble4(_mm256_and_si256(_mm256_srli_epi64(high, shift), byteMask));
+    const __m256d p11 = SmallToDouble4(_mm256_and_si256(_mm256_srli_epi64(high, shift + 32), byteMask));
+    __m256d v = _mm256_mul_pd(_mm256_mul_pd(p11, fy), fx);
+    v = _mm256_add_pd(v, _mm256_mul_pd(_mm256_mul_pd(p01, gx), fy));
+    v = _mm256_add_pd(v, _mm256_mul_pd(_mm256_mul_pd(p10, gy), fx));
+    v = _mm256_add_pd(v, _mm256_mul_pd(_mm256_mul_pd(p00, gy), gx));
+    const __m128i t = _mm256_cvttpd_epi32(v);
+    const __m128i below = _mm256_cvttpd_epi32(_mm256_sub_pd(v, d));
+    const __m128i above = _mm256_cvttpd_epi32(_mm256_add_pd(v, d));
+    const __m128i same = _mm_and_si128(_mm_cmpeq_epi32(below, t), _mm_cmpeq_epi32(above, t));
+    stable &= _mm_movemask_ps(_mm_castsi128_ps(same));
+    colour = _mm_or_si128(colour, _mm_slli_epi32(_mm_and_si128(t, _mm_set1_epi32(0xFF)), shift));
+  }
+  // Lanes that are neither black nor inside get colour 0 here.
+  const __m128i insideLanes = _mm_cmpeq_epi32(_mm_and_si128(_mm_set1_epi32(inside), _mm_setr_epi32(1, 2, 4, 8)),
+                                              _mm_setr_epi32(1, 2, 4, 8));
+  result.colour = _mm_and_si128(colour, insideLanes);
+  result.certain |= stable;
+  return result;
+}
+
+VORLANE_TARGET_AVX2 void SampleColoursAvx2(const double* sx, const double* sy, size_t n, const uint8_t* scratch,
+                                           int32_t width, int32_t height, uint32_t* colours) {
+  const __m256d zero = _mm256_setzero_pd();
+  size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const BlockColours4 block = ColoursIfCertain4(_mm256_loadu_pd(sx + i), _mm256_loadu_pd(sy + i), zero, zero,
+                                                  scratch, width, height);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(colours + i), block.colour);
+    for (unsigned rest = static_cast<unsigned>(~block.certain) & 0xFu; rest != 0; rest &= rest - 1) {
+      const size_t lane = i + size_t(__builtin_ctz(rest));
+      SampleColoursPlain(sx + lane, sy + lane, 1, scratch, width, height, colours + lane);
+    }
+  }
+  SampleColoursPlain(sx + i, sy + i, n - i, scratch, width, height, colours + i);
+}
+
+VORLANE_TARGET_AVX2 void RotateRowsAvx2(const ImageView& image, const uint8_t* scratch, double theta, double k,
+                                        int32_t firstRow, int32_t endRow, UndecidedPixels& undecided) {
   const int32_t width = image.width, height = image.height;
   const double cx = width * 0.5, cy = height * 0.5;
-  const double k = RotationFitFactor(width, height, theta);
-  const double c = std::cos(theta), s = std::sin(theta);
+  const double c = math::Cos(theta), s = math::Sin(theta);
   const int32_t blocks = width / 4;
   std::vector<double> cdx(size_t(blocks) * 4), sdx(cdx.size()), adx(cdx.size());
   for (size_t x = 0; x < cdx.size(); ++x) {
@@ -361,16 +528,11 @@ VORLANE_TARGET_AVX2 void RotatePictureAvx2(const ImageView& image, const uint8_t
     sdx[x] = s * dx;
     adx[x] = std::fabs(dx);
   }
-  const size_t rowBytes = size_t(width) * kBytesPerPixel;
   const __m256d kV = _mm256_set1_pd(k), cxV = _mm256_set1_pd(cx), cyV = _mm256_set1_pd(cy);
   const __m256d one = _mm256_set1_pd(1.0), centreSum = _mm256_set1_pd(cx + cy);
   const __m256d perReach = _mm256_set1_pd(kPerUnitOfReach), perCentre = _mm256_set1_pd(kPerUnitOfCentre);
   const __m256d rounding = _mm256_set1_pd(kRoundingOfTheSum), twice255 = _mm256_set1_pd(2 * 255);
-  const __m256i rowStep = _mm256_set1_epi64x(int64_t(rowBytes));
-  const __m256i byteMask = _mm256_set1_epi64x(0xFF);
-  const __m256i laneBit = _mm256_setr_epi64x(1, 2, 4, 8);
-  const long long* base = reinterpret_cast<const long long*>(scratch);
-  for (int32_t y = 0; y < height; ++y) {
+  for (int32_t y = firstRow; y < endRow; ++y) {
     const double dy = y - cy;
     const __m256d sdy = _mm256_set1_pd(s * dy), cdy = _mm256_set1_pd(c * dy), ady = _mm256_set1_pd(std::fabs(dy));
     uint8_t* out = image.Row(y);
@@ -383,70 +545,50 @@ VORLANE_TARGET_AVX2 void RotatePictureAvx2(const ImageView& image, const uint8_t
       const __m256d e = _mm256_add_pd(
           _mm256_mul_pd(perReach, _mm256_add_pd(_mm256_mul_pd(reach, _mm256_add_pd(distance, one)), one)),
           _mm256_mul_pd(perCentre, _mm256_add_pd(centreSum, reach)));
-      const AxisLanes4 ax = AxisLanesIfCertain4(sx, e, width);
-      const AxisLanes4 ay = AxisLanesIfCertain4(sy, e, height);
-      const int black = ax.outside | ay.outside;
-      const int inside = ax.inside & ay.inside & ~black & 0xF;
-      int certain = black;
-      __m128i colour = _mm_setzero_si128();
-      if (inside != 0) {
-        const __m256i gatherMask = _mm256_cmpeq_epi64(_mm256_and_si256(_mm256_set1_epi64x(inside), laneBit), laneBit);
-        const __m256i offset = _mm256_add_epi64(_mm256_mul_epu32(ay.index, rowStep), _mm256_slli_epi64(ax.index, 2));
-        const __m256i low = _mm256_mask_i64gather_epi64(_mm256_setzero_si256(), base, offset, gatherMask, 1);
-        const __m256i high = _mm256_mask_i64gather_epi64(_mm256_setzero_si256(), base, _mm256_add_epi64(offset, rowStep), gatherMask, 1);
-        const __m256d fx = ax.fraction, fy = ay.fraction;
-        const __m256d gx = _mm256_sub_pd(one, fx), gy = _mm256_sub_pd(one, fy);
-        const __m256d d = _mm256_add_pd(_mm256_mul_pd(twice255, e), rounding);
-        int stable = inside;
-        for (int ch = 0; ch < 3; ++ch) {
-          const int shift = 8 * ch;
-          const __m256d p00 = SmallToDouble4(_mm256_and_si256(_mm256_srli_epi64(low, shift), byteMask));
-          const __m256d p10 = SmallToDouble4(_mm256_and_si256(_mm256_srli_epi64(low, shift + 32), byteMask));
-          const __m256d p01 = SmallToDouble4(_mm256_and_si256(_mm256_srli_epi64(high, shift), byteMask));
-          const __m256d p11 = SmallToDouble4(_mm256_and_si256(_mm256_srli_epi64(high, shift + 32), byteMask));
-          __m256d v = _mm256_mul_pd(_mm256_mul_pd(p11, fy), fx);
-          v = _mm256_add_pd(v, _mm256_mul_pd(_mm256_mul_pd(p01, gx), fy));
-          v = _mm256_add_pd(v, _mm256_mul_pd(_mm256_mul_pd(p10, gy), fx));
-          v = _mm256_add_pd(v, _mm256_mul_pd(_mm256_mul_pd(p00, gy), gx));
-          const __m128i t = _mm256_cvttpd_epi32(v);
-          const __m128i below = _mm256_cvttpd_epi32(_mm256_sub_pd(v, d));
-          const __m128i above = _mm256_cvttpd_epi32(_mm256_add_pd(v, d));
-          const __m128i same = _mm_and_si128(_mm_cmpeq_epi32(below, t), _mm_cmpeq_epi32(above, t));
-          stable &= _mm_movemask_ps(_mm_castsi128_ps(same));
-          colour = _mm_or_si128(colour, _mm_slli_epi32(_mm_and_si128(t, _mm_set1_epi32(0xFF)), shift));
-        }
-        certain |= stable;
-        // Lanes that are neither black nor inside keep colour 0 here and
-        // take the polar form below.
-        const __m128i insideLanes = _mm_cmpeq_epi32(_mm_and_si128(_mm_set1_epi32(inside), _mm_setr_epi32(1, 2, 4, 8)),
-                                                    _mm_setr_epi32(1, 2, 4, 8));
-        colour = _mm_and_si128(colour, insideLanes);
-      }
-      uint8_t* target = out + x0 * kBytesPerPixel;
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(target), colour);
-      for (unsigned rest = static_cast<unsigned>(~certain) & 0xFu; rest != 0; rest &= rest - 1) {
-        const int lane = __builtin_ctz(rest);
-        RotatedPixelPolar(int32_t(x0) + lane, y, theta, k, scratch, width, height, target + size_t(lane) * kBytesPerPixel);
-        target[size_t(lane) * kBytesPerPixel + kMaskByte] = 0;
-      }
+      const __m256d d = _mm256_add_pd(_mm256_mul_pd(twice255, e), rounding);
+      const BlockColours4 block = ColoursIfCertain4(sx, sy, e, d, scratch, width, height);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x0 * kBytesPerPixel), block.colour);
+      for (unsigned rest = static_cast<unsigned>(~block.certain) & 0xFu; rest != 0; rest &= rest - 1)
+        undecided.Add(int32_t(x0) + __builtin_ctz(rest));
     }
-    RotateRowPlain(image, scratch, theta, k, c, s, y, blocks * 4);
+    RotateRowPlain(image, scratch, k, c, s, y, blocks * 4, undecided);
+    undecided.Resolve(image, scratch, y, theta, k, VectorUnit::Avx2);
   }
 }
 
 #endif
 
-}  // namespace
-
-void RotatePicture(const ImageView& image, const uint8_t* scratch, double theta, VectorUnit vectors) {
+void SampleColours(const double* sx, const double* sy, size_t n, const uint8_t* scratch, int32_t width,
+                   int32_t height, uint32_t* colours, VectorUnit vectors) {
 #if VORLANE_HAS_X86_VECTORS
-  if (vectors == VectorUnit::Avx512) return RotatePictureAvx512(image, scratch, theta);
-  if (vectors == VectorUnit::Avx2) return RotatePictureAvx2(image, scratch, theta);
+  if (vectors == VectorUnit::Avx512) return SampleColoursAvx512(sx, sy, n, scratch, width, height, colours);
+  if (vectors == VectorUnit::Avx2) return SampleColoursAvx2(sx, sy, n, scratch, width, height, colours);
 #endif
   (void)vectors;
+  SampleColoursPlain(sx, sy, n, scratch, width, height, colours);
+}
+
+}  // namespace
+
+void RotateRows(const ImageView& image, const uint8_t* scratch, double theta, double k, int32_t firstRow,
+                int32_t endRow, VectorUnit vectors) {
+  UndecidedPixels undecided(image.width);
+#if VORLANE_HAS_X86_VECTORS
+  if (vectors == VectorUnit::Avx512) return RotateRowsAvx512(image, scratch, theta, k, firstRow, endRow, undecided);
+  if (vectors == VectorUnit::Avx2) return RotateRowsAvx2(image, scratch, theta, k, firstRow, endRow, undecided);
+#endif
+  const double c = math::Cos(theta), s = math::Sin(theta);
+  for (int32_t y = firstRow; y < endRow; ++y) {
+    RotateRowPlain(image, scratch, k, c, s, y, 0, undecided);
+    undecided.Resolve(image, scratch, y, theta, k, vectors);
+  }
+}
+
+void RotatePicture(const ImageView& image, const uint8_t* scratch, double theta, VectorUnit vectors) {
   const double k = RotationFitFactor(image.width, image.height, theta);
-  const double c = std::cos(theta), s = std::sin(theta);
-  for (int32_t y = 0; y < image.height; ++y) RotateRowPlain(image, scratch, theta, k, c, s, y, 0);
+  ForEachBand(image.pool, image.height, [&](int64_t first, int64_t last) {
+    RotateRows(image, scratch, theta, k, int32_t(first), int32_t(last), vectors);
+  });
 }
 
 HRESULT VideoTransform::TransformRotate(double Completeness, double Angle) {
@@ -493,11 +635,13 @@ void ZoomFromAxes(const ImageView& image, const uint8_t* scratch, double scale, 
 #endif
   }
   (void)vectors;
-  for (int32_t y = 0; y < image.height; ++y) {
-    uint8_t* out = image.Row(y);
-    for (int32_t x = 0; x < image.width; ++x, out += kBytesPerPixel)
-      BilinearColour(axes.columns[size_t(x)], axes.rows[size_t(y)], scratch, image.width, out);
-  }
+  ForEachBand(image.pool, image.height, [&](int64_t first, int64_t last) {
+    for (int32_t y = int32_t(first); y < last; ++y) {
+      uint8_t* out = image.Row(y);
+      for (int32_t x = 0; x < image.width; ++x, out += kBytesPerPixel)
+        BilinearColour(axes.columns[size_t(x)], axes.rows[size_t(y)], scratch, image.width, out);
+    }
+  });
 }
 
 }  // namespace
@@ -594,15 +738,17 @@ void ResamplePicture(const ImageView& image, const uint8_t* scratch, double scal
   const std::vector<int32_t> columns = ResampleAxis(width, scale);
   const std::vector<int32_t> rows = ResampleAxis(height, scale);
   const size_t rowBytes = static_cast<size_t>(width) * kBytesPerPixel;
-  for (int32_t y = 0; y < height; ++y) {
-    uint8_t* out = image.Row(y);
-    const int32_t row = rows[size_t(y)];
-    if (row < 0) {
-      for (int32_t x = 0; x < width; ++x, out += kBytesPerPixel) StorePixel(out, LoadPixel(out) & kMaskBits);
-      continue;
+  ForEachBand(image.pool, height, [&](int64_t first, int64_t last) {
+    for (int32_t y = int32_t(first); y < last; ++y) {
+      uint8_t* out = image.Row(y);
+      const int32_t row = rows[size_t(y)];
+      if (row < 0) {
+        for (int32_t x = 0; x < width; ++x, out += kBytesPerPixel) StorePixel(out, LoadPixel(out) & kMaskBits);
+        continue;
+      }
+      GatherRowColours(out, scratch + size_t(row) * rowBytes, width, columns.data(), width, true, vectors);
     }
-    GatherRowColours(out, scratch + size_t(row) * rowBytes, width, columns.data(), width, true, vectors);
-  }
+  });
 }
 
 void ResamplePictureInPlace(const ImageView& image, uint8_t* spare, double scale, VectorUnit vectors) {
@@ -610,27 +756,35 @@ void ResamplePictureInPlace(const ImageView& image, uint8_t* spare, double scale
   const std::vector<int32_t> columns = ResampleAxis(width, scale);
   const std::vector<int32_t> rows = ResampleAxis(height, scale);
   const size_t rowBytes = static_cast<size_t>(width) * kBytesPerPixel;
-  std::vector<uint8_t> buffer(rowBytes);
-  // Rows are written in ascending order, so a source row is still as it was
-  // when its readers come before it or at it; a row read later than that is
-  // put aside first, into the same place of `spare`.
-  std::vector<int32_t> lastReader(static_cast<size_t>(height), -1);
-  for (int32_t y = 0; y < height; ++y)
-    if (rows[size_t(y)] >= 0) lastReader[size_t(rows[size_t(y)])] = y;
-  for (int32_t r = 0; r < height; ++r)
-    if (lastReader[size_t(r)] > r) std::memcpy(spare + size_t(r) * rowBytes, image.Row(r), rowBytes);
+  // Rows are written in ascending order, so on one thread a source row is
+  // still as it was when its readers come before it or at it; a row read
+  // later than that is put aside first, into the same place of `spare`.  In
+  // bands, which run at once, every row read by another row is put aside.
+  const bool inBands = image.pool != nullptr;
+  std::vector<uint8_t> aside(static_cast<size_t>(height), 0);
   for (int32_t y = 0; y < height; ++y) {
-    uint8_t* out = image.Row(y);
     const int32_t row = rows[size_t(y)];
-    if (row < 0) {
-      for (int32_t x = 0; x < width; ++x, out += kBytesPerPixel) StorePixel(out, LoadPixel(out) & kMaskBits);
-      continue;
-    }
-    // The source row is read in order into the row buffer first: the gathers
-    // then find every pixel in the nearest cache.
-    std::memcpy(buffer.data(), row < y ? spare + size_t(row) * rowBytes : image.Row(row), rowBytes);
-    GatherRowColours(out, buffer.data(), width, columns.data(), width, true, vectors);
+    if (row >= 0 && (inBands ? row != y : row < y)) aside[size_t(row)] = 1;
   }
+  ForEachBand(image.pool, height, [&](int64_t first, int64_t last) {
+    for (int64_t r = first; r < last; ++r)
+      if (aside[size_t(r)] != 0) std::memcpy(spare + size_t(r) * rowBytes, image.Row(r), rowBytes);
+  });
+  ForEachBand(image.pool, height, [&](int64_t first, int64_t last) {
+    std::vector<uint8_t> buffer(rowBytes);
+    for (int32_t y = int32_t(first); y < last; ++y) {
+      uint8_t* out = image.Row(y);
+      const int32_t row = rows[size_t(y)];
+      if (row < 0) {
+        for (int32_t x = 0; x < width; ++x, out += kBytesPerPixel) StorePixel(out, LoadPixel(out) & kMaskBits);
+        continue;
+      }
+      // The source row is read in order into the row buffer first: the
+      // gathers then find every pixel in the nearest cache.
+      std::memcpy(buffer.data(), aside[size_t(row)] != 0 ? spare + size_t(row) * rowBytes : image.Row(row), rowBytes);
+      GatherRowColours(out, buffer.data(), width, columns.data(), width, true, vectors);
+    }
+  });
 }
 
 HRESULT VideoTransform::TransformResample(double Completeness, LONG Times) {

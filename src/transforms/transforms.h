@@ -26,7 +26,9 @@ bool FlipPictureInPlace(const ImageView& image, double completeness, bool vertic
 
 // In-place move of blue, green and red by whole pixels: (x, y) takes the
 // colour of (x - dx, y + dy), black where that lies outside; MaskBytes stay.
-void ShiftPicture(const ImageView& image, int32_t dx, int32_t dy);
+// With the view's pool and a picture-sized `spare`, the rows move in bands
+// from a copy in `spare`.
+void ShiftPicture(const ImageView& image, int32_t dx, int32_t dy, uint8_t* spare = nullptr);
 
 // The radius and angle of (x, y) about (cx, cy); the angle in (-pi, pi].
 void ToPolar(double x, double y, double cx, double cy, double* r, double* phi);
@@ -35,6 +37,11 @@ void ToPolar(double x, double y, double cx, double cy, double* r, double* phi);
 // the turned picture fits; the picture is cleared first, all four bytes.
 void RotatePicture(const ImageView& image, const uint8_t* scratch, double theta,
                    VectorUnit vectors = ProcessorVectorUnit());
+// Rows firstRow to endRow - 1 of the same, with the fit factor k already
+// worked out (RotationFitFactor): each destination row depends on the scratch
+// copy alone, so any split of the rows gives the same bytes.
+void RotateRows(const ImageView& image, const uint8_t* scratch, double theta, double k, int32_t firstRow,
+                int32_t endRow, VectorUnit vectors);
 // The same by the polar form at every pixel: the reference that RotatePicture
 // matches byte for byte.
 void RotatePicturePolar(const ImageView& image, const uint8_t* scratch, double theta);

@@ -28,6 +28,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/bands.h"
 #include "core/numeric.h"
 #include "core/vector_unit.h"
 #include "transforms/pixel_words.h"
@@ -243,34 +244,37 @@ void ZoomRows(const ImageView& image, const uint8_t* scratch, const std::vector<
   const ZoomColumns plan = PlanColumns(columns, width, blocks, form.lanes);
   const size_t stride = size_t(blocks) * size_t(form.lanes);
   const size_t rowBytes = size_t(width) * kBytesPerPixel;
-  // The H of two source rows, kept while the destination rows use them.
-  std::vector<float> sums(stride * 3 * 2);
-  int32_t held[2] = {-1, -1};
-  auto sumsOf = [&](int32_t sourceRow, int32_t avoid) -> const float* {
-    for (int s = 0; s < 2; ++s)
-      if (held[s] == sourceRow) return sums.data() + size_t(s) * stride * 3;
-    const int s = held[0] == avoid ? 1 : 0;
-    held[s] = sourceRow;
-    float* planes = sums.data() + size_t(s) * stride * 3;
-    form.rowSums(scratch + size_t(sourceRow) * rowBytes, plan, planes, stride);
-    return planes;
-  };
-  for (int32_t y = 0; y < height; ++y) {
-    const BilinearAxis& row = rows[size_t(y)];
-    uint8_t* out = image.Row(y);
-    if (!row.inside) {
-      for (int32_t x = 0; x < width; ++x) StorePixel(out + size_t(x) * kBytesPerPixel, LoadPixel(out + size_t(x) * kBytesPerPixel) & kMaskBits);
-      continue;
+  // Each band keeps the sums of its own source rows.
+  ForEachBand(image.pool, height, [&](int64_t first, int64_t last) {
+    // The H of two source rows, kept while the destination rows use them.
+    std::vector<float> sums(stride * 3 * 2);
+    int32_t held[2] = {-1, -1};
+    auto sumsOf = [&](int32_t sourceRow, int32_t avoid) -> const float* {
+      for (int s = 0; s < 2; ++s)
+        if (held[s] == sourceRow) return sums.data() + size_t(s) * stride * 3;
+      const int s = held[0] == avoid ? 1 : 0;
+      held[s] = sourceRow;
+      float* planes = sums.data() + size_t(s) * stride * 3;
+      form.rowSums(scratch + size_t(sourceRow) * rowBytes, plan, planes, stride);
+      return planes;
+    };
+    for (int32_t y = int32_t(first); y < last; ++y) {
+      const BilinearAxis& row = rows[size_t(y)];
+      uint8_t* out = image.Row(y);
+      if (!row.inside) {
+        for (int32_t x = 0; x < width; ++x) StorePixel(out + size_t(x) * kBytesPerPixel, LoadPixel(out + size_t(x) * kBytesPerPixel) & kMaskBits);
+        continue;
+      }
+      if (blocks > 0) {
+        const float* lower = sumsOf(row.index, row.index + 1);
+        const float* upper = sumsOf(row.index + 1, row.index);
+        const uint8_t* lowerRow = scratch + size_t(row.index) * rowBytes;
+        form.blendRows(out, lower, upper, stride, row, plan, lowerRow, lowerRow + rowBytes);
+      }
+      for (int32_t x = int32_t(stride); x < width; ++x)
+        BilinearColour(columns[size_t(x)], row, scratch, width, out + size_t(x) * kBytesPerPixel);
     }
-    if (blocks > 0) {
-      const float* lower = sumsOf(row.index, row.index + 1);
-      const float* upper = sumsOf(row.index + 1, row.index);
-      const uint8_t* lowerRow = scratch + size_t(row.index) * rowBytes;
-      form.blendRows(out, lower, upper, stride, row, plan, lowerRow, lowerRow + rowBytes);
-    }
-    for (int32_t x = int32_t(stride); x < width; ++x)
-      BilinearColour(columns[size_t(x)], row, scratch, width, out + size_t(x) * kBytesPerPixel);
-  }
+  });
 }
 
 // ---------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "core/numeric.h"
+#include "reference_elementary.h"
 #include "vorlane_test.h"
 
 namespace vorlane::test::reference {
@@ -68,7 +69,7 @@ inline void Contrast(Picture& pic, bool m, double c, double level) {
   double s = (L * p) * 0.01;
   double f;
   if (level <= 0) f = s + 1;
-  else f = std::pow(255.0, s);
+  else f = RefPow(255.0, s);
   uint8_t t[256];
   for (int i = 0; i < 256; ++i) t[i] = ClampToByte((i - 127.5) * f + 127.5);
   ApplyTable(pic, m, t);
@@ -84,11 +85,11 @@ inline void Gamma(Picture& pic, bool m, double c, double level) {
     if (t < 0.0001) t = 0.0001;
     g = 1 / t;
   } else {
-    g = 1 / std::pow(255.0, s);
+    g = 1 / RefPow(255.0, s);
   }
-  double k = 255 / std::pow(255.0, g);
+  double k = 255 / RefPow(255.0, g);
   uint8_t t[256];
-  for (int i = 0; i < 256; ++i) t[i] = ClampToByte(std::pow(static_cast<double>(i), g) * k);
+  for (int i = 0; i < 256; ++i) t[i] = ClampToByte(RefPow(static_cast<double>(i), g) * k);
   ApplyTable(pic, m, t);
 }
 

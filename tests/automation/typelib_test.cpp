@@ -8,7 +8,7 @@
 #include <iterator>
 #include <random>
 
-#include "automation/dispatch_table.h"
+#include "vorlane/members.h"
 #include "automation/module.h"
 #include "platform/wide_path.h"
 #include "variant_helpers.h"

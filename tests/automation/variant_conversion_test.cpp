@@ -167,12 +167,12 @@ std::vector<Case> Cases() {
       {Null(), VT_EMPTY, MISMATCH, none},
       {Null(), VT_NULL, OK, Null()},
       {Error(5), VT_I4, MISMATCH, none},
+      {Error(5), VT_NULL, MISMATCH, none},
       {I4(5), VT_ERROR, MISMATCH, none},
-      // Every value becomes null.
+      // Every other value becomes null.
       {I4(5), VT_NULL, OK, Null()},
       {none, VT_NULL, OK, Null()},
       {Str("abc"), VT_NULL, OK, Null()},
-      {Error(5), VT_NULL, OK, Null()},
       {Date(1.5), VT_NULL, OK, Null()},
       // No value becomes a variant or a record.
       {I4(5), VT_VARIANT, MISMATCH, none},

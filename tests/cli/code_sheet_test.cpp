@@ -1,6 +1,10 @@
 // gallery --codes: a sheet per member that takes Type codes, a row per code
 // and a column per Completeness, checked against the same calls made on the
 // object directly and against the codes of the member table.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -8,7 +12,7 @@
 #include <set>
 #include <sstream>
 
-#include "automation/dispatch_table.h"
+#include "vorlane/members.h"
 #include "tool.h"
 
 namespace vorlane::test {
@@ -125,6 +129,36 @@ TEST(CliCodeSheet, AnimateShowsEachCodeForTwoSeconds) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("200 frames at 25 fps"), std::string::npos) << r.out;  // 4 codes x 50 frames
   EXPECT_GT(ReadFile(dir / "mirror.mp4").size(), 1000u);
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"mirror.mp4"});  // no temporary file left
+}
+
+// An interrupt while ffmpeg writes the video leaves neither the video nor its
+// temporary file: the tool ends ffmpeg before it removes the file, so that
+// ffmpeg cannot make it anew.  The signal goes once ffmpeg has written into
+// the temporary file.
+TEST(CliCodeSheet, InterruptedAnimationLeavesNoFile) {
+  if (std::system("command -v ffmpeg >/dev/null 2>&1") != 0) GTEST_SKIP() << "ffmpeg is not installed";
+  TempDir dir;
+  const std::string out = dir / "codes.mp4";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const char* argv[] = {VORLANE_TOOL, "gallery", out.c_str(), "--codes", "DrawMovObject", "--animate", nullptr};
+    execv(VORLANE_TOOL, const_cast<char**>(argv));
+    _exit(127);
+  }
+  bool written = false;
+  for (int wait = 0; wait < 1000 && !written; ++wait) {  // at most 20 s
+    usleep(20000);
+    for (const std::string& name : dir.Names()) written = written || ReadFile(dir / name).size() > 0;
+  }
+  ASSERT_TRUE(written) << "ffmpeg never wrote the video";
+  EXPECT_FALSE(Exists(out));
+  kill(pid, SIGINT);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(WTERMSIG(status), SIGINT);
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{});
 }
 
 }  // namespace

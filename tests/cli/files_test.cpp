@@ -238,6 +238,12 @@ TEST(CliFiles, ErrorsGiveOneLineAStatusAndNoFile) {
       {"mask claiming 30000 x 30000", {"apply", "DIR/in.png", "DIR/out.png", "--mask", "DIR/huge.png"}, 1,
        "not 30000 x 30000"},
       {"CMYK JPEG", {"apply", "DIR/cmyk.jpg", "DIR/out.png"}, 1, "print colours (CMYK)"},
+      // A JPEG that ends early is damaged, not a picture with a grey end.
+      {"truncated JPEG", {"apply", "DIR/cut.jpg", "DIR/out.png"}, 1, "damaged JPEG (Premature end"},
+      // A small file claiming a size the component holds is refused before it
+      // is decoded (it would take seconds and gigabytes).
+      {"small JPEG claiming 30804 x 16724", {"apply", "DIR/claims.jpg", "DIR/out.png"}, 1,
+       "cannot hold a 30804 x 16724 picture"},
       {"mask of another size", {"apply", "DIR/in.png", "DIR/out.png", "--mask", "DIR/small.png"}, 1,
        "the mask is 3 x 3"},
       {"unwritable output", {"apply", "DIR/in.png", "DIR/no/such/out.png"}, 1, "cannot write"},
@@ -273,6 +279,10 @@ TEST(CliFiles, ErrorsGiveOneLineAStatusAndNoFile) {
     WriteFile(dir / "huge.png", ClaimingSize(ReadFile(dir / "in.png"), 30000, 30000));
     WriteJpeg(dir / "in.jpg", RandomPicture(8, 8, 1));
     WriteFile(dir / "huge.jpg", ClaimingSize(ReadFile(dir / "in.jpg"), 30000, 30000));
+    WriteFile(dir / "claims.jpg", ClaimingSize(ReadFile(dir / "in.jpg"), 30804, 16724));
+    WriteJpeg(dir / "whole.jpg", RandomPicture(64, 64, 2));
+    WriteFile(dir / "cut.jpg", ReadFile(dir / "whole.jpg").substr(0, ReadFile(dir / "whole.jpg").size() / 2));
+    std::remove((dir / "whole.jpg").c_str());
     const std::vector<std::string> before = dir.Names();
     std::vector<std::string> args;
     for (std::string a : c.args) {

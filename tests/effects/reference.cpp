@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/numeric.h"
+#include "reference_elementary.h"
 #include "effects/random_draws.h"
 
 namespace vorlane::test::reference {
@@ -142,8 +143,8 @@ Picture MotionBlur(const Picture& in, bool useMask, double completeness, double 
   const double a = angle * kRadians;
   std::vector<int32_t> dx(n), dy(n);
   for (int32_t i = 0; i < n; ++i) {
-    dx[i] = Trunc(i * std::cos(a) + 0.5);
-    dy[i] = Trunc(i * std::sin(a) + 0.5);
+    dx[i] = Trunc(i * RefCos(a) + 0.5);
+    dy[i] = Trunc(i * RefSin(a) + 0.5);
   }
   const Picture copy = in;
   Picture out = in;
@@ -165,8 +166,8 @@ Picture Emboss(const Picture& in, bool useMask, double completeness, double angl
   const double A = Clamp(p * amount, 1, 100);
   const double k = A * 0.1;
   const double a = angle * kRadians;
-  const double dx = std::cos(a) * p * distance * 0.5;
-  const double dy = std::sin(a) * p * distance * 0.5;
+  const double dx = RefCos(a) * p * distance * 0.5;
+  const double dy = RefSin(a) * p * distance * 0.5;
   const Picture copy = in;
   Picture out = in;
   for (int32_t y = 0; y < in.height; ++y)

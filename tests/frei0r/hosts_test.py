@@ -27,6 +27,8 @@ import tempfile
 import numpy as np
 
 W, H, FRAMES = 64, 48, 4
+# The plugins that take two inputs; ffmpeg's frei0r filter takes one.
+MIXERS = ("vorlane-drawimage", "vorlane-transition")
 HOST_TIMEOUT = 60
 
 BUILD = ""
@@ -122,6 +124,29 @@ def compare(label, got, frames, expected):
                                  % (label, f, xx, yy, c, got[f, yy, xx, c], expected[f, yy, xx, c], len(colours)))
         if not np.array_equal(got[f, :, :, 3], frames[f, :, :, 3]):
             raise AssertionError("%s: frame %d: output alpha is not the input's" % (label, f))
+
+
+def transition_reference(first, second, progress, code, divisions):
+    """The frames of the transition from `first` to `second` (top-down, as
+    the hosts pass them) at the given Completeness values, from the Python
+    host's vorlane.transition, which calls the same library by another way."""
+    os.environ.setdefault("VORLANE_LIBRARY", os.path.join(BUILD, "libvorlane.so"))
+    sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "bindings", "python"))
+    import vorlane
+    return np.stack([vorlane.to_display(vorlane.transition(vorlane.from_display(a), vorlane.from_display(b), p,
+                                                           type=code, divisions=divisions))
+                     for a, b, p in zip(first, second, progress)])
+
+
+def compare_all(label, got, expected):
+    """Every byte, the fourth included (a transition shows the second
+    input's alpha where it shows its colour)."""
+    assert got.shape == expected.shape, "%s: %s frames, expected %s" % (label, got.shape, expected.shape)
+    bad = np.argwhere(got != expected)
+    if bad.size:
+        f, yy, xx, c = bad[0]
+        raise AssertionError("%s: frame %d differs at x=%d y=%d channel %d: %d, expected %d (%d bytes differ)"
+                             % (label, f, xx, yy, c, got[f, yy, xx, c], expected[f, yy, xx, c], len(bad)))
 
 
 def png_of(frame, name):
@@ -241,7 +266,7 @@ def test_ffmpeg():
     # mixer, so it is left out; GStreamer and MLT run it).
     small = clip(3, frames=2)
     for name in plugin_names():
-        if name == "vorlane-drawimage":
+        if name in MIXERS:
             continue
         try:
             got = ffmpeg_filter(small, "frei0r=filter_name=" + name, "every")
@@ -279,7 +304,7 @@ def test_gstreamer():
     listing = run(["gst-inspect-1.0", "frei0r"], env=env).decode()
     failures = []
     for name in plugin_names():
-        kind = "mixer" if name == "vorlane-drawimage" else "filter"
+        kind = "mixer" if name in MIXERS else "filter"
         if "frei0r-%s-%s:" % (kind, name) not in listing:
             failures.append("GStreamer has no element frei0r-%s-%s" % (kind, name))
     frames = clip(4)
@@ -315,6 +340,20 @@ def test_gstreamer():
                 stream_reference(frames, "DrawImage 1 0 0 image 0 128", image=png_of(keyed[0], "keyed")))
     except AssertionError as e:
         failures.append(str(e))
+    # The transition mixer on moving frames: Divisions 0.125 is 6 cells on
+    # the smaller side of 48 (0.125 x 0.25 x 48 = 1.5, rounded to 2).
+    second = clip(9)
+    second_path = save(second, "gst_second.raw")
+    out = os.path.join(WORK, "transition_gst.raw")
+    for code, divisions, cells in [(2301, 0.125, 2), (3106, 0, 0)]:
+        try:
+            gst_launch(["frei0r-mixer-vorlane-transition", "name=mix", "completeness=0.375", "type=%d" % code,
+                        "divisions=%g" % divisions, "!", "filesink", "location=" + out]
+                       + gst_source(source, "mix.sink_0") + gst_source(second_path, "mix.sink_1"), registry)
+            compare_all("gst transition %d" % code, load(out),
+                        transition_reference(frames, second, [0.375] * FRAMES, code, cells))
+        except AssertionError as e:
+            failures.append(str(e))
     assert not failures, "\n".join(failures)
 
 
@@ -325,6 +364,33 @@ def melt_profile():
                 "progressive=1\nsample_aspect_num=1\nsample_aspect_den=1\ndisplay_aspect_num=%d\n"
                 "display_aspect_den=%d\ncolorspace=601\n" % (W, H, W, H, W, H))
     return path
+
+
+def melt_frames(args, name, env):
+    """The frames melt writes for `args`.  On a loaded machine melt now and
+    then ends at once with no frame written and status 0; such a run is the
+    host's, not the plugin's, and is run again (at most three times).
+    Frames that are written are compared as they are."""
+    out = os.path.join(WORK, name)
+    for attempt in range(3):
+        run(["melt", "-quiet", "-profile", melt_profile()] + args +
+            ["-consumer", "avformat:" + out, "f=rawvideo", "vcodec=rawvideo", "pix_fmt=bgra",
+             "real_time=-1", "terminate_on_pause=1"], env=env)
+        got = load(out)
+        if got.shape[0] != 0:
+            break
+    return got
+
+
+def png_frames(pattern, count):
+    """Numbered PNGs as frames (B, G, R, A)."""
+    frames = []
+    for i in range(count):
+        raw = os.path.join(WORK, "png_frame.raw")
+        run(["ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-i", pattern % i,
+             "-f", "rawvideo", "-pix_fmt", "bgra", "-y", raw])
+        frames.append(load(raw)[0])
+    return frames
 
 
 def test_melt():
@@ -364,28 +430,29 @@ def test_melt():
                                "Alpha=1"],
          ["--image", overlay, "DrawImage @ 16 -12 image -1 255"]),
     ]
+    # The transition mixer as melt's -mix between two clips, its Completeness
+    # ramped over the mix, against the command line's transition between the
+    # two stills (frame i of N at i / (N - 1) there as well).
+    try:
+        pattern = os.path.join(WORK, "transition_%02d.png")
+        for code in (1305, 2102):
+            got = melt_frames([mkv, top_mkv, "-mix", str(frames), "-mixer", "frei0r.vorlane-transition",
+                               "Type=%d" % code, "Completeness=0=0;-1=1"], "transition_melt.raw", env)
+            run([VORLANE, "transition", card, overlay, pattern, "--frames", str(frames), "--type", str(code)])
+            expected = png_frames(pattern, frames)
+            # The two clips of five frames overlap in five: the whole output is the mix.
+            assert got.shape[0] == frames, "melt transition: %d frames, expected %d" % (got.shape[0], frames)
+            for i in range(frames):
+                if not np.array_equal(got[i, ..., :3], expected[i][..., :3]):
+                    raise AssertionError("melt transition %d: frame %d differs from the command line's" % (code, i))
+    except AssertionError as e:
+        failures.append(str(e))
     for name, melt_args, animate_args in cases:
-        out = os.path.join(WORK, name + "_melt.raw")
         try:
-            # On a loaded machine melt now and then ends at once with no
-            # frame written and status 0; such a run is the host's, not the
-            # plugin's, and is run again (at most three times).  Frames that
-            # are written are compared as they are.
-            for attempt in range(3):
-                run(["melt", "-quiet", "-profile", melt_profile()] + melt_args +
-                    ["-consumer", "avformat:" + out, "f=rawvideo", "vcodec=rawvideo", "pix_fmt=bgra",
-                     "real_time=-1", "terminate_on_pause=1"], env=env)
-                got = load(out)
-                if got.shape[0] != 0:
-                    break
+            got = melt_frames(melt_args, name + "_melt.raw", env)
             pattern = os.path.join(WORK, name + "_%02d.png")
             run([VORLANE, "animate", card, pattern, "--frames", str(frames)] + animate_args)
-            expected = []
-            for i in range(frames):
-                raw = os.path.join(WORK, "animate.raw")
-                run(["ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-i", pattern % i,
-                     "-f", "rawvideo", "-pix_fmt", "bgra", "-y", raw])
-                expected.append(load(raw)[0])
+            expected = png_frames(pattern, frames)
             # The PNG of the reference holds no alpha; the clip's alpha must
             # come through MLT to the output.
             compare("melt " + name, got, np.repeat(still, frames, axis=0), np.stack(expected))

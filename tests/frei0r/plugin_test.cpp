@@ -119,6 +119,7 @@ TEST(Frei0rPlugins, EveryPluginIsInTheBuildFolderAndDescribesItselfFromTheTable)
   }
   std::set<std::string> expected;
   for (const Plugin& p : Plugins()) expected.insert(p.name + ".so");
+  expected.insert("vorlane-transition.so");  // the mixer of two inputs through a pattern, of no member of its own
   EXPECT_EQ(files, expected);
   EXPECT_EQ(Plugins().size(), 43u);  // 44 operations; DrawImagePtr is DrawImage's mixer
 
@@ -381,6 +382,50 @@ TEST(Frei0rPlugins, InstancesMadeAndDestroyedConcurrently) {
     });
   }
   for (std::thread& t : threads) t.join();
+}
+
+// The transition mixer: two inputs, its three parameters, the pattern codes
+// and families of DrawMovObject's entry in its description, and a code that
+// names no pattern refused.
+TEST(Frei0rPlugins, TransitionMixerDescribesItsCodes) {
+  const std::string path = std::string(VORLANE_FREI0R_DIR) + "/vorlane-transition.so";
+  void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(handle, nullptr) << dlerror();
+  Plugin p;
+  p.name = "vorlane-transition";
+  Bind(handle, "f0r_get_plugin_info", p.info);
+  Bind(handle, "f0r_get_param_info", p.paramInfo);
+  Bind(handle, "f0r_construct", p.construct);
+  Bind(handle, "f0r_destruct", p.destruct);
+  Bind(handle, "f0r_set_param_value", p.set);
+  Bind(handle, "f0r_get_param_value", p.get);
+  const f0r_plugin_info_t info = p.Info();
+  EXPECT_STREQ(info.name, "vorlane-transition");
+  EXPECT_EQ(info.plugin_type, F0R_PLUGIN_TYPE_MIXER2);
+  ASSERT_EQ(info.num_params, 3);
+  const char* names[] = {"Completeness", "Type", "Divisions"};
+  const int types[] = {F0R_PARAM_DOUBLE, F0R_PARAM_STRING, F0R_PARAM_DOUBLE};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_STREQ(p.Param(i).name, names[i]);
+    EXPECT_EQ(p.Param(i).type, types[i]);
+  }
+  const std::string typeText = p.Param(1).explanation;
+  for (const Member& m : kMembers)
+    if (m.name == "DrawMovObject")
+      for (const vorlane::automation::CodeRange& r : m.params[1].hint.codes) {
+        EXPECT_NE(typeText.find(std::to_string(r.first) + "-" + std::to_string(r.last)), std::string::npos);
+        EXPECT_NE(typeText.find(std::string(r.family)), std::string::npos);
+      }
+  f0r_instance_t inst = p.construct(8, 6);
+  ASSERT_NE(inst, nullptr);
+  const char* code = "1305";
+  p.set(inst, &code, 1);
+  const char* none = "1208";
+  p.set(inst, &none, 1);
+  const char* now = nullptr;
+  p.get(inst, &now, 1);
+  EXPECT_STREQ(now, "1305");
+  p.destruct(inst);
 }
 
 }  // namespace

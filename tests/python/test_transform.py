@@ -6,6 +6,7 @@ import inspect
 import pydoc
 import threading
 
+import mpmath
 import numpy as np
 import pytest
 
@@ -109,6 +110,12 @@ def mul_div(a, b, c):
 I = np.arange(256, dtype=np.float64)
 
 
+def exact_power(x, y):
+    """x**y correctly rounded to double (computed at 200 bits)."""
+    with mpmath.workprec(200):
+        return float(mpmath.power(mpmath.mpf(x), mpmath.mpf(y)))
+
+
 def tables(name, p, *args):
     """(red, green, blue) tables of a tone curve, computed here in numpy."""
     if name == "AdjustBrightness":
@@ -120,7 +127,7 @@ def tables(name, p, *args):
     if name == "AdjustContrast":
         level = clamp(args[0], -100, 100)
         s = (level * p) * 0.01
-        f = s + 1 if args[0] <= 0 else 255.0 ** s
+        f = s + 1 if args[0] <= 0 else exact_power(255.0, s)
         t = clamp_to_byte((I - 127.5) * f + 127.5)
         return t, t, t
     if name == "AdjustInvert":
@@ -324,22 +331,29 @@ def test_a_conversion_failure_names_the_parameter(rng, call, member, argument):
     np.testing.assert_array_equal(frame, before)
 
 
-def test_ints_beyond_32_bits_overflow_before_the_call(rng):
+def test_ints_outside_the_signed_32_bit_range_overflow_before_the_call(rng):
     vt, frame = bound_object(rng)
     before = frame.copy()
-    for call in (lambda: vt.AdjustBrightness(1.0, 1 << 32), lambda: vt.AdjustBrightness(1.0, -(1 << 31) - 1),
-                 lambda: vt.AdjustHue(1.0, 1 << 31)):
-        with pytest.raises(OverflowError):
+    calls = ((lambda: vt.AdjustBrightness(1.0, 1 << 31), "Level"),
+             (lambda: vt.AdjustBrightness(1.0, -(1 << 31) - 1), "Level"),
+             (lambda: vt.DrawRectangle(1.0, 1, 1, 6, 6, 0xFFFFFFFF, 255, True), "Color"),
+             (lambda: vt.AdjustBrightness(1.0, 1 << 32), "Level"),
+             (lambda: vt.AdjustHue(1.0, 1 << 31), "Angle"))
+    for call, name in calls:
+        with pytest.raises(OverflowError, match=name):
             call()
     np.testing.assert_array_equal(frame, before)
-    # For a long parameter, 2**31 to 2**32 - 1 are the 32-bit patterns (colours
-    # written 0xFFFFFFFF), the same as the negative values.
-    a, b = frame.copy(), frame.copy()
-    for work, colour in ((a, 0xFFFFFFFF), (b, -1)):
+    # The ends of the range, a colour 0xBBGGRR and -1 go over as they are.
+    a, b, c = frame.copy(), frame.copy(), frame.copy()
+    for work, colour in ((a, -1), (b, 0xFFFFFF), (c, 0x123456)):
         v = vorlane.VideoTransform()
         v.bind(work)
-        v.DrawRectangle(1.0, 1, 1, 6, 6, colour, 255, True)
-    np.testing.assert_array_equal(a, b)
+        assert v.DrawRectangle(1.0, 1, 1, 6, 6, colour, 255, True)
+    np.testing.assert_array_equal(b, a)
+    changed = (c != frame).any(axis=2)
+    assert changed.any() and (c[changed][:, :3] == (0x12, 0x34, 0x56)).all()
+    for level in (-(1 << 31), (1 << 31) - 1):
+        assert vorlane.VideoTransform().AdjustBrightness(1.0, level) is False
 
 
 def test_no_usable_picture_gives_false():

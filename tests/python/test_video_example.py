@@ -32,7 +32,27 @@ def test_the_example_reports_bad_words_and_files(tmp_path):
     count = run(clip, tmp_path / "o.mkv", "EffectBlur 1")
     assert count.returncode == 2 and "EffectBlur Completeness Level" in count.stderr
     missing = run(tmp_path / "none.mkv", tmp_path / "o.mkv", "EffectBlur 1 3")
-    assert missing.returncode == 1 and "none.mkv" in missing.stderr
+    assert missing.returncode == 1 and missing.stderr.count("none.mkv") == 1, missing.stderr
+    # An encoder that refuses its options: ffmpeg's own reason, no file left.
+    refused = run(clip, tmp_path / "o.mp4", "--codec", "no-such-codec", "EffectBlur 1 3")
+    assert refused.returncode == 1 and "Unknown encoder 'no-such-codec'" in refused.stderr, refused.stderr
+    assert "Traceback" not in refused.stderr
+    assert sorted(p.name for p in tmp_path.iterdir()) == ["in.mkv"]
+
+
+@needs_ffmpeg
+def test_the_example_writes_mp4_that_players_take(tmp_path):
+    # MP4 cannot hold the lossless codec of .mkv: ffmpeg's choice, in 4:2:0.
+    clip = make_clip(tmp_path / "in.mkv", 5)
+    out = tmp_path / "out.mp4"
+    run = subprocess.run([sys.executable, str(EXAMPLE), str(clip), str(out), "--jobs", "2",
+                          "EffectBlur 1 30", "DrawMovObject @ 1305 4 0 255"], capture_output=True, text=True)
+    assert run.returncode == 0, run.stderr
+    shown = subprocess.run(["ffprobe", "-v", "error", "-select_streams", "v:0", "-count_frames", "-show_entries",
+                            "stream=pix_fmt,nb_read_frames", "-of", "csv=p=0", str(out)],
+                           capture_output=True, text=True, check=True).stdout.strip()
+    assert shown == "yuv420p,5"
+    assert sorted(p.name for p in tmp_path.iterdir()) == ["in.mkv", "out.mp4"]
 
 
 def test_the_plain_progress_bar_serves_without_tqdm(monkeypatch, capsys):

@@ -23,7 +23,7 @@ ComPtr<IFontDisp> StressFont() {
   return font;
 }
 
-HRESULT CallOperation(IVideoTransform* object, const automation::Member& member, IFontDisp* font) {
+HRESULT CallOperation(IVideoTransform* object, const automation::Member& member, IFontDisp* font, double share) {
   VARIANT values[automation::kMaxParams];
   VARIANT* pointers[automation::kMaxParams];
   const Picture stamp = RandomPicture(7, 5, 11);
@@ -36,11 +36,11 @@ HRESULT CallOperation(IVideoTransform* object, const automation::Member& member,
     v.vt = automation::WantedType(p.type);
     switch (p.type) {
       case ParamType::Double:
-        v.dblVal = p.hint.HasRange() ? p.hint.low + (p.hint.high - p.hint.low) * 0.7 : 3.5;
+        v.dblVal = p.hint.HasRange() ? p.hint.low + (p.hint.high - p.hint.low) * share : 3.5;
         break;
       case ParamType::Long:
         v.lVal = !p.hint.codes.empty() ? p.hint.codes[0].first
-                 : p.hint.HasRange()    ? static_cast<LONG>(p.hint.low + (p.hint.high - p.hint.low) * 0.6)
+                 : p.hint.HasRange()    ? static_cast<LONG>(p.hint.low + (p.hint.high - p.hint.low) * (share - 0.1))
                                         : static_cast<LONG>(5 + 9 * i);  // corners apart
         break;
       case ParamType::Bool: v.boolVal = VARIANT_TRUE; break;

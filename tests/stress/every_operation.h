@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "automation/dispatch_table.h"
+#include "vorlane/members.h"
 #include "vorlane/font.h"
 #include "vorlane_test.h"
 
@@ -22,7 +22,10 @@ ComPtr<IFontDisp> StressFont();
 
 // Calls `member` on `object` with fixed arguments: Completeness 0.7, a value
 // inside each argument's range (the first code of a Type), true, a text, the
-// font, and a small picture for DrawImage and DrawImagePtr.
-HRESULT CallOperation(IVideoTransform* object, const automation::Member& member, IFontDisp* font);
+// font, and a small picture for DrawImage and DrawImagePtr.  `share` moves the
+// numbers: each real is low + share x (high - low) of its range, each integer
+// 0.1 less of its range.
+HRESULT CallOperation(IVideoTransform* object, const automation::Member& member, IFontDisp* font,
+                      double share = 0.7);
 
 }  // namespace vorlane::test

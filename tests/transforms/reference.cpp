@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/numeric.h"
+#include "reference_elementary.h"
 
 namespace vorlane::test::reference {
 namespace {
@@ -91,11 +92,11 @@ namespace {
 void Polar(double x, double y, double cx, double cy, double& r, double& phi) {
   const double dx = x - cx;
   const double dy = y - cy;
-  r = std::hypot(dx, dy);
+  r = RefHypot(dx, dy);
   if (r == 0) {
     phi = 0;
   } else {
-    phi = std::acos(dx / r);
+    phi = RefAcos(dx / r);
     if (dy < 0) phi = -phi;
   }
 }
@@ -121,8 +122,8 @@ Picture Rotate(const Picture& in, double completeness, double angle) {
   for (int i = 0; i < 4; ++i) {
     double r, phi;
     Polar(cornerX[i], cornerY[i], cx, cy, r, phi);
-    tx[i] = std::cos(phi + theta) * r + cx;
-    ty[i] = std::sin(phi + theta) * r + cy;
+    tx[i] = RefCos(phi + theta) * r + cx;
+    ty[i] = RefSin(phi + theta) * r + cy;
   }
   double minX = tx[0], maxX = tx[0], minY = ty[0], maxY = ty[0];
   for (int i = 1; i < 4; ++i) {
@@ -139,8 +140,8 @@ Picture Rotate(const Picture& in, double completeness, double angle) {
     for (int x = 0; x < W; ++x) {
       double r, phi;
       Polar(x, y, cx, cy, r, phi);
-      const double sx = std::cos(phi + theta) * k * r + cx;
-      const double sy = std::sin(phi + theta) * k * r + cy;
+      const double sx = RefCos(phi + theta) * k * r + cx;
+      const double sy = RefSin(phi + theta) * k * r + cy;
       for (int c = 0; c < 3; ++c) out.At(x, y)[c] = SampleBilinear(sx, sy, scratch.bytes.data(), W, H, c, 4, 0);
     }
   }

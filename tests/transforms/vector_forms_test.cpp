@@ -133,7 +133,11 @@ TEST(TransformVectorForms, GatherRowAtEveryLength) {
 }
 
 // Pictures where bilinear sums land on or next to whole numbers: flat areas
-// (every window's four values equal), two-valued bands and ramps.
+// (every window's four values equal), two-valued bands, ramps, gentle
+// gradients (most windows equal in some channel, as in a photograph scaled
+// up) and a test pattern (colour bars over a black strip and a grey ramp);
+// kind 3 is noise.
+constexpr int kPictureKinds = 6;
 Picture Flat(int32_t w, int32_t h, int kind, uint32_t seed) {
   Picture p = RandomPictureWithMask(w, h, seed, 0.3);
   std::mt19937 rng(seed);
@@ -146,6 +150,15 @@ Picture Flat(int32_t w, int32_t h, int kind, uint32_t seed) {
           case 0: v = c == 0 ? 255 : (c == 1 ? 0 : level); break;
           case 1: v = ((x / 5 + y / 3) % 2) ? 255 : 1; break;
           case 2: v = static_cast<uint8_t>(x + y); break;
+          case 4: v = static_cast<uint8_t>(level / 2 + (x * (3 + c) + y * (5 - c)) / 16); break;
+          case 5: {
+            static constexpr uint8_t kBars[8][3] = {{255, 255, 255}, {0, 255, 255}, {255, 255, 0}, {0, 255, 0},
+                                                    {255, 0, 255}, {0, 0, 255}, {255, 0, 0}, {16, 16, 16}};
+            if (y < h / 4) v = static_cast<uint8_t>(x * 255 / (w > 1 ? w - 1 : 1));
+            else if (y < h / 3) v = 0;
+            else v = static_cast<uint8_t>(kBars[x * 8 / w][c] * 3 / 4);
+            break;
+          }
           default: break;  // random
         }
       }
@@ -159,7 +172,7 @@ constexpr double kZoomScales[] = {1.864, 0.6, 2, 3, 0.5, 0.25, 1.0 / 3, 0.999, 1
 TEST(TransformVectorForms, ZoomMatchesPlain) {
   uint32_t seed = 1200;
   for (const auto& size : kFormSizes)
-    for (int kind = 0; kind < 4; ++kind) {
+    for (int kind = 0; kind < kPictureKinds; ++kind) {
       const Picture input = Flat(size.width, size.height, kind, seed++);
       for (double scale : kZoomScales) {
         Picture plain = input;
@@ -188,7 +201,7 @@ TEST(TransformVectorForms, ZoomMatchesPlainAtRandomScales) {
   std::uniform_real_distribution<double> logScale(-3, 3);
   for (int i = 0; i < 300; ++i) {
     const int32_t w = 16 + static_cast<int32_t>(rng() % 90), h = 2 + static_cast<int32_t>(rng() % 30);
-    const Picture input = Flat(w, h, static_cast<int>(rng() % 4), rng());
+    const Picture input = Flat(w, h, static_cast<int>(rng() % kPictureKinds), rng());
     const double scale = std::exp(logScale(rng));
     Picture plain = input;
     ZoomPicture(ImageView{plain.bytes.data(), w, h, false}, input.bytes.data(), scale, VectorUnit::Plain);
@@ -205,7 +218,7 @@ TEST(TransformVectorForms, RotateMatchesPlainAndPolar) {
   std::uniform_real_distribution<double> any(-360, 360);
   uint32_t seed = 1400;
   for (const auto& size : kFormSizes)
-    for (int kind = 0; kind < 4; ++kind) {
+    for (int kind = 0; kind < kPictureKinds; ++kind) {
       const Picture input = Flat(size.width, size.height, kind, seed++);
       for (double angle : {22.5, 90.0, -90.0, 180.0, 45.0, 0.01, 360.0, any(rng), any(rng)}) {
         const double theta = angle * kDegreesToRadians;
@@ -219,6 +232,35 @@ TEST(TransformVectorForms, RotateMatchesPlainAndPolar) {
         }
       }
     }
+}
+
+TEST(TransformVectorForms, RotateInBandsMatchesThePolarFormOnEveryKindOfPicture) {
+  // Random odd sizes and angles (small turns, where nearly every position
+  // lies next to a pixel, as well as any), the rows split into random bands,
+  // the mask set on some pixels and honoured or not (rotate ignores it):
+  // every form gives the polar form's bytes.
+  std::mt19937 rng(92);
+  std::uniform_real_distribution<double> any(-360, 360), small(-3, 3);
+  for (int i = 0; i < 240; ++i) {
+    const int32_t w = 2 + static_cast<int32_t>(rng() % 70), h = 2 + static_cast<int32_t>(rng() % 50);
+    const int kind = i % kPictureKinds;
+    const Picture input = Flat(w, h, kind, rng());
+    const double angle = i % 3 == 0 ? small(rng) : any(rng);
+    const double theta = angle * kDegreesToRadians;
+    Picture polar = input;
+    RotatePicturePolar(ImageView{polar.bytes.data(), w, h, false}, input.bytes.data(), theta);
+    const double k = RotationFitFactor(w, h, theta);
+    const int32_t split = static_cast<int32_t>(rng() % static_cast<uint32_t>(h + 1));
+    for (VectorUnit form : FormsHere()) {
+      Picture got = input;
+      const ImageView view{got.bytes.data(), w, h, i % 2 == 0};
+      RotateRows(view, input.bytes.data(), theta, k, split, h, form);
+      RotateRows(view, input.bytes.data(), theta, k, 0, split, form);
+      ASSERT_EQ(FirstDifference(got, polar), std::string())
+          << FormName(form) << " rotate " << angle << " kind " << kind << " on " << w << "x" << h << " split at "
+          << split;
+    }
+  }
 }
 
 TEST(TransformVectorForms, MirrorMatchesPlainAndReference) {

@@ -15,7 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "automation/dispatch_table.h"
+#include "child.h"
+#include "vorlane/members.h"
 #include "commands.h"
 #include "testcard.h"
 
@@ -193,40 +194,24 @@ Image Sheet(const CodedMember& coded, const std::string& input, Job& job) {
   return sheet;
 }
 
-// Writes raw frames into ffmpeg, which encodes them to `out`; ffmpeg is run
-// directly with its arguments, never through a shell.
+// Writes raw frames into ffmpeg, which encodes them into a temporary file
+// beside `out`, renamed into place once ffmpeg has finished: an interrupt or
+// a failure leaves no half-written video.
 class VideoEncoder {
  public:
-  VideoEncoder(const std::string& out, int32_t width, int32_t height) : frame_(static_cast<size_t>(width) * height * 4) {
-    int pipeEnds[2];
-    if (pipe2(pipeEnds, O_CLOEXEC) != 0) Failure(std::string("cannot make a pipe: ") + std::strerror(errno));
-    const std::string size = std::to_string(width) + "x" + std::to_string(height);
-    const std::string rate = std::to_string(kVideoRate);
-    std::vector<std::string> args = {"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "rawvideo",
-                                     "-pix_fmt", "bgra", "-s", size, "-framerate", rate, "-i", "pipe:0",
-                                     "-pix_fmt", "yuv420p", "--", out};
-    child_ = fork();
-    if (child_ < 0) Failure(std::string("cannot start ffmpeg: ") + std::strerror(errno));
-    if (child_ == 0) {
-      dup2(pipeEnds[0], STDIN_FILENO);
-      std::vector<char*> argv;
-      for (std::string& a : args) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      execvp("ffmpeg", argv.data());
-      _exit(127);
-    }
-    close(pipeEnds[0]);
-    input_ = pipeEnds[1];
-    signal(SIGPIPE, SIG_IGN);
-  }
-  ~VideoEncoder() {
-    if (input_ >= 0) close(input_);
-    if (child_ > 0) waitpid(child_, nullptr, 0);
+  VideoEncoder(const std::string& out, int32_t width, int32_t height)
+      : file_(out),
+        ffmpeg_({"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "rawvideo", "-pix_fmt", "bgra", "-s",
+                 std::to_string(width) + "x" + std::to_string(height), "-framerate", std::to_string(kVideoRate),
+                 "-i", "pipe:0", "-pix_fmt", "yuv420p", "--", file_.path()},
+                Child::kInput),
+        frame_(static_cast<size_t>(width) * height * 4) {
+    file_.Close();
   }
   void Write(const Image& image) {
     FrameToRaw(image, frame_.data());
     for (size_t done = 0; done < frame_.size();) {
-      const ssize_t n = write(input_, frame_.data() + done, frame_.size() - done);
+      const ssize_t n = write(ffmpeg_.input(), frame_.data() + done, frame_.size() - done);
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) Failure("ffmpeg stopped taking frames");
       done += static_cast<size_t>(n);
@@ -234,33 +219,15 @@ class VideoEncoder {
   }
   // Waits for ffmpeg and fails unless it encoded everything.
   void Finish() {
-    close(input_);
-    input_ = -1;
-    int status = 0;
-    waitpid(child_, &status, 0);
-    child_ = -1;
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) Failure("ffmpeg could not encode the video");
+    if (!ffmpeg_.Wait()) Failure("ffmpeg could not encode the video");
+    file_.Commit();
   }
 
  private:
-  pid_t child_ = -1;
-  int input_ = -1;
+  TemporaryFile file_;
+  Child ffmpeg_;
   std::vector<uint8_t> frame_;
 };
-
-bool OnPath(const std::string& program) {
-  const char* path = std::getenv("PATH");
-  std::string folders = path != nullptr ? path : "/usr/bin:/bin";
-  size_t start = 0;
-  while (start <= folders.size()) {
-    size_t end = folders.find(':', start);
-    if (end == std::string::npos) end = folders.size();
-    const std::string folder = end > start ? folders.substr(start, end - start) : ".";
-    if (access((folder + "/" + program).c_str(), X_OK) == 0) return true;
-    start = end + 1;
-  }
-  return false;
-}
 
 size_t Animate(const CodedMember& coded, const std::string& input, const std::string& out, Job& job) {
   const auto codes = Codes(coded);

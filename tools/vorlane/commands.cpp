@@ -11,7 +11,6 @@
 #include "vorlane/registry.h"
 
 namespace vorlane::cli {
-namespace {
 
 Image ReadInput(const std::string& in, const CommandLine& line) {
   Image image = IsTestCard(in) ? MakeTestCard(in) : ReadPicture(in);
@@ -19,58 +18,47 @@ Image ReadInput(const std::string& in, const CommandLine& line) {
   return image;
 }
 
-// A printf-style frame pattern with exactly one %d conversion (flags 0 and
-// a width allowed) and %% for a percent sign.
-class FramePattern {
- public:
-  explicit FramePattern(const std::string& pattern) : pattern_(pattern) {
-    int conversions = 0;
-    for (size_t i = 0; i < pattern.size(); ++i) {
-      if (pattern[i] != '%') continue;
-      if (i + 1 < pattern.size() && pattern[i + 1] == '%') {
-        ++i;
-        continue;
-      }
-      size_t j = i + 1;
-      while (j < pattern.size() && std::isdigit(static_cast<unsigned char>(pattern[j])) && j - i <= 2) ++j;
-      if (j >= pattern.size() || pattern[j] != 'd')
-        UsageError("'" + pattern + "': the frame number is written %d or %0Nd (N up to 99)");
-      spec_ = pattern.substr(i, j - i + 1);
-      start_ = i;
-      end_ = j + 1;
-      ++conversions;
-      i = j;
+FramePattern::FramePattern(const std::string& pattern) : pattern_(pattern) {
+  int conversions = 0;
+  for (size_t i = 0; i < pattern.size(); ++i) {
+    if (pattern[i] != '%') continue;
+    if (i + 1 < pattern.size() && pattern[i + 1] == '%') {
+      ++i;
+      continue;
     }
-    if (conversions != 1)
-      UsageError("'" + pattern + "' must hold one frame number, e.g. out_%03d.png");
+    size_t j = i + 1;
+    while (j < pattern.size() && std::isdigit(static_cast<unsigned char>(pattern[j])) && j - i <= 2) ++j;
+    if (j >= pattern.size() || pattern[j] != 'd')
+      UsageError("'" + pattern + "': the frame number is written %d or %0Nd (N up to 99)");
+    spec_ = pattern.substr(i, j - i + 1);
+    start_ = i;
+    end_ = j + 1;
+    ++conversions;
+    i = j;
   }
+  if (conversions != 1)
+    UsageError("'" + pattern + "' must hold one frame number, e.g. out_%03d.png");
+}
 
-  std::string Name(int64_t frame) const {
-    char number[128];
-    std::snprintf(number, sizeof number, (spec_.substr(0, spec_.size() - 1) + "lld").c_str(),
-                  static_cast<long long>(frame));
-    return Unescape(pattern_.substr(0, start_)) + number + Unescape(pattern_.substr(end_));
+std::string FramePattern::Name(int64_t frame) const {
+  char number[128];
+  std::snprintf(number, sizeof number, (spec_.substr(0, spec_.size() - 1) + "lld").c_str(),
+                static_cast<long long>(frame));
+  return Unescape(pattern_.substr(0, start_)) + number + Unescape(pattern_.substr(end_));
+}
+
+std::string FramePattern::Unescape(const std::string& s) {
+  std::string out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    out.push_back(s[i]);
+    if (s[i] == '%' && i + 1 < s.size() && s[i + 1] == '%') ++i;
   }
-
- private:
-  static std::string Unescape(const std::string& s) {
-    std::string out;
-    for (size_t i = 0; i < s.size(); ++i) {
-      out.push_back(s[i]);
-      if (s[i] == '%' && i + 1 < s.size() && s[i + 1] == '%') ++i;
-    }
-    return out;
-  }
-
-  std::string pattern_, spec_;
-  size_t start_ = 0, end_ = 0;
-};
+  return out;
+}
 
 double FrameProgress(int64_t frame, int64_t frames) {
   return frames <= 1 ? 1.0 : static_cast<double>(frame) / static_cast<double>(frames - 1);
 }
-
-}  // namespace
 
 void PrepareJob(const CommandLine& line, const std::vector<std::string>& operations,
                 bool progressAllowed, Transform& probe, Job& job) {

@@ -25,9 +25,34 @@ struct CommandLine {
   int64_t jobs = 0;      // --jobs, 0 when not given (stream: the usable cores)
   int64_t port = 0;      // --port, 0 for any free port
   std::string listen = "127.0.0.1";  // --listen
+  std::string type;      // --type: a DrawMovObject pattern code
+  std::string divisions; // --divisions
+  std::string duration;  // --duration, seconds
+  std::string offset;    // --offset, seconds
 };
 
+// A picture file, the test card, or - for standard input, with --mask applied.
+Image ReadInput(const std::string& in, const CommandLine& line);
+
+// A printf-style frame pattern with exactly one %d conversion (flags 0 and
+// a width allowed) and %% for a percent sign; a usage error otherwise.
+class FramePattern {
+ public:
+  explicit FramePattern(const std::string& pattern);
+  std::string Name(int64_t frame) const;
+
+ private:
+  static std::string Unescape(const std::string& s);
+  std::string pattern_, spec_;
+  size_t start_ = 0, end_ = 0;
+};
+
+// Frame i of n as animate counts it: from 0 in the first to 1 in the last.
+double FrameProgress(int64_t frame, int64_t frames);
+
 int Apply(const CommandLine& line);
+// transition: from one picture or video to another through a pattern.
+int Transition(const CommandLine& line);
 int Animate(const CommandLine& line);
 int Stream(const CommandLine& line);
 int List(const CommandLine& line);

@@ -54,6 +54,22 @@ const std::vector<Command>& Commands() {
        "    ffmpeg -f rawvideo -pix_fmt bgra -s 1280x720 -framerate 25 -i - out.mp4\n"
        "(the video's own size and frame rate, as ffprobe shows them)",
        {"--size", "--frames", "--jobs", "--mask", "--use-mask", "--font", "--image"}, true},
+      {"transition", Transition,
+       "vorlane transition A B OUT --type CODE [--divisions N] [--duration S] [--offset S] |\n"
+       "       vorlane transition A.png B.png OUT_PATTERN --frames N --type CODE [--divisions N]",
+       "Goes from A to B through a DrawMovObject pattern: B where the pattern covers\n"
+       "the picture, A elsewhere (moved, for the patterns that slide the content).\n"
+       "Two videos are taken as ffmpeg's xfade takes them: A until --offset (default:\n"
+       "--duration before A's end), the transition over --duration seconds (default\n"
+       "1), then the rest of B from its start, at A's frame rate; transition frame k\n"
+       "of n has Completeness k / n.  The sizes must match.  The result has no\n"
+       "audio.  OUT is a video that ffmpeg writes (by its extension, yuv420p), or\n"
+       "numbered PNGs (out_%03d.png).  With --frames, A and B are pictures (or\n"
+       "testcard) and frame i of N has Completeness i / (N - 1), as animate counts.\n"
+       "Divisions (default 1) is the number of cells across and down.\n"
+       "Example:\n"
+       "  vorlane transition a.mp4 b.mp4 out.mp4 --type 1305 --duration 1.5 --offset 4",
+       {"--type", "--divisions", "--duration", "--offset", "--frames"}, false},
       {"list", List, "vorlane list [Name]",
        "Lists every member of IVideoTransform with its DISPID, parameters and help\n"
        "string, read from the component's type library.", {}, false},
@@ -99,6 +115,10 @@ constexpr std::pair<const char*, const char*> kOptionHelp[] = {
     {"--jobs", "  --jobs J           objects and threads (default: the cores this process may use)\n"},
     {"--size", "  --size WxH         frame size\n"},
     {"--unregister", "  --unregister       remove the registration instead\n"},
+    {"--type", "  --type CODE        the DrawMovObject pattern (vorlane list DrawMovObject; gallery --codes shows them)\n"},
+    {"--divisions", "  --divisions N      cells across and down (default 1)\n"},
+    {"--duration", "  --duration S       seconds of transition (default 1)\n"},
+    {"--offset", "  --offset S         seconds of A before the transition (default: --duration before A's end)\n"},
     {"--codes", "  --codes MEMBER     one sheet of MEMBER's Type codes; all for every such member\n"},
     {"--input", "  --input PICTURE    the picture of the code sheets (fitted to the tile) instead of the test card\n"},
     {"--animate", "  --animate          write a video of the codes in motion instead of a sheet\n"},
@@ -149,6 +169,7 @@ CommandLine ParseCommandLine(const Command& command, int argc, char** argv, bool
   CommandLine line;
   static const std::set<std::string> kWithValue = {"--mask", "--mask-out", "--font", "--image",
                                                    "--frames", "--jobs", "--size", "--codes", "--input",
+                                                   "--type", "--divisions", "--duration", "--offset",
                                                    "--port", "--listen"};
   bool optionsEnd = false;
   for (int i = 2; i < argc; ++i) {
@@ -191,6 +212,10 @@ CommandLine ParseCommandLine(const Command& command, int argc, char** argv, bool
     else if (arg == "--size") line.size = value;
     else if (arg == "--codes") line.codes = value;
     else if (arg == "--input") line.input = value;
+    else if (arg == "--type") line.type = value;
+    else if (arg == "--divisions") line.divisions = value;
+    else if (arg == "--duration") line.duration = value;
+    else if (arg == "--offset") line.offset = value;
     else if (arg == "--animate") line.animate = true;
     else if (arg == "--use-mask") line.useMask = true;
     else if (arg == "--unregister") line.unregister = true;

@@ -5,6 +5,7 @@
 #include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <png.h>
@@ -173,6 +174,44 @@ int JpegOrientation(const std::vector<uint8_t>& data) {
   return 1;
 }
 
+// True when the file is too short to hold the picture its frame header
+// claims.  A Huffman-coded picture spends at least one bit on every 8 x 8
+// block of every component (its DC value), so a small damaged file that
+// claims a huge size is refused before gigabytes are allocated and decoded.
+// Arithmetic coding has no such floor; its frames are not judged here.
+bool JpegTooShort(const std::vector<uint8_t>& data) {
+  const size_t n = data.size();
+  for (size_t at = 2; at + 4 <= n && data[at] == 0xFF;) {
+    const int marker = data[at + 1];
+    const size_t length = size_t{data[at + 2]} << 8 | data[at + 3];
+    if (marker == 0xDA || length < 2 || at + 2 + length > n) return false;
+    const bool huffmanFrame = marker == 0xC0 || marker == 0xC1 || marker == 0xC2 || marker == 0xC3;
+    if (huffmanFrame && length >= 8) {
+      const size_t body = at + 4;
+      const uint64_t height = uint64_t{data[body + 1]} << 8 | data[body + 2];
+      const uint64_t width = uint64_t{data[body + 3]} << 8 | data[body + 4];
+      const size_t components = data[body + 5];
+      if (length < 8 + 3 * components || components == 0) return false;
+      int hMax = 1, vMax = 1;
+      for (size_t c = 0; c < components; ++c) {
+        hMax = std::max(hMax, data[body + 7 + 3 * c] >> 4);
+        vMax = std::max(vMax, data[body + 7 + 3 * c] & 15);
+      }
+      // A lossless frame (0xC3) codes every sample: a block of one sample.
+      const uint64_t side = marker == 0xC3 ? 1 : 8;
+      uint64_t blocks = 0;
+      for (size_t c = 0; c < components; ++c) {
+        const uint64_t h = data[body + 7 + 3 * c] >> 4, v = data[body + 7 + 3 * c] & 15;
+        const uint64_t w = (width * h + hMax - 1) / hMax, t = (height * v + vMax - 1) / vMax;
+        blocks += ((w + side - 1) / side) * ((t + side - 1) / side);
+      }
+      return uint64_t{n} * 8 < blocks;
+    }
+    at += 2 + length;
+  }
+  return false;
+}
+
 Image DecodeJpeg(const std::vector<uint8_t>& data, const std::string& name) {
   const int orientation = JpegOrientation(data);
   if (orientation >= 2 && orientation <= 8)
@@ -201,19 +240,22 @@ Image DecodeJpeg(const std::vector<uint8_t>& data, const std::string& name) {
   Image image;
   try {
     CheckSize(width, height, name);
+    if (JpegTooShort(data))
+      Failure(name + ": damaged JPEG (" + std::to_string(data.size()) + " bytes cannot hold a " +
+              std::to_string(width) + " x " + std::to_string(height) + " picture)");
     image = Image(width, height);
   } catch (...) {
     tjDestroy(tj);
     throw;
   }
-  // Bottom-up output is the picture's memory order.
+  // Bottom-up output is the picture's memory order.  The decoder's warnings
+  // (a file that ends early, corrupt data) stop it: a damaged picture is an
+  // error, not a picture filled in with grey.
   const int status = tjDecompress2(tj, data.data(), data.size(), image.bytes(), width, width * 4,
-                                   height, TJPF_BGRX, TJFLAG_BOTTOMUP);
+                                   height, TJPF_BGRX, TJFLAG_BOTTOMUP | TJFLAG_STOPONWARNING);
   const std::string why = status != 0 ? tjGetErrorStr2(tj) : "";
-  const bool fatal = status != 0 && tjGetErrorCode(tj) == TJERR_FATAL;
   tjDestroy(tj);
-  if (fatal) Failure(name + ": damaged JPEG (" + why + ")");
-  if (status != 0) std::fprintf(stderr, "vorlane: warning: %s: %s\n", name.c_str(), why.c_str());
+  if (status != 0) Failure(name + ": damaged JPEG (" + why + ")");
   for (size_t i = 3; i < image.byteSize(); i += 4) image.bytes()[i] = 0;
   return image;
 }
@@ -362,8 +404,17 @@ constexpr size_t kTemporarySlots = 64;
 std::atomic<char*> temporaryNames[kTemporarySlots];
 std::atomic<bool> interrupted{false};
 
+constexpr size_t kChildSlots = 16;
+std::atomic<pid_t> children[kChildSlots];
+
 void RemoveTemporariesAndStop(int signal) {
   interrupted = true;
+  for (std::atomic<pid_t>& slot : children)
+    if (const pid_t pid = slot.load(); pid > 0) {
+      kill(pid, SIGKILL);
+      while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+      }
+    }
   for (std::atomic<char*>& slot : temporaryNames)
     if (const char* name = slot.load()) unlink(name);
   std::signal(signal, SIG_DFL);
@@ -426,11 +477,92 @@ void ForgetTemporary(size_t slot) {
 
 }  // namespace
 
-OutputFiles::~OutputFiles() {
-  for (const Pending& p : pending_) {
-    if (!p.temp.empty()) unlink(p.temp.c_str());
-    ForgetTemporary(p.slot);
+TemporaryFile::TemporaryFile(const std::string& target) : target_(target) {
+  const size_t slash = target.rfind('/');
+  const std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
+  const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+  const size_t dot = base.rfind('.');
+  const std::string extension = dot == std::string::npos || dot == 0 ? "" : base.substr(dot);
+  std::string temp = folder + "." + base.substr(0, base.size() - extension.size()) + ".XXXXXX" + extension;
+  CatchInterrupts();
+  {
+    InterruptsHeld held;
+    fd_ = mkstemps(temp.data(), static_cast<int>(extension.size()));
+    if (fd_ < 0) Failure("cannot write " + target + ": " + std::strerror(errno));
+    path_ = temp;
+    try {
+      slot_ = RememberTemporary(temp);
+    } catch (...) {
+      Remove();
+      throw;
+    }
   }
+  const mode_t mask = umask(0);
+  umask(mask);
+  if (fchmod(fd_, 0666 & ~mask) != 0) {
+    const int error = errno;
+    Remove();
+    Failure("cannot write " + target + ": " + std::strerror(error));
+  }
+}
+
+TemporaryFile::TemporaryFile(TemporaryFile&& other) noexcept
+    : target_(std::move(other.target_)), path_(std::move(other.path_)), slot_(other.slot_), fd_(other.fd_) {
+  other.path_.clear();
+  other.slot_ = kNoSlot;
+  other.fd_ = -1;
+}
+
+TemporaryFile::~TemporaryFile() { Remove(); }
+
+void TemporaryFile::Close() {
+  if (fd_ < 0) return;
+  const int fd = fd_;
+  fd_ = -1;
+  if (close(fd) != 0) Failure("cannot write " + target_ + ": " + std::strerror(errno));
+}
+
+void TemporaryFile::Commit() {
+  Close();
+  if (std::rename(path_.c_str(), target_.c_str()) != 0)
+    Failure("cannot write " + target_ + ": " + std::strerror(errno));
+  path_.clear();
+  ForgetTemporary(slot_);
+  slot_ = kNoSlot;
+}
+
+void TemporaryFile::Remove() {
+  if (fd_ >= 0) close(fd_);
+  fd_ = -1;
+  if (!path_.empty()) unlink(path_.c_str());
+  path_.clear();
+  ForgetTemporary(slot_);
+  slot_ = kNoSlot;
+}
+
+void WatchChild(pid_t pid) {
+  CatchInterrupts();
+  for (std::atomic<pid_t>& slot : children) {
+    pid_t none = 0;
+    if (slot.compare_exchange_strong(none, pid)) return;
+  }
+}
+
+void UnwatchChild(pid_t pid) {
+  for (std::atomic<pid_t>& slot : children) {
+    pid_t expected = pid;
+    if (slot.compare_exchange_strong(expected, 0)) return;
+  }
+}
+
+OutputFiles::~OutputFiles() = default;
+
+std::string OutputFiles::Reserve(const std::string& path) {
+  Pending& pending = pending_.emplace_back();
+  pending.path = path;
+  TemporaryFile& file = pending.file.emplace(path);
+  file.Close();
+  return file.path();
 }
 
 void OutputFiles::Add(const std::string& path, const uint8_t* data, size_t size) {
@@ -440,39 +572,16 @@ void OutputFiles::Add(const std::string& path, const uint8_t* data, size_t size)
     pending.data.assign(data, data + size);
     return;
   }
-  const size_t slash = path.rfind('/');
-  const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-  const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-  std::string temp = folder + "." + base + ".XXXXXX";
-  CatchInterrupts();
-  int fd;
-  {
-    InterruptsHeld held;
-    fd = mkstemp(temp.data());
-    if (fd < 0) Failure("cannot write " + path + ": " + std::strerror(errno));
-    pending.temp = temp;
-    try {
-      pending.slot = RememberTemporary(temp);
-    } catch (...) {
-      close(fd);
-      throw;  // the destructor removes the file
-    }
-  }
-  const mode_t mask = umask(0);
-  umask(mask);
-  bool ok = fchmod(fd, 0666 & ~mask) == 0;
+  TemporaryFile& file = pending.file.emplace(path);
+  bool ok = true;
   for (size_t done = 0; ok && done < size;) {
-    const ssize_t n = write(fd, data + done, size - done);
+    const ssize_t n = write(file.fd(), data + done, size - done);
     if (n < 0 && errno == EINTR) continue;
     ok = n > 0;
     if (ok) done += static_cast<size_t>(n);
   }
-  int error = errno;
-  if (close(fd) != 0 && ok) {
-    ok = false;
-    error = errno;
-  }
-  if (!ok) Failure("cannot write " + path + ": " + std::strerror(error));
+  if (!ok) Failure("cannot write " + path + ": " + std::strerror(errno));
+  file.Close();
 }
 
 void OutputFiles::Commit() {
@@ -482,11 +591,7 @@ void OutputFiles::Commit() {
         Failure(std::string("cannot write standard output: ") + std::strerror(errno));
       continue;
     }
-    if (std::rename(p.temp.c_str(), p.path.c_str()) != 0)
-      Failure("cannot write " + p.path + ": " + std::strerror(errno));
-    p.temp.clear();
-    ForgetTemporary(p.slot);
-    p.slot = kNoSlot;
+    p.file->Commit();
   }
   pending_.clear();
 }

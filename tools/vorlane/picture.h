@@ -7,10 +7,13 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <utility>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include <sys/types.h>
 
 #include "vorlane/automation.h"
 
@@ -87,6 +90,44 @@ enum class FileFormat { kPng, kJpeg };
 // is PNG on standard output.  Any other extension is a usage error.
 FileFormat OutputFormat(const std::string& path);
 
+// A file being made under a temporary name beside its target ("." before the
+// name, six random characters, the target's extension kept so that a program
+// that picks a format by the name, as ffmpeg does, picks the target's): it
+// is removed unless committed, and when the process is interrupted (SIGINT,
+// SIGTERM).  Nothing is written to standard output this way.
+class TemporaryFile {
+ public:
+  explicit TemporaryFile(const std::string& target);  // made empty, mode by the umask
+  TemporaryFile(const TemporaryFile&) = delete;
+  TemporaryFile& operator=(const TemporaryFile&) = delete;
+  TemporaryFile(TemporaryFile&& other) noexcept;
+  ~TemporaryFile();
+  const std::string& target() const { return target_; }
+  const std::string& path() const { return path_; }
+  // The open file, for the one who writes it; -1 once closed.
+  int fd() const { return fd_; }
+  // Closes the file; a failure to close is a failure to write.
+  void Close();
+  // Renames the file into place.
+  void Commit();
+  // Removes the file now (before a run ends without its destructors).
+  void Remove();
+
+ private:
+  static constexpr size_t kNoSlot = ~size_t{0};
+  std::string target_;
+  std::string path_;       // empty once renamed or removed
+  size_t slot_ = kNoSlot;  // where the interrupt handler finds `path_`
+  int fd_ = -1;
+};
+
+// A program the tool has started, which may be writing a temporary file: an
+// interrupt ends it (and waits for it) before the temporary files are
+// removed, so that it cannot make one of them anew.  Call with the
+// interrupts held around the fork.
+void WatchChild(pid_t pid);
+void UnwatchChild(pid_t pid);
+
 // Files written together: each goes to a temporary file beside its target,
 // and Commit renames them all into place ("-" is written to standard output
 // then), so that a failure in any of them leaves no file behind.  Files not
@@ -99,15 +140,16 @@ class OutputFiles {
   OutputFiles& operator=(const OutputFiles&) = delete;
   ~OutputFiles();
   void Add(const std::string& path, const uint8_t* data, size_t size);
+  // A temporary file beside `path`, with the same extension, for another
+  // program to write (ffmpeg picks the format by it); Commit renames it.
+  std::string Reserve(const std::string& path);
   void Commit();
 
  private:
-  static constexpr size_t kNoSlot = ~size_t{0};
   struct Pending {
     std::string path;
-    std::string temp;           // the temporary file, empty once renamed
-    size_t slot = kNoSlot;      // where the interrupt handler finds `temp`
-    std::vector<uint8_t> data;  // kept for standard output
+    std::optional<TemporaryFile> file;  // none for standard output
+    std::vector<uint8_t> data;          // kept for standard output
   };
   std::vector<Pending> pending_;
 };

@@ -97,9 +97,9 @@ std::string PythonValue(const OperationCall& call, size_t i) {
   if (kind == Parameter::Kind::kFont) return token.text == "-" ? "None" : "font";
   if (kind == Parameter::Kind::kImageArray || kind == Parameter::Kind::kImagePointer) return "overlay";
   int32_t hex = 0;
-  // A long takes the pattern as written; any other type gets the number the
-  // command line would send (0xFFFFFFFF is -1).
-  if (ReadHex(token.text, hex)) return type == "long" ? token.text : std::to_string(hex);
+  // The number the command line sends: the 32-bit pattern (0xFFFFFFFF is
+  // -1), written in hex where Python reads it as the same number.
+  if (ReadHex(token.text, hex)) return type == "long" && hex >= 0 ? token.text : std::to_string(hex);
   const std::string lower = Lower(token.text);
   if (lower == "true" || lower == "false") return lower == "true" ? "True" : "False";
   std::string literal;

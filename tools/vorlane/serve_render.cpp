@@ -5,31 +5,21 @@
 #include <cstring>
 #include <sstream>
 
-#include "automation/dispatch_table.h"
 #include "commands.h"
 #include "font_description.h"
 #include "serve.h"
 #include "testcard.h"
+#include "vorlane/members.h"
 
 namespace vorlane::cli::serve {
 namespace {
 
 using automation::Extent;
-using automation::MemberKind;
+using automation::ParamRole;
 using automation::ParamType;
 
 // The overlay's most pixels: a test card of any size a request asks for.
 constexpr int64_t kMaxOverlayPixels = int64_t{8192} * 8192;
-
-const automation::Member* OperationEntry(std::string_view name) {
-  for (const automation::Member& m : automation::kMembers)
-    if (m.kind == MemberKind::Method && m.name == name) return &m;
-  return nullptr;
-}
-
-bool IsOperation(const automation::Member& m) {
-  return m.kind == MemberKind::Method && m.paramCount > 0 && m.params[0].name == "Completeness";
-}
 
 // A plain decimal number, all of the word.
 bool ReadNumber(const std::string& text, double& value) {
@@ -66,7 +56,7 @@ std::string ScaledTestCard(const std::string& name, double scale) {
 // Arguments measured in the picture's extent, scaled with the picture.
 void ScaleArguments(std::vector<OperationCall>& calls, double scale) {
   for (OperationCall& call : calls) {
-    const automation::Member* entry = OperationEntry(call.name);
+    const automation::Member* entry = automation::FindMember(call.dispid);
     if (entry == nullptr) continue;
     for (size_t i = 0; i < call.args.size() && i < entry->paramCount; ++i) {
       double value = 0;
@@ -89,20 +79,20 @@ std::string_view ExtentName(Extent e) {
   return "";
 }
 
-// What a control offers for a parameter.
-std::string_view ControlOf(const automation::Member& m, size_t index) {
-  const automation::Param& p = m.params[index];
-  if (index == 0) return "completeness";
-  switch (p.type) {
-    case ParamType::Bool: return "bool";
-    case ParamType::String: return "text";
-    case ParamType::Font: return "font";
-    case ParamType::ArrayRef:
-    case ParamType::BytePointer: return "image";
-    default: break;
+// The control a page offers for a parameter of this role.
+std::string_view ControlOf(ParamRole role) {
+  switch (role) {
+    case ParamRole::Number: return "number";
+    case ParamRole::Completeness: return "completeness";
+    case ParamRole::Flag: return "bool";
+    case ParamRole::Color: return "color";
+    case ParamRole::ColorKey: return "colorkey";
+    case ParamRole::Alpha: return "number";
+    case ParamRole::Code: return "code";
+    case ParamRole::Font: return "font";
+    case ParamRole::Text: return "text";
+    case ParamRole::Picture: return "image";
   }
-  if (!p.hint.codes.empty()) return "code";
-  if (p.name == "Color") return "color";
   return "number";
 }
 
@@ -236,41 +226,41 @@ Image Render(const Picture& picture, const Chain& chain, bool fullSize) {
 }
 
 std::string MembersJson() {
-  std::string json = "[";
+  std::string json = "{\"exampleWidth\":" + std::to_string(automation::kExampleWidth) +
+                     ",\"exampleHeight\":" + std::to_string(automation::kExampleHeight) + ",\"members\":[";
+  bool first = true;
   for (const automation::Member& m : automation::kMembers) {
-    if (!IsOperation(m)) continue;
-    std::string exampleText;
-    try {
-      exampleText = GalleryExample(std::string(m.name));
-    } catch (const CliError&) {
-    }
-    const std::vector<Token> example = SplitWords(exampleText);
-    if (json.size() > 1) json += ",";
-    json += "{\"name\":" + JsonString(m.name) + ",\"example\":" + JsonString(std::string(m.name) + " " + exampleText) +
-            ",\"family\":" + JsonString(Family(m.name)) +
-            ",\"help\":" + JsonString(m.help) + ",\"params\":[";
+    if (!automation::IsOperation(m)) continue;
+    if (!first) json += ",";
+    first = false;
+    json += "{\"name\":" + JsonString(m.name) + ",\"example\":" +
+            JsonString(std::string(m.name) + " " + std::string(m.example)) + ",\"family\":" +
+            JsonString(Family(m.name)) + ",\"help\":" + JsonString(m.help) + ",\"params\":[";
     for (size_t i = 0; i < m.paramCount; ++i) {
       const automation::Param& p = m.params[i];
+      const automation::ParamHint& h = p.hint;
       if (i > 0) json += ",";
       json += "{\"name\":" + JsonString(p.name) + ",\"type\":" + JsonString(automation::TypeName(p.type)) +
-              ",\"control\":" + JsonString(ControlOf(m, i));
-      if (p.hint.HasRange())
-        json += ",\"low\":" + ShortestNumber(p.hint.low) + ",\"high\":" + ShortestNumber(p.hint.high) +
-                ",\"extent\":" + JsonString(ExtentName(p.hint.extent));
-      if (!p.hint.codes.empty()) {
+              ",\"control\":" + JsonString(ControlOf(h.role)) + ",\"unit\":" + JsonString(h.unit);
+      if (h.HasRange())
+        json += ",\"low\":" + ShortestNumber(h.low) + ",\"high\":" + ShortestNumber(h.high) +
+                ",\"extent\":" + JsonString(ExtentName(h.extent));
+      if (h.HasDefault()) json += ",\"default\":" + ShortestNumber(h.byDefault);
+      if (!h.defaultText.empty()) json += ",\"defaultText\":" + JsonString(h.defaultText);
+      if (!h.codes.empty()) {
         json += ",\"codes\":[";
-        for (size_t k = 0; k < p.hint.codes.size(); ++k)
-          json += std::string(k ? "," : "") + "{\"first\":" + std::to_string(p.hint.codes[k].first) +
-                  ",\"last\":" + std::to_string(p.hint.codes[k].last) +
-                  ",\"family\":" + JsonString(p.hint.codes[k].family) + "}";
+        for (size_t k = 0; k < h.codes.size(); ++k) {
+          if (k > 0) json += ",";
+          json += "{\"first\":" + std::to_string(h.codes[k].first) + ",\"last\":" +
+                  std::to_string(h.codes[k].last) + ",\"family\":" + JsonString(h.codes[k].family) + "}";
+        }
         json += "]";
       }
-      if (i < example.size()) json += ",\"example\":" + JsonString(example[i].text);
       json += "}";
     }
     json += "]}";
   }
-  return json + "]";
+  return json + "]}";
 }
 
 }  // namespace vorlane::cli::serve

@@ -7,7 +7,9 @@ encodes, and the frames keep their order.
 
 The operations are written as `vorlane stream` takes them; `@` is the frame's
 progress, i / (N - 1) in frame i of N.  OUT is FFV1 (lossless) when it ends
-in .mkv and no --codec is given, else ffmpeg's choice for its name.
+in .mkv and no --codec is given, else ffmpeg's choice for its name (yuv420p
+for .mp4, which players expect).  OUT is written under a temporary name
+beside it and renamed when complete: a failure leaves no file.
 
     PYTHONPATH=bindings/python /usr/bin/python3 bindings/python/examples/video.py \\
         in.mp4 out.mp4 --jobs 4 "EffectBlur 1 30" "DrawMovObject @ 1305 4 0 255"
@@ -64,29 +66,50 @@ def main(argv=None):
                          local.resources)
         return media.raw_from_frame(frame)
 
+    folder, name = os.path.split(args.output)
+    stem, extension = os.path.splitext(name)
+    # The temporary name keeps the extension, by which ffmpeg picks the format.
+    temporary = os.path.join(folder, f".{stem}.{os.getpid()}.part{extension}")
     source = media.decoder(args.input, info)
-    sink = media.encoder(args.output, info, args.codec)
+    sink = media.encoder(temporary, info, args.codec, lossless=media.is_lossless_target(args.output, args.codec))
     progress = Progress(info.frames)
     pending = collections.deque()
-    # Decoding and encoding run on threads of their own, beside the pool.
-    out = media.WriteBehind(sink.stdin)
-    with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
-        for index, raw in enumerate(media.read_ahead(source.stdout, info)):
-            pending.append(pool.submit(work, index, raw))
-            while len(pending) > 2 * args.jobs:
-                out.write(pending.popleft().result())
-                progress.update()
-        while pending:
-            out.write(pending.popleft().result())
-            progress.update()
-    out.close()
-    progress.close()
     try:
+        # Decoding and encoding run on threads of their own, beside the pool.
+        out = media.WriteBehind(sink.stdin)
+        try:
+            with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
+                for index, raw in enumerate(media.read_ahead(source.stdout, info)):
+                    pending.append(pool.submit(work, index, raw))
+                    while len(pending) > 2 * args.jobs:
+                        out.write(pending.popleft().result())
+                        progress.update()
+                while pending:
+                    out.write(pending.popleft().result())
+                    progress.update()
+        finally:
+            try:
+                out.close()
+            except OSError:
+                pass  # the encoder stopped taking frames: its own message says why
+            progress.close()
         media.finish(source, args.input)
         media.finish(sink, args.output)
-    except media.MediaError as error:
+        os.replace(temporary, args.output)
+    except (media.MediaError, OSError) as error:
+        # An encoder that refused its options ends the pipe; its message is
+        # the one to show.
+        source.kill()
+        if not isinstance(error, media.MediaError):
+            try:
+                media.finish(sink, args.output)
+            except (media.MediaError, OSError) as reason:
+                error = reason
         print(f"video.py: {error}", file=sys.stderr)
         return 1
+    finally:
+        if os.path.exists(temporary):
+            os.remove(temporary)
     return 0
 
 

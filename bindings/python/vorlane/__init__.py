@@ -5,6 +5,7 @@
     vt = vorlane.VideoTransform()
     vt.bind(frame)                                # operations change `frame` in place
     vt.AdjustHue(Completeness=1.0, Angle=30.0)
+    mid = vorlane.transition(frame, other, 0.5, type=1305)  # from one frame to another
 
 The module ``libvorlane.so`` is loaded from $VORLANE_LIBRARY when set, else
 from beside the package (an installed tree), else from the build folder of
@@ -15,10 +16,11 @@ object each run in parallel.
 from ._abi import library_path
 from ._errors import AutomationError, hresult_name
 from ._transform import MEMBERS, Font, VideoTransform
+from ._transition import transition
 from .frames import check_frame, from_display, to_display
 
 __all__ = ["AutomationError", "Font", "MEMBERS", "VideoTransform", "check_frame", "from_display",
-           "hresult_name", "library_path", "to_display"]
+           "hresult_name", "library_path", "to_display", "transition"]
 __version__ = "1.0.0"
 
 _SUBMODULES = ("distributed", "media", "operations", "progress")

@@ -13,11 +13,10 @@ own conversion rules apply as for any automation client:
     parameter is a picture array, or that descriptor's address where it is a
     byte pointer.
 
-An int must fit in 32 bits: -2**31 to 2**31 - 1, and for a parameter of
-type long also 2**31 to 2**32 - 1, taken as the 32-bit pattern (0xFFFFFFFF
-is -1, as colours are written); anything else raises OverflowError before
-the call.  A method returns True for S_OK and False for S_FALSE (nothing
-done); a failing HRESULT raises AutomationError.
+An int must fit in a signed 32-bit long: -2**31 to 2**31 - 1 (a colour
+0xBBGGRR fits, and -1 is -1); anything else, 0xFFFFFFFF included, raises
+OverflowError before the call.  A method returns True for S_OK and False
+for S_FALSE (nothing done); a failing HRESULT raises AutomationError.
 
 Objects share nothing, so threads with one object each run in parallel (the
 foreign calls release the GIL).  One object must not be used by two threads
@@ -37,7 +36,7 @@ from . import _abi, _typeinfo
 from ._errors import AutomationError
 from .frames import check_frame, descriptor
 
-_INT32_LOW, _INT32_HIGH, _UINT32_HIGH = -(1 << 31), (1 << 31) - 1, (1 << 32) - 1
+_INT32_LOW, _INT32_HIGH = -(1 << 31), (1 << 31) - 1
 _NO_ARGUMENT = 0xFFFFFFFF
 _TYPE_MISMATCH = 0x80020005
 _NAMED_PUT = (ctypes.c_int32 * 1)(_abi.DISPID_PROPERTYPUT)
@@ -216,11 +215,11 @@ def _set_variant(keep, v, param, value, member):
     except TypeError:
         number = None
     if number is not None:
-        high = _UINT32_HIGH if kind == "long" else _INT32_HIGH
-        if not _INT32_LOW <= number <= high:
-            raise OverflowError(f"{member.name}: {param.name} = {number} does not fit in 32 bits")
+        if not _INT32_LOW <= number <= _INT32_HIGH:
+            raise OverflowError(f"{member.name}: {param.name} = {number} does not fit in a signed "
+                                f"32-bit long")
         v.vt = _abi.VT_I4
-        v.lVal = number - (1 << 32) if number > _INT32_HIGH else number
+        v.lVal = number
         return
     if isinstance(value, (np.floating,)):
         v.vt = _abi.VT_R8

@@ -80,7 +80,7 @@ def render_range(task):
     transform, resources = _transform_for(task)
     temporary = final.with_name(f"{final.name}.{uuid.uuid4().hex}.tmp")
     source = media.decoder(task.input, task.info, task.start, task.count, task.seek)
-    sink = media.encoder(temporary, task.info, extra=("-f", "matroska"))
+    sink = media.encoder(temporary, task.info, extra=("-f", "matroska"), lossless=True)
     written = 0
     try:
         # Decoding, the operations and encoding run side by side.
@@ -157,10 +157,10 @@ def _join(parts, output, codec, work):
     temporary = output.with_name(f".{output.name}.{uuid.uuid4().hex}{output.suffix}")
     command = ["ffmpeg", "-v", "error", "-nostdin", "-y", "-f", "concat", "-safe", "0", "-i", str(listing),
                "-map", "0:v:0"]
-    if codec:
-        command += ["-c:v", codec]
-    elif output.suffix.lower() == ".mkv":
+    if media.is_lossless_target(output, codec):
         command += ["-c", "copy"]
+    else:
+        command += media.video_options(output, codec)
     command.append(str(temporary))
     result = subprocess.run(command, capture_output=True, text=True, stdin=subprocess.DEVNULL)
     if result.returncode != 0:

@@ -65,7 +65,9 @@ def probe(path):
         raise MediaError(f"cannot run ffprobe: {error}") from error
     if result.returncode != 0:
         message = result.stderr.strip().splitlines()
-        raise MediaError(f"{path}: " + (message[-1] if message else "ffprobe cannot read it"))
+        line = message[-1] if message else "ffprobe cannot read it"
+        # ffprobe names the file itself when it cannot open it.
+        raise MediaError(line if line.startswith(f"{path}: ") else f"{path}: {line}")
     streams = json.loads(result.stdout or "{}").get("streams") or []
     if not streams:
         raise MediaError(f"{path}: no video stream")
@@ -115,12 +117,36 @@ def decoder(path, info, start=0, count=None, seek="time"):
                             stdin=subprocess.DEVNULL)
 
 
-def encoder(path, info, codec=None, extra=()):
+# Containers whose players expect 4:2:0 colour: ffmpeg would keep 4:4:4 from
+# BGRA frames, which many players refuse.
+_PLAYER_CONTAINERS = (".mp4", ".m4v", ".mov")
+
+
+def is_lossless_target(path, codec=None):
+    """True when ``path`` is written losslessly: a Matroska file (.mkv) with
+    no codec asked for."""
+    return codec is None and str(path).lower().endswith(".mkv")
+
+
+def video_options(path, codec=None):
+    """ffmpeg's output options for the video of ``path`` with frames that are
+    not copied: the codec when one is given, yuv420p for the MP4 family."""
+    options = ["-c:v", codec] if codec else []
+    if str(path).lower().endswith(_PLAYER_CONTAINERS):
+        options += ["-pix_fmt", "yuv420p"]
+    return options
+
+
+def encoder(path, info, codec=None, extra=(), lossless=None):
     """An ffmpeg process encoding raw frames from its standard input into
-    ``path``: FFV1 with BGRA kept (lossless) unless another codec is given."""
+    ``path``: FFV1 with BGRA kept (lossless) when ``lossless`` (by default:
+    for a .mkv with no codec given), else ``codec`` or ffmpeg's choice for
+    the file's name, in yuv420p for .mp4, .m4v and .mov."""
     command = [_tool("ffmpeg"), "-v", "error", "-nostdin", "-y", "-f", "rawvideo", "-pix_fmt", "bgra",
                "-s", info.size, "-framerate", str(info.rate), "-i", "-"]
-    command += ["-c:v", codec] if codec else ["-c:v", "ffv1", "-pix_fmt", "bgra"]
+    if lossless is None:
+        lossless = is_lossless_target(path, codec)
+    command += ["-c:v", "ffv1", "-pix_fmt", "bgra"] if lossless else video_options(path, codec)
     command += list(extra) + [str(path)]
     return subprocess.Popen(command, stdin=subprocess.PIPE, stderr=subprocess.PIPE,
                             stdout=subprocess.DEVNULL)

@@ -109,29 +109,22 @@ function bgrOf(hex) {
   return ((v & 255) << 16) | (v & 0xff00) | (v >> 16);
 }
 
-// The example word of the member table as a control's value.  Examples of
-// sizes measured in the picture were chosen on a 320 x 180 picture.
-function exampleValue(param) {
-  const word = param.example;
-  const [low, high] = param.low !== undefined ? rangeOf(param) : [0, 1];
+// The value a control starts at, from the member table: numbers measured in
+// the picture's extent are multiples of it.
+function startValue(param) {
   switch (param.control) {
-    case "bool": return word === "true";
-    case "text": return word !== undefined ? word : "Vorlane";
-    case "font": case "image": return word;
-    case "code": return word !== undefined ? Number(word) : param.codes[0].first;
-    case "color": {
-      if (word === undefined) return 0;
-      const v = word.startsWith("0x") ? parseInt(word.slice(2), 16) | 0 : Number(word);
-      return v;
-    }
+    case "bool": return param.default === 1;
+    case "text": return param.defaultText || "";
+    case "font": case "image": return null;
+    case "code": return param.default !== undefined ? param.default : param.codes[0].first;
+    case "color": case "colorkey": return param.default !== undefined ? param.default : 0;
     default: {
-      if (word === undefined) return isInteger(param) ? Math.round((low + high) / 2) : (low + high) / 2;
-      let v = Number(word);
-      const base = { width: 320, height: 180, side: 180 }[param.extent];
-      if (base) v = v / base * extentOf(param);
+      const [low, high] = rangeOf(param);
+      let v = param.default !== undefined ? param.default * extentOf(param) : (low + high) / 2;
       if (isInteger(param)) v = Math.round(v);
       v = Math.min(high, Math.max(low, v));
-      return isInteger(param) ? v : reachableStep(v, param, niceStep((high - low) / 500));
+      return isInteger(param) || param.control === "completeness" ? v
+        : reachableStep(v, param, niceStep((high - low) / 500));
     }
   }
 }
@@ -154,7 +147,8 @@ function word(param, value) {
     case "font": return "font";
     case "image": return "image";
     case "code": return String(value);
-    case "color": return value < 0 ? "-1" : "0x" + value.toString(16).toUpperCase().padStart(6, "0");
+    case "color": case "colorkey":
+      return value < 0 ? "-1" : "0x" + value.toString(16).toUpperCase().padStart(6, "0");
     default: return isInteger(param) ? String(Math.round(value)) : String(value);
   }
 }
@@ -312,10 +306,10 @@ function control(param, index, step) {
       el.addEventListener("change", () => set(Number(el.value)));
       break;
     }
-    case "color": {
+    case "color": case "colorkey": {
       const el = input("color", { value: hexColor(Math.max(0, value)) });
       let none = null;
-      if (param.low < 0) {
+      if (param.control === "colorkey") {
         const l = document.createElement("label");
         none = document.createElement("input");
         none.type = "checkbox";
@@ -348,7 +342,7 @@ function control(param, index, step) {
       const number = input("number", { min: low, max: high, step: stepSize, value });
       const unit = document.createElement("span");
       unit.className = "unit";
-      unit.textContent = param.extent ? "px" : "";
+      unit.textContent = param.unit || "";
       line.appendChild(unit);
       label.title = "from " + low + " to " + high + (param.extent ? " (the picture's " + param.extent + ")" : "");
       const read = (el) => {
@@ -411,7 +405,7 @@ function showControls() {
 }
 
 function choose(member) {
-  state.current = { member, values: member.params.map((p, i) => (i === 0 ? 1 : exampleValue(p))) };
+  state.current = { member, values: member.params.map((p, i) => (i === 0 ? 1 : startValue(p))) };
   state.editing = -1;
   for (const el of document.querySelectorAll(".member")) el.classList.toggle("chosen", el.dataset.name === member.name);
   showControls();
@@ -531,7 +525,7 @@ async function switchTo(source) {
   showPictures();
   if (state.current) {
     // Coordinates follow the picture's size.
-    state.current.values = state.current.member.params.map((p, i) => (i === 0 ? state.current.values[0] : exampleValue(p)));
+    state.current.values = state.current.member.params.map((p, i) => (i === 0 ? state.current.values[0] : startValue(p)));
     showControls();
   }
   await loadBefore();
@@ -612,7 +606,7 @@ async function start() {
   try {
     const [members, pictures, fonts] = await Promise.all(
       ["members", "pictures", "fonts"].map((p) => request(p).then((r) => r.json())));
-    state.members = members;
+    state.members = members.members;
     state.pictures = pictures;
     state.fonts = fonts;
     state.source = pictures[0].id;

@@ -1,13 +1,18 @@
-// The DispatchTable: every entry of IVideoTransform's interface table after
-// IUnknown and IDispatch, in that order, with its DISPID, kind, parameters,
-// help string and a typed thunk that calls the method.
+// The member table of IVideoTransform: every entry of the interface table
+// after IUnknown and IDispatch, in that order, with its DISPID, kind,
+// parameters, help string and a typed thunk that calls the method; and for
+// each parameter what a host needs to offer it to a person: its role, the
+// range in which it does something and that range's unit, the value a
+// control starts at, and for a `Type` parameter its codes with their
+// families; for each member an example call.
 //
 // This table is the one list of the interface's members.  GetIDsOfNames and
-// Invoke, the type library stored in the module, and the hosts (the command
-// line, the Python wrapper, the video plugins) are all derived from it; nobody
-// types the list again.  Parameter types are not written here either: they are
-// read from the method's own C++ signature, so the table cannot disagree with
-// the interface.
+// Invoke, the type library stored in the module (which carries the hints as
+// custom data, so a late-bound host sees them too), and the hosts (the
+// command line, the Python wrapper, the video plugins) are all derived from
+// it; nobody types the list, a range or a code again.  Parameter types are
+// not written here either: they are read from the method's own C++
+// signature, so the table cannot disagree with the interface.
 //
 // The interface has 48 members.  `UseMask` is one member with two entries (a
 // property get and a property put), so the table has 49 entries and the name
@@ -62,18 +67,40 @@ struct CodeRange {
 // sense relative to the frame).
 enum class Extent : uint8_t { None, Width, Height, Side };
 
-// What a host needs beyond the type to offer a parameter to a user: the range
-// in which the argument does something (a slider's ends; values outside are
-// clamped by the operation or wrap), and for `Type` parameters the codes that
-// select a variant.  `HasRange()` is false where no useful range is stated.
-// With an `extent`, the range is low × extent to high × extent of the picture
-// the call works on.
+// What a parameter is to a person choosing its value.
+enum class ParamRole : uint8_t {
+  Number,        // a plain number in its range
+  Completeness,  // how far the operation has progressed, 0 to 1 (the first argument of an operation)
+  Flag,          // an automation boolean: on (VARIANT_TRUE) or off
+  Color,         // a colour, 0x00BBGGRR
+  ColorKey,      // a colour to leave out, 0x00BBGGRR; a negative value means none
+  Alpha,         // an opacity, 0 (transparent) to 255 (opaque)
+  Code,          // a `Type` code: one of the listed codes selects a variant
+  Font,          // a font object
+  Text,          // a string drawn as text
+  Picture,       // a picture (array or array descriptor)
+};
+
+// What a host needs beyond the type to offer a parameter to a user: its role,
+// the range in which the argument does something (a slider's ends; values
+// outside are clamped by the operation or wrap) with its unit, the value a
+// control starts at, and for `Type` parameters the codes that select a
+// variant.  `HasRange()` is false where no useful range is stated, and
+// `HasDefault()` where no number is (pictures; text and fonts have
+// `defaultText`).  With an `extent`, the range and the default are in
+// multiples of that extent of the picture the call works on (low x extent to
+// high x extent), and `unit` is the unit of the argument itself.
 struct ParamHint {
   double low = std::numeric_limits<double>::quiet_NaN();
   double high = std::numeric_limits<double>::quiet_NaN();
   std::span<const CodeRange> codes{};
   Extent extent = Extent::None;
+  ParamRole role = ParamRole::Number;
+  std::string_view unit{};  // "degrees", "pixels", "levels"; empty for a plain number
+  double byDefault = std::numeric_limits<double>::quiet_NaN();
+  std::string_view defaultText{};  // for text and fonts: the words a control starts with
   constexpr bool HasRange() const { return low == low && high == high; }
+  constexpr bool HasDefault() const { return byDefault == byDefault; }
 };
 
 struct Param {
@@ -98,9 +125,24 @@ struct Member {
   size_t paramCount = 0;
   std::string_view help;
   Thunk thunk = nullptr;
+  // The arguments of an example call as a host's words (the command line's
+  // grammar, docs/operations.md), chosen to show the operation on a picture
+  // of kExampleWidth x kExampleHeight; empty for the members that are not
+  // operations.  `font` and `image` stand for the host's font and picture.
+  std::string_view example{};
 
   constexpr std::span<const Param> Params() const { return {params.data(), paramCount}; }
 };
+
+// The picture size the example calls are written for.
+constexpr int32_t kExampleWidth = 320;
+constexpr int32_t kExampleHeight = 180;
+
+// An image operation: a method whose first parameter is its Completeness.
+// The others are the picture exchange and the UseMask property.
+constexpr bool IsOperation(const Member& m) {
+  return m.kind == MemberKind::Method && m.paramCount > 0 && m.params[0].hint.role == ParamRole::Completeness;
+}
 
 // The VARTYPE an argument must have, or is brought to, for a parameter type.
 constexpr VARTYPE WantedType(ParamType type) {
@@ -194,9 +236,25 @@ struct ParamEntry {
 // Fails the build when the names given do not match the method's arity.
 inline void ParameterNamesDoNotMatchTheMethod() {}
 
+// The role a parameter's type gives it, where the type decides.
+constexpr ParamRole RoleOfType(ParamType type, ParamRole written) {
+  switch (type) {
+    case ParamType::Double:
+    case ParamType::Long: return written;
+    case ParamType::Bool:
+    case ParamType::BoolOut: return ParamRole::Flag;
+    case ParamType::String: return ParamRole::Text;
+    case ParamType::Font: return ParamRole::Font;
+    case ParamType::ArrayRef:
+    case ParamType::BytePointer: return ParamRole::Picture;
+  }
+  return written;
+}
+
 template <auto Method>
 constexpr Member Entry(std::string_view name, DISPID dispid, MemberKind kind,
-                       std::initializer_list<ParamEntry> params, std::string_view help) {
+                       std::initializer_list<ParamEntry> params, std::string_view help,
+                       std::string_view example = {}) {
   using Traits = MethodTraits<Method>;
   if (params.size() != Traits::arity || Traits::arity > kMaxParams)
     ParameterNamesDoNotMatchTheMethod();
@@ -205,32 +263,76 @@ constexpr Member Entry(std::string_view name, DISPID dispid, MemberKind kind,
   m.dispid = dispid;
   m.kind = kind;
   m.help = help;
+  m.example = example;
   m.paramCount = Traits::arity;
   size_t i = 0;
   for (const ParamEntry& given : params) {
     m.params[i] = Param{given.name, Traits::types[i], given.flags, given.hint};
+    m.params[i].hint.role = RoleOfType(Traits::types[i], given.hint.role);
     ++i;
   }
   m.thunk = &Traits::Call;
   return m;
 }
 
+// A numeric parameter's range, control default and unit.
+constexpr ParamHint Range(double low, double high, double byDefault, std::string_view unit = {},
+                          Extent extent = Extent::None, ParamRole role = ParamRole::Number) {
+  ParamHint h;
+  h.low = low;
+  h.high = high;
+  h.extent = extent;
+  h.role = role;
+  h.unit = unit;
+  h.byDefault = byDefault;
+  return h;
+}
+// A shared hint with a default of its own.
+constexpr ParamHint Starting(ParamHint h, double byDefault) {
+  h.byDefault = byDefault;
+  return h;
+}
+// A coordinate or size measured in the example picture's pixels, as a
+// multiple of the picture's extent.
+constexpr ParamHint Pixels(ParamHint h, double examplePixels) {
+  const double size = h.extent == Extent::Width ? kExampleWidth : kExampleHeight;
+  h.byDefault = examplePixels / size;
+  return h;
+}
+constexpr ParamHint Flag(bool on) {
+  ParamHint h;
+  h.role = ParamRole::Flag;
+  h.byDefault = on ? 1 : 0;
+  return h;
+}
+constexpr ParamHint Words(ParamRole role, std::string_view text) {
+  ParamHint h;
+  h.role = role;
+  h.defaultText = text;
+  return h;
+}
+
 // Hints shared by many parameters.
-inline constexpr ParamHint kCompleteness{0.0, 1.0};
-inline constexpr ParamHint kAlpha{0.0, 255.0};
-inline constexpr ParamHint kColor{0.0, 16777215.0};  // 0x00BBGGRR
+inline constexpr ParamHint kCompleteness = Range(0.0, 1.0, 1.0, {}, Extent::None, ParamRole::Completeness);
+inline constexpr ParamHint kAlpha = Range(0.0, 255.0, 255.0, {}, Extent::None, ParamRole::Alpha);
+inline constexpr ParamHint kColor = Range(0.0, 16777215.0, 0.0, "0xBBGGRR", Extent::None, ParamRole::Color);
 // The colour key of DrawImage: a negative value means no key.
-inline constexpr ParamHint kColorKey{-1.0, 16777215.0};
+inline constexpr ParamHint kColorKey = Range(-1.0, 16777215.0, -1.0, "0xBBGGRR", Extent::None, ParamRole::ColorKey);
 // Picture coordinates (0 = left or top edge, 1 = right or bottom edge).
-inline constexpr ParamHint kX{0.0, 1.0, {}, Extent::Width};
-inline constexpr ParamHint kY{0.0, 1.0, {}, Extent::Height};
+inline constexpr ParamHint kX = Range(0.0, 1.0, 0.0, "pixels", Extent::Width);
+inline constexpr ParamHint kY = Range(0.0, 1.0, 0.0, "pixels", Extent::Height);
 // Offsets of up to a whole picture either way.
-inline constexpr ParamHint kOffsetX{-1.0, 1.0, {}, Extent::Width};
-inline constexpr ParamHint kOffsetY{-1.0, 1.0, {}, Extent::Height};
+inline constexpr ParamHint kOffsetX = Range(-1.0, 1.0, 0.0, "pixels", Extent::Width);
+inline constexpr ParamHint kOffsetY = Range(-1.0, 1.0, 0.0, "pixels", Extent::Height);
 // A pen width in pixels.
-inline constexpr ParamHint kPen{0.0, 100.0};
+inline constexpr ParamHint kPen = Range(0.0, 100.0, 1.0, "pixels");
 // The window radius of the rank filters, clamped by them to [1, 255].
-inline constexpr ParamHint kRadius{1.0, 255.0};
+inline constexpr ParamHint kRadius = Range(1.0, 255.0, 3.0, "pixels");
+inline constexpr ParamHint kAngle = Range(-360, 360, 0, "degrees");
+// A level of -100 to 100, 0 leaving the picture as it is.
+inline constexpr ParamHint kLevel = Range(-100, 100, 0);
+inline constexpr ParamHint kText = Words(ParamRole::Text, "Vorlane");
+inline constexpr ParamHint kFont = Words(ParamRole::Font, "DejaVu Sans 24");
 
 inline constexpr CodeRange kMirrorTypes[] = {
     {8100, 8100, "bottom edge"}, {8101, 8101, "top edge"},
@@ -265,11 +367,14 @@ inline constexpr CodeRange kMovObjectTypes[] = {
     {2300, 2301, "the two halves of the cell scroll in opposite directions, with wrap-around"},
     {3100, 3118, "the cell's 8 x 8 blocks are tinted one after another in a fixed order"}};
 
-constexpr ParamHint Codes(std::span<const CodeRange> codes) {
+// The codes of a `Type` parameter, the first code the default.
+constexpr ParamHint Codes(std::span<const CodeRange> codes, int32_t byDefault) {
   ParamHint h;
   h.low = codes.front().first;
   h.high = codes.back().last;
   h.codes = codes;
+  h.role = ParamRole::Code;
+  h.byDefault = byDefault;
   return h;
 }
 
@@ -281,22 +386,31 @@ constexpr ParamHint Codes(std::span<const CodeRange> codes) {
 namespace table_detail {
 using detail::Codes;
 using detail::Entry;
+using detail::Flag;
 using detail::kAlpha;
+using detail::kAngle;
 using detail::kColor;
 using detail::kColorKey;
 using detail::kCompleteness;
+using detail::kFont;
+using detail::kLevel;
 using detail::kOffsetX;
 using detail::kOffsetY;
 using detail::kPen;
 using detail::kRadius;
+using detail::kText;
 using detail::kX;
 using detail::kY;
+using detail::Pixels;
+using detail::Range;
+using detail::Starting;
 using I = IVideoTransform;
 constexpr MemberKind kGet = MemberKind::PropertyGet;
 constexpr MemberKind kPut = MemberKind::PropertyPut;
 constexpr MemberKind kMethod = MemberKind::Method;
 constexpr std::string_view kMaskHelp =
     "Gets or sets flag which controls whether to use mask in transforms.";
+constexpr Extent kSide = Extent::Side;
 
 inline constexpr std::array kMembers = {
     Entry<&I::get_UseMask>("UseMask", 0, kGet, {{"Mask", uint8_t{kOut | kRetval}}}, kMaskHelp),
@@ -310,159 +424,176 @@ inline constexpr std::array kMembers = {
                             "Gets image to modify."),
 
     Entry<&I::AdjustBrightness>("AdjustBrightness", 101, kMethod,
-                                {{"Completeness", kCompleteness}, {"Level", {-255, 255}}},
-                                "Apply brightness adjustment."),
+                                {{"Completeness", kCompleteness}, {"Level", Range(-255, 255, 80, "levels")}},
+                                "Apply brightness adjustment.", "1 80"),
     Entry<&I::AdjustBrightnessEx>("AdjustBrightnessEx", 102, kMethod,
-                                  {{"Completeness", kCompleteness}, {"LevelR", {-255, 255}},
-                                   {"LevelG", {-255, 255}}, {"LevelB", {-255, 255}}},
-                                  "Apply advanced brightness adjustment."),
+                                  {{"Completeness", kCompleteness}, {"LevelR", Range(-255, 255, 60, "levels")},
+                                   {"LevelG", Range(-255, 255, 0, "levels")},
+                                   {"LevelB", Range(-255, 255, -60, "levels")}},
+                                  "Apply advanced brightness adjustment.", "1 60 0 -60"),
     Entry<&I::AdjustContrast>("AdjustContrast", 103, kMethod,
-                              {{"Completeness", kCompleteness}, {"Level", {-100, 100}}},
-                              "Apply contrast adjustment."),
+                              {{"Completeness", kCompleteness}, {"Level", Starting(kLevel, 60)}},
+                              "Apply contrast adjustment.", "1 60"),
     Entry<&I::AdjustGamma>("AdjustGamma", 104, kMethod,
-                           {{"Completeness", kCompleteness}, {"Level", {-100, 100}}},
-                           "Apply gamma adjustment."),
+                           {{"Completeness", kCompleteness}, {"Level", Starting(kLevel, 50)}},
+                           "Apply gamma adjustment.", "1 50"),
     Entry<&I::AdjustEqualize>("AdjustEqualize", 105, kMethod, {{"Completeness", kCompleteness}},
-                              "Apply equalize adjustment."),
+                              "Apply equalize adjustment.", "1"),
     Entry<&I::AdjustGrayscale>("AdjustGrayscale", 106, kMethod,
-                               {{"Completeness", kCompleteness}, {"Desaturate"}},
-                               "Apply grayscaling adjustment."),
+                               {{"Completeness", kCompleteness}, {"Desaturate", Flag(false)}},
+                               "Apply grayscaling adjustment.", "1 false"),
     Entry<&I::AdjustInvert>("AdjustInvert", 107, kMethod, {{"Completeness", kCompleteness}},
-                            "Apply color inversion adjustment."),
+                            "Apply color inversion adjustment.", "1"),
     Entry<&I::AdjustAutocontrast>("AdjustAutocontrast", 108, kMethod,
                                   {{"Completeness", kCompleteness}},
-                                  "Apply autocontrasting adjustment."),
+                                  "Apply autocontrasting adjustment.", "1"),
     Entry<&I::AdjustAutolevels>("AdjustAutolevels", 109, kMethod, {{"Completeness", kCompleteness}},
-                                "Apply autolevelling adjustment."),
+                                "Apply autolevelling adjustment.", "1"),
     Entry<&I::AdjustHue>("AdjustHue", 110, kMethod,
-                         {{"Completeness", kCompleteness}, {"Angle", {-360, 360}}},
-                         "Apply hue adjustment."),
+                         {{"Completeness", kCompleteness}, {"Angle", Starting(kAngle, 120)}},
+                         "Apply hue adjustment.", "1 120"),
     Entry<&I::AdjustSaturation>("AdjustSaturation", 111, kMethod,
-                                {{"Completeness", kCompleteness}, {"Level", {-100, 100}}},
-                                "Apply saturation adjustment."),
+                                {{"Completeness", kCompleteness}, {"Level", Starting(kLevel, -70)}},
+                                "Apply saturation adjustment.", "1 -70"),
     Entry<&I::AdjustPosterize>("AdjustPosterize", 112, kMethod,
-                               {{"Completeness", kCompleteness}, {"Levels", {2, 255}}},
-                               "Apply posterize adjustment."),
+                               {{"Completeness", kCompleteness}, {"Levels", Range(2, 255, 4, "levels")}},
+                               "Apply posterize adjustment.", "1 4"),
     Entry<&I::AdjustTemperature>("AdjustTemperature", 113, kMethod,
-                                 {{"Completeness", kCompleteness}, {"Level", {-100, 100}}},
-                                 "Apply temperature adjustment."),
+                                 {{"Completeness", kCompleteness}, {"Level", Starting(kLevel, 60)}},
+                                 "Apply temperature adjustment.", "1 60"),
     Entry<&I::AdjustColorize>("AdjustColorize", 114, kMethod,
-                              {{"Completeness", kCompleteness}, {"Red", {0, 255}},
-                               {"Green", {0, 255}}, {"Blue", {0, 255}}},
-                              "Apply colorize adjustment."),
+                              {{"Completeness", kCompleteness}, {"Red", Range(0, 255, 255, "levels")},
+                               {"Green", Range(0, 255, 160, "levels")}, {"Blue", Range(0, 255, 40, "levels")}},
+                              "Apply colorize adjustment.", "1 255 160 40"),
     Entry<&I::AdjustThreshold>("AdjustThreshold", 115, kMethod,
-                               {{"Completeness", kCompleteness}, {"Level", {0, 256}},
-                                {"Grayscale"}},
-                               "Apply threshold adjustment."),
+                               {{"Completeness", kCompleteness}, {"Level", Range(0, 256, 128, "levels")},
+                                {"Grayscale", Flag(true)}},
+                               "Apply threshold adjustment.", "1 128 true"),
 
     Entry<&I::EffectBlur>("EffectBlur", 201, kMethod,
-                          {{"Completeness", kCompleteness}, {"Level", {0, 100}}},
-                          "Apply smoothing effect."),
+                          {{"Completeness", kCompleteness}, {"Level", Range(0, 100, 100)}},
+                          "Apply smoothing effect.", "1 100"),
     Entry<&I::EffectSharpen>("EffectSharpen", 202, kMethod,
-                             {{"Completeness", kCompleteness}, {"Level", {0, 100}}},
-                             "Apply sharpening effect."),
+                             {{"Completeness", kCompleteness}, {"Level", Range(0, 100, 100)}},
+                             "Apply sharpening effect.", "1 100"),
     Entry<&I::EffectMosaic>("EffectMosaic", 203, kMethod,
-                            {{"Completeness", kCompleteness}, {"Size", {1, 255}}, {"Simple"}},
-                            "Apply mosaic effect."),
+                            {{"Completeness", kCompleteness}, {"Size", Range(1, 255, 12, "pixels")},
+                             {"Simple", Flag(false)}},
+                            "Apply mosaic effect.", "1 12 false"),
     Entry<&I::EffectGaussianBlur>("EffectGaussianBlur", 204, kMethod,
-                                  {{"Completeness", kCompleteness}, {"Size", {1, 255}}},
-                                  "Apply gaussian blur effect."),
+                                  {{"Completeness", kCompleteness}, {"Size", Range(1, 255, 6, "pixels")}},
+                                  "Apply gaussian blur effect.", "1 6"),
     Entry<&I::EffectNoise>("EffectNoise", 205, kMethod,
-                           {{"Completeness", kCompleteness}, {"Level", {1, 1000}}, {"Mono"}},
-                           "Apply noisify effect."),
+                           {{"Completeness", kCompleteness}, {"Level", Range(1, 1000, 80)},
+                            {"Mono", Flag(false)}},
+                           "Apply noisify effect.", "1 80 false"),
     Entry<&I::EffectDiffuse>("EffectDiffuse", 206, kMethod,
-                             {{"Completeness", kCompleteness}, {"Distance", {1, 255}}},
-                             "Apply diffusion effect."),
+                             {{"Completeness", kCompleteness}, {"Distance", Range(1, 255, 6, "pixels")}},
+                             "Apply diffusion effect.", "1 6"),
     Entry<&I::EffectMotionBlur>("EffectMotionBlur", 207, kMethod,
-                                {{"Completeness", kCompleteness}, {"Angle", {-360, 360}},
-                                 {"Distance", {1, 255}}},
-                                "Apply motion blur effect."),
+                                {{"Completeness", kCompleteness}, {"Angle", Starting(kAngle, 30)},
+                                 {"Distance", Range(1, 255, 20, "pixels")}},
+                                "Apply motion blur effect.", "1 30 20"),
     Entry<&I::EffectEmboss>("EffectEmboss", 208, kMethod,
-                            {{"Completeness", kCompleteness}, {"Angle", {-360, 360}},
-                             {"Distance", {0, 100}}, {"Amount", {1, 100}}},
-                            "Apply standard emboss effect."),
+                            {{"Completeness", kCompleteness}, {"Angle", Starting(kAngle, 45)},
+                             {"Distance", Range(0, 100, 2, "pixels")}, {"Amount", Range(1, 100, 50)}},
+                            "Apply standard emboss effect.", "1 45 2 50"),
     Entry<&I::EffectMinimal>("EffectMinimal", 209, kMethod,
                              {{"Completeness", kCompleteness}, {"Size", kRadius}},
-                             "Apply minimalities detection effect."),
+                             "Apply minimalities detection effect.", "1 3"),
     Entry<&I::EffectMaximal>("EffectMaximal", 210, kMethod,
                              {{"Completeness", kCompleteness}, {"Size", kRadius}},
-                             "Apply maximalities detection effect."),
+                             "Apply maximalities detection effect.", "1 3"),
 
     Entry<&I::TransformFlip>("TransformFlip", 301, kMethod,
-                             {{"Completeness", kCompleteness}, {"Vertical"}},
-                             "Apply flip transform."),
+                             {{"Completeness", kCompleteness}, {"Vertical", Flag(true)}},
+                             "Apply flip transform.", "1 true"),
     Entry<&I::TransformPerspective>("TransformPerspective", 302, kMethod,
-                                    {{"Completeness", kCompleteness}, {"Vertical"},
-                                     {"Angle", {-90, 90}}},
-                                    "Apply perspective transform."),
+                                    {{"Completeness", kCompleteness}, {"Vertical", Flag(false)},
+                                     {"Angle", Range(-90, 90, 40, "degrees")}},
+                                    "Apply perspective transform.", "1 false 40"),
     Entry<&I::TransformSkew>("TransformSkew", 303, kMethod,
-                             {{"Completeness", kCompleteness}, {"Vertical"}, {"Angle", {-90, 90}}},
-                             "Apply skew transform."),
+                             {{"Completeness", kCompleteness}, {"Vertical", Flag(false)},
+                              {"Angle", Range(-90, 90, 25, "degrees")}},
+                             "Apply skew transform.", "1 false 25"),
     Entry<&I::TransformShift>("TransformShift", 304, kMethod,
-                              {{"Completeness", kCompleteness}, {"X", kOffsetX}, {"Y", kOffsetY}},
-                              "Apply shift transform."),
+                              {{"Completeness", kCompleteness}, {"X", Pixels(kOffsetX, 60)},
+                               {"Y", Pixels(kOffsetY, 30)}},
+                              "Apply shift transform.", "1 60 30"),
     Entry<&I::TransformRotate>("TransformRotate", 305, kMethod,
-                               {{"Completeness", kCompleteness}, {"Angle", {-360, 360}}},
-                               "Apply rotation transform."),
+                               {{"Completeness", kCompleteness}, {"Angle", Starting(kAngle, 30)}},
+                               "Apply rotation transform.", "1 30"),
     Entry<&I::TransformResample>("TransformResample", 306, kMethod,
                                  {{"Completeness", kCompleteness},
-                                  {"Times", {0, 1, {}, Extent::Side}}},
-                                 "Apply resampling transform."),
+                                  {"Times", Pixels(Range(0, 1, 0, "copies", kSide), 3)}},
+                                 "Apply resampling transform.", "1 3"),
     Entry<&I::TransformZoom>("TransformZoom", 307, kMethod,
-                             {{"Completeness", kCompleteness}, {"Zoom", {-100, 100}}},
-                             "Apply zooming transform."),
+                             {{"Completeness", kCompleteness}, {"Zoom", Starting(kLevel, 10)}},
+                             "Apply zooming transform.", "1 10"),
     Entry<&I::TransformMirror>("TransformMirror", 308, kMethod,
-                               {{"Completeness", kCompleteness}, {"Level", {0, 100}},
-                                {"Type", Codes(detail::kMirrorTypes)}},
-                               "Apply mirror transform."),
+                               {{"Completeness", kCompleteness}, {"Level", Range(0, 100, 50)},
+                                {"Type", Codes(detail::kMirrorTypes, 8100)}},
+                               "Apply mirror transform.", "1 50 8100"),
 
     Entry<&I::DrawLine>("DrawLine", 1101, kMethod,
-                        {{"Completeness", kCompleteness}, {"X1", kX}, {"Y1", kY}, {"X2", kX},
-                         {"Y2", kY}, {"Color", kColor}, {"Alpha", kAlpha}, {"Size", kPen}},
-                        "Draw line object."),
+                        {{"Completeness", kCompleteness}, {"X1", Pixels(kX, 20)}, {"Y1", Pixels(kY, 40)},
+                         {"X2", Pixels(kX, 300)}, {"Y2", Pixels(kY, 160)}, {"Color", Starting(kColor, 0x0000FF)},
+                         {"Alpha", kAlpha}, {"Size", Starting(kPen, 5)}},
+                        "Draw line object.", "1 20 40 300 160 0x0000FF 255 5"),
     Entry<&I::DrawRectangle>("DrawRectangle", 1102, kMethod,
-                             {{"Completeness", kCompleteness}, {"Left", kX}, {"Top", kY},
-                              {"Right", kX}, {"Bottom", kY}, {"Color", kColor}, {"Alpha", kAlpha}, {"Solid"}},
-                             "Draw rectangle object."),
+                             {{"Completeness", kCompleteness}, {"Left", Pixels(kX, 60)}, {"Top", Pixels(kY, 50)},
+                              {"Right", Pixels(kX, 260)}, {"Bottom", Pixels(kY, 150)},
+                              {"Color", Starting(kColor, 0x00FF00)}, {"Alpha", Starting(kAlpha, 160)},
+                              {"Solid", Flag(true)}},
+                             "Draw rectangle object.", "1 60 50 260 150 0x00FF00 160 true"),
     Entry<&I::DrawEllipse>("DrawEllipse", 1103, kMethod,
-                           {{"Completeness", kCompleteness}, {"Left", kX}, {"Top", kY},
-                            {"Right", kX}, {"Bottom", kY}, {"Color", kColor}, {"Alpha", kAlpha}, {"Solid"}},
-                           "Draw ellipse object."),
+                           {{"Completeness", kCompleteness}, {"Left", Pixels(kX, 60)}, {"Top", Pixels(kY, 40)},
+                            {"Right", Pixels(kX, 260)}, {"Bottom", Pixels(kY, 160)},
+                            {"Color", Starting(kColor, 0xFF0000)}, {"Alpha", Starting(kAlpha, 200)},
+                            {"Solid", Flag(true)}},
+                           "Draw ellipse object.", "1 60 40 260 160 0xFF0000 200 true"),
+    // "Draw ellipse object." is the interface's own help string for both
+    // inverted shapes, the rectangle as well: kept as the interface has it.
     Entry<&I::DrawInvRectangle>("DrawInvRectangle", 1105, kMethod,
-                                {{"Completeness", kCompleteness}, {"Left", kX}, {"Top", kY},
-                                 {"Right", kX}, {"Bottom", kY}, {"Color", kColor}, {"Alpha", kAlpha}},
-                                "Draw ellipse object."),
+                                {{"Completeness", kCompleteness}, {"Left", Pixels(kX, 60)}, {"Top", Pixels(kY, 50)},
+                                 {"Right", Pixels(kX, 260)}, {"Bottom", Pixels(kY, 150)}, {"Color", kColor},
+                                 {"Alpha", Starting(kAlpha, 200)}},
+                                "Draw ellipse object.", "1 60 50 260 150 0 200"),
     Entry<&I::DrawInvEllipse>("DrawInvEllipse", 1106, kMethod,
-                              {{"Completeness", kCompleteness}, {"Left", kX}, {"Top", kY},
-                               {"Right", kX}, {"Bottom", kY}, {"Color", kColor}, {"Alpha", kAlpha}},
-                              "Draw ellipse object."),
+                              {{"Completeness", kCompleteness}, {"Left", Pixels(kX, 40)}, {"Top", Pixels(kY, 30)},
+                               {"Right", Pixels(kX, 280)}, {"Bottom", Pixels(kY, 170)}, {"Color", kColor},
+                               {"Alpha", Starting(kAlpha, 200)}},
+                              "Draw ellipse object.", "1 40 30 280 170 0 200"),
     Entry<&I::DrawImage>("DrawImage", 1107, kMethod,
-                         {{"Completeness", kCompleteness}, {"Left", kOffsetX}, {"Top", kOffsetY},
-                          {"Image"}, {"Color", kColorKey}, {"Alpha", kAlpha}},
-                         "Draw image object."),
+                         {{"Completeness", kCompleteness}, {"Left", Pixels(kOffsetX, 150)},
+                          {"Top", Pixels(kOffsetY, 60)}, {"Image"}, {"Color", kColorKey},
+                          {"Alpha", Starting(kAlpha, 220)}},
+                         "Draw image object.", "1 150 60 image 0xFFFFFFFF 220"),
     Entry<&I::DrawImagePtr>("DrawImagePtr", 1108, kMethod,
-                            {{"Completeness", kCompleteness}, {"Left", kOffsetX}, {"Top", kOffsetY},
-                             {"Image"}, {"Color", kColorKey}, {"Alpha", kAlpha}},
-                            "Draw image object."),
+                            {{"Completeness", kCompleteness}, {"Left", Pixels(kOffsetX, 30)},
+                             {"Top", Pixels(kOffsetY, 90)}, {"Image"}, {"Color", kColorKey},
+                             {"Alpha", Starting(kAlpha, 140)}},
+                            "Draw image object.", "1 30 90 image 0xFFFFFFFF 140"),
     Entry<&I::DrawTextA>("DrawTextA", 1109, kMethod,
-                         {{"Completeness", kCompleteness}, {"Left", kX}, {"Top", kY}, {"Text"},
-                          {"Font"},
-                          {"Color", kColor}, {"Alpha", kAlpha}},
-                         "Draw text object."),
+                         {{"Completeness", kCompleteness}, {"Left", Pixels(kX, 24)}, {"Top", Pixels(kY, 64)},
+                          {"Text", kText}, {"Font", kFont}, {"Color", kColor}, {"Alpha", kAlpha}},
+                         "Draw text object.", "1 24 64 'Hello, world' font 0x000000 255"),
     Entry<&I::DrawCredits>("DrawCredits", 1110, kMethod,
-                           {{"Completeness", kCompleteness}, {"Text"}, {"Font"},
-                            {"Color", kColor}, {"Alpha", kAlpha},
-                            {"Type", Codes(detail::kCreditsTypes)}},
-                           "Draw credits text object."),
+                           {{"Completeness", Starting(kCompleteness, 0.5)}, {"Text", kText}, {"Font", kFont},
+                            {"Color", Starting(kColor, 0xFFFFFF)}, {"Alpha", kAlpha},
+                            {"Type", Codes(detail::kCreditsTypes, 6101)}},
+                           "Draw credits text object.", "0.5 'Vorlane\\nin the credits' font 0xFFFFFF 255 6101"),
     Entry<&I::DrawBorder>("DrawBorder", 1111, kMethod,
-                          {{"Completeness", kCompleteness}, {"Color", kColor},
-                           {"Size", {0, 0.5, {}, Extent::Side}},
-                           {"Type", Codes(detail::kBorderTypes)}},
-                          "Draw border object."),
+                          {{"Completeness", kCompleteness}, {"Color", Starting(kColor, 0x3080FF)},
+                           {"Size", Pixels(Range(0, 0.5, 0, "pixels", kSide), 20)},
+                           {"Type", Codes(detail::kBorderTypes, 10300)}},
+                          "Draw border object.", "1 0x3080FF 20 10300"),
     Entry<&I::DrawMovObject>("DrawMovObject", 1201, kMethod,
-                             {{"Completeness", kCompleteness}, {"Type", Codes(detail::kMovObjectTypes)},
-                              {"Divisions", {0, 0.25, {}, Extent::Side}}, {"Color", kColor}, {"Alpha", kAlpha}},
-                             "Draw movable objects."),
+                             {{"Completeness", Starting(kCompleteness, 0.5)},
+                              {"Type", Codes(detail::kMovObjectTypes, 1305)},
+                              {"Divisions", Pixels(Range(0, 0.25, 0, "cells", kSide), 2)},
+                              {"Color", Starting(kColor, 0x202020)}, {"Alpha", kAlpha}},
+                             "Draw movable objects.", "0.5 1305 2 0x202020 255"),
 };
 
 }  // namespace table_detail

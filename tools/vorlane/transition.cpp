@@ -1,0 +1,418 @@
+// transition: from picture or video A to B through a DrawMovObject pattern,
+// each frame made by the shared transition renderer (transition.h).
+//
+// Videos: two ffmpeg processes decode A and B into raw top-down BGRA frames
+// on pipes (B at A's frame rate), the frames of A pass until the offset, the
+// transition frames are rendered, the rest of B passes, and a third ffmpeg
+// encodes the result into a temporary file beside OUT that is renamed into
+// place once it is complete.  Every program is run with its argument vector,
+// never through a shell.
+#include <cerrno>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "vorlane/members.h"
+#include "commands.h"
+#include "progress.h"
+#include "testcard.h"
+#include "transition.h"
+
+namespace vorlane::cli {
+namespace {
+
+constexpr double kDefaultDuration = 1.0;
+constexpr int32_t kDefaultDivisions = 1;
+
+struct Renderer {
+  Renderer() : r(VorlaneTransitionCreate()) {
+    if (r == nullptr) Failure("cannot make a VideoTransform object for the transition");
+  }
+  ~Renderer() { VorlaneTransitionDestroy(r); }
+  Renderer(const Renderer&) = delete;
+  Renderer& operator=(const Renderer&) = delete;
+  // `out` from `a` and `b` (top-down or bottom-up, all alike).
+  void Render(const uint8_t* a, const uint8_t* b, uint8_t* out, int32_t width, int32_t height, int32_t rows,
+              double p, int32_t type, int32_t divisions) {
+    const int32_t status = VorlaneTransitionRender(r, a, b, out, width, height, rows, p, type, divisions);
+    if (status == VORLANE_TRANSITION_NO_MEMORY) Failure("out of memory for the transition");
+    if (status < 0) Failure("the component could not draw the transition");
+  }
+  VorlaneTransition* r;
+};
+
+// "1100-1105, 1200-1207, ...", from the member table.
+std::string PatternCodes() {
+  std::string text;
+  for (const automation::Member& m : automation::kMembers) {
+    if (m.name != std::string_view("DrawMovObject")) continue;
+    for (const automation::Param& p : m.Params())
+      for (const automation::CodeRange& r : p.hint.codes)
+        text += (text.empty() ? "" : ", ") + std::to_string(r.first) + "-" + std::to_string(r.last);
+  }
+  return text;
+}
+
+int32_t ParseType(const CommandLine& line) {
+  if (line.type.empty()) UsageError("transition needs --type CODE (a DrawMovObject pattern, e.g. 1305)");
+  char* end = nullptr;
+  errno = 0;
+  const long long code = std::strtoll(line.type.c_str(), &end, 10);
+  if (*end != '\0' || errno != 0 || code < INT32_MIN || code > INT32_MAX ||
+      !VorlaneTransitionIsPattern(static_cast<int32_t>(code)))
+    UsageError("--type " + line.type + " names no DrawMovObject pattern (" + PatternCodes() + ")");
+  return static_cast<int32_t>(code);
+}
+
+// Any 32-bit number: the component caps it at a quarter of the picture's
+// side, and below 1 gives one cell.
+int32_t ParseDivisions(const CommandLine& line) {
+  if (line.divisions.empty()) return kDefaultDivisions;
+  char* end = nullptr;
+  errno = 0;
+  const long long n = std::strtoll(line.divisions.c_str(), &end, 10);
+  if (*end != '\0' || errno != 0 || n < INT32_MIN || n > INT32_MAX)
+    UsageError("--divisions wants a whole number, not '" + line.divisions + "'");
+  return static_cast<int32_t>(n);
+}
+
+// Seconds: a finite number, not negative.
+double ParseSeconds(const std::string& option, const std::string& value) {
+  char* end = nullptr;
+  const double seconds = std::strtod(value.c_str(), &end);
+  if (value.empty() || *end != '\0' || !std::isfinite(seconds) || seconds < 0 || seconds > 1e7)
+    UsageError(option + " wants seconds (a number, 0 or more), not '" + value + "'");
+  return seconds;
+}
+
+void CheckSameSize(int64_t aw, int64_t ah, int64_t bw, int64_t bh) {
+  if (aw != bw || ah != bh)
+    UsageError("A is " + std::to_string(aw) + "x" + std::to_string(ah) + " and B " + std::to_string(bw) + "x" +
+               std::to_string(bh) + ": the sizes must match");
+  if (aw < 2 || ah < 2) UsageError("the pictures must be at least 2x2 for a pattern");
+}
+
+bool IsFramePattern(const std::string& out) { return out.find('%') != std::string::npos; }
+
+// --frames: two pictures, N numbered PNGs.
+int TransitionPictures(const CommandLine& line, int32_t type, int32_t divisions) {
+  if (!line.duration.empty() || !line.offset.empty())
+    UsageError("--duration and --offset are for videos; with --frames A and B are pictures");
+  const FramePattern pattern(line.positional[2]);
+  OutputFormat(pattern.Name(0));
+  const Image a = ReadInput(line.positional[0], line);
+  const Image b = ReadInput(line.positional[1], line);
+  CheckSameSize(a.width(), a.height(), b.width(), b.height());
+  Image frame(a.width(), a.height());
+  Renderer renderer;
+  Progress progress(line.frames);
+  for (int64_t i = 0; i < line.frames; ++i) {
+    renderer.Render(a.bytes(), b.bytes(), frame.bytes(), a.width(), a.height(), VORLANE_ROWS_BOTTOM_UP,
+                    FrameProgress(i, line.frames), type, divisions);
+    OutputFiles files;
+    WritePicture(files, pattern.Name(i), frame);
+    files.Commit();
+    progress.Update(i + 1);
+  }
+  return 0;
+}
+
+// A program started with its argument vector; standard input and output
+// are the given descriptors (-1: inherited), standard error is inherited.
+class Child {
+ public:
+  Child(std::vector<std::string> args, int in, int out) {
+    pid_ = fork();
+    if (pid_ < 0) Failure("cannot start " + args[0] + ": " + std::strerror(errno));
+    if (pid_ == 0) {
+      if (in >= 0) dup2(in, STDIN_FILENO);
+      if (out >= 0) dup2(out, STDOUT_FILENO);
+      std::vector<char*> argv;
+      for (std::string& a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      execvp(argv[0], argv.data());
+      _exit(127);
+    }
+  }
+  ~Child() { Stop(); }
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+  // Ends the program without waiting for it to finish its work.
+  void Stop() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {}
+    pid_ = -1;
+  }
+  // True when the program ended with status 0.
+  bool Wait() {
+    int status = 0;
+    while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {}
+    pid_ = -1;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
+
+ private:
+  pid_t pid_ = -1;
+};
+
+// A pipe for whole frames: enlarged (where the kernel allows) so that a
+// decoder runs ahead by a megabyte instead of the default 64 KiB.
+struct Pipe {
+  static constexpr int kFrameRoom = 1 << 20;
+  int read = -1, write = -1;
+  Pipe() {
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0) Failure(std::string("cannot make a pipe: ") + std::strerror(errno));
+    read = ends[0];
+    write = ends[1];
+    fcntl(read, F_SETPIPE_SZ, kFrameRoom);
+  }
+  ~Pipe() {
+    CloseRead();
+    CloseWrite();
+  }
+  void CloseRead() {
+    if (read >= 0) close(read);
+    read = -1;
+  }
+  void CloseWrite() {
+    if (write >= 0) close(write);
+    write = -1;
+  }
+};
+
+// Reads up to `size` bytes; fewer only at the end of the input.
+size_t ReadFully(int fd, uint8_t* data, size_t size) {
+  size_t done = 0;
+  while (done < size) {
+    const ssize_t n = read(fd, data + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  return done;
+}
+
+void WriteFully(int fd, const uint8_t* data, size_t size) {
+  for (size_t done = 0; done < size;) {
+    const ssize_t n = write(fd, data + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) Failure("ffmpeg stopped taking frames");
+    done += static_cast<size_t>(n);
+  }
+}
+
+// What ffprobe says of a video's first video stream.
+struct VideoInfo {
+  int32_t width = 0, height = 0;
+  std::string rate;    // "25/1"
+  double fps = 0;      // the same as a number
+  double seconds = 0;  // the container's duration
+};
+
+VideoInfo Probe(const std::string& path) {
+  if (access(path.c_str(), R_OK) != 0) Failure("cannot read " + path + ": " + std::strerror(errno));
+  Pipe output;
+  Child probe({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+               "stream=width,height,r_frame_rate:format=duration", "-of", "default=noprint_wrappers=1", "--",
+               path},
+              -1, output.write);
+  output.CloseWrite();
+  std::string text;
+  char chunk[4096];
+  for (ssize_t n; (n = read(output.read, chunk, sizeof chunk)) != 0;) {
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) break;
+    text.append(chunk, static_cast<size_t>(n));
+  }
+  const bool ok = probe.Wait();
+  VideoInfo info;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string entry = text.substr(start, end - start);
+    start = end + 1;
+    const size_t equals = entry.find('=');
+    if (equals == std::string::npos) continue;
+    const std::string key = entry.substr(0, equals), value = entry.substr(equals + 1);
+    if (key == "width") info.width = std::atoi(value.c_str());
+    else if (key == "height") info.height = std::atoi(value.c_str());
+    else if (key == "duration") info.seconds = std::atof(value.c_str());
+    else if (key == "r_frame_rate") {
+      info.rate = value;
+      const size_t slash = value.find('/');
+      const double num = std::atof(value.c_str()), den = slash == std::string::npos ? 1 : std::atof(value.c_str() + slash + 1);
+      info.fps = den > 0 ? num / den : 0;
+    }
+  }
+  if (!ok || info.width <= 0 || info.height <= 0 || !(info.fps > 0))
+    Failure(path + ": ffprobe finds no video stream in it");
+  CheckSize(info.width, info.height, path);
+  return info;
+}
+
+// Raw BGRA frames of a video's first video stream on a pipe.
+class Decoder {
+ public:
+  Decoder(const std::string& path, const std::string& rate)
+      : child_(Args(path, rate), -1, pipe_.write), path_(path) {
+    pipe_.CloseWrite();
+  }
+  // False at the end of the video.
+  bool Next(uint8_t* frame, size_t size) {
+    if (ended_) return false;
+    const size_t got = ReadFully(pipe_.read, frame, size);
+    if (got == size) return true;
+    ended_ = true;
+    pipe_.CloseRead();
+    if (!child_.Wait()) Failure("ffmpeg could not decode " + path_);
+    if (got != 0) Failure(path_ + ": the last frame is short");
+    return false;
+  }
+  // Stops decoding: the frames left are not needed.
+  void Stop() {
+    if (ended_) return;
+    ended_ = true;
+    pipe_.CloseRead();
+    child_.Stop();
+  }
+
+ private:
+  static std::vector<std::string> Args(const std::string& path, const std::string& rate) {
+    std::vector<std::string> args = {"ffmpeg", "-nostdin", "-v", "error", "-i", path, "-map", "0:v:0"};
+    if (!rate.empty()) args.insert(args.end(), {"-r", rate});
+    args.insert(args.end(), {"-f", "rawvideo", "-pix_fmt", "bgra", "pipe:1"});
+    return args;
+  }
+  Pipe pipe_;
+  Child child_;
+  std::string path_;
+  bool ended_ = false;
+};
+
+// Where the frames go: ffmpeg encoding a video into a temporary file, or
+// numbered PNGs.
+class Sink {
+ public:
+  Sink(const std::string& out, const VideoInfo& info) : width_(info.width), height_(info.height) {
+    if (IsFramePattern(out)) {
+      pattern_ = std::make_unique<FramePattern>(out);
+      OutputFormat(pattern_->Name(0));
+      picture_ = Image(width_, height_);
+      return;
+    }
+    const std::string temp = files_.Reserve(out);
+    const std::string size = std::to_string(width_) + "x" + std::to_string(height_);
+    encoder_ = std::make_unique<Child>(
+        std::vector<std::string>{"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "rawvideo", "-pix_fmt", "bgra",
+                                 "-s", size, "-framerate", info.rate, "-i", "pipe:0", "-pix_fmt", "yuv420p", "--",
+                                 temp},
+        pipe_.read, -1);
+    pipe_.CloseRead();
+  }
+  // A top-down raw frame.
+  void Write(const uint8_t* frame) {
+    const size_t rowBytes = static_cast<size_t>(width_) * 4;
+    if (pattern_) {
+      for (int32_t y = 0; y < height_; ++y) std::memcpy(picture_.DisplayedRow(y), frame + y * rowBytes, rowBytes);
+      OutputFiles files;
+      WritePicture(files, pattern_->Name(written_), picture_);
+      files.Commit();
+    } else {
+      WriteFully(pipe_.write, frame, rowBytes * static_cast<size_t>(height_));
+    }
+    ++written_;
+  }
+  void Finish() {
+    if (!encoder_) return;
+    pipe_.CloseWrite();
+    if (!encoder_->Wait()) Failure("ffmpeg could not encode the video");
+    files_.Commit();
+  }
+
+ private:
+  int32_t width_, height_;
+  int64_t written_ = 0;
+  std::unique_ptr<FramePattern> pattern_;
+  Image picture_;
+  OutputFiles files_;  // the temporary file, removed unless committed
+  Pipe pipe_;
+  std::unique_ptr<Child> encoder_;
+};
+
+int TransitionVideos(const CommandLine& line, int32_t type, int32_t divisions) {
+  const std::string &pathA = line.positional[0], &pathB = line.positional[1], &out = line.positional[2];
+  const VideoInfo a = Probe(pathA);
+  const VideoInfo b = Probe(pathB);
+  CheckSameSize(a.width, a.height, b.width, b.height);
+  const double duration = line.duration.empty() ? kDefaultDuration : ParseSeconds("--duration", line.duration);
+  const double offset = line.offset.empty() ? std::max(0.0, a.seconds - duration) : ParseSeconds("--offset", line.offset);
+  if (offset >= a.seconds)
+  {
+    char length[32];
+    std::snprintf(length, sizeof length, "%.3f", a.seconds);
+    UsageError("--offset " + (line.offset.empty() ? std::string("(by default)") : line.offset) +
+               " is past the end of A (" + length + " s)");
+  }
+  const int64_t before = std::llround(offset * a.fps);
+  const int64_t steps = std::max<int64_t>(1, std::llround(duration * a.fps));
+  const int64_t total = before + std::max<int64_t>(steps, std::llround(b.seconds * a.fps));
+
+  std::signal(SIGPIPE, SIG_IGN);
+  const size_t frameBytes = static_cast<size_t>(a.width) * a.height * 4;
+  std::vector<uint8_t> frameA(frameBytes), frameB(frameBytes), mixed(frameBytes);
+  Sink sink(out, a);
+  Decoder decodeA(pathA, "");
+  Decoder decodeB(pathB, a.rate);
+  Renderer renderer;
+  Progress progress(total);
+  int64_t written = 0;
+  auto put = [&](const uint8_t* frame) {
+    sink.Write(frame);
+    progress.Update(std::min(++written, total));
+  };
+  bool haveA = false;
+  for (int64_t i = 0; i < before; ++i) {
+    if (!decodeA.Next(frameA.data(), frameBytes)) break;
+    haveA = true;
+    put(frameA.data());
+  }
+  // A frame of A that is missing is its last one held.
+  bool haveB = false;
+  for (int64_t k = 0; k < steps; ++k) {
+    haveA = decodeA.Next(frameA.data(), frameBytes) || haveA;
+    haveB = decodeB.Next(frameB.data(), frameBytes) || haveB;
+    if (!haveB) Failure(pathB + " holds no frame");
+    if (!haveA) Failure(pathA + " holds no frame");
+    renderer.Render(frameA.data(), frameB.data(), mixed.data(), a.width, a.height, VORLANE_ROWS_TOP_DOWN,
+                    static_cast<double>(k) / static_cast<double>(steps), type, divisions);
+    put(mixed.data());
+  }
+  decodeA.Stop();  // the rest of A is not shown
+  while (decodeB.Next(frameB.data(), frameBytes)) put(frameB.data());
+  sink.Finish();
+  return 0;
+}
+
+}  // namespace
+
+int Transition(const CommandLine& line) {
+  if (line.positional.size() != 3) UsageError("transition needs A, B and OUT (see vorlane transition --help)");
+  const int32_t type = ParseType(line);
+  const int32_t divisions = ParseDivisions(line);
+  if (line.frames > 0) return TransitionPictures(line, type, divisions);
+  return TransitionVideos(line, type, divisions);
+}
+
+}  // namespace vorlane::cli
