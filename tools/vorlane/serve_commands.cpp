@@ -38,28 +38,8 @@ std::string ShellWord(const std::string& word) {
   return quoted + "\"";
 }
 
-// A Python string literal.
-std::string PythonString(const std::string& text) {
-  std::string out = "\"";
-  for (const char c : text) {
-    const unsigned char u = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      out.push_back('\\');
-      out.push_back(c);
-    } else if (c == '\n') {
-      out += "\\n";
-    } else if (c == '\t') {
-      out += "\\t";
-    } else if (u < 0x20 || u == 0x7F) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\x%02x", u);
-      out += escaped;
-    } else {
-      out.push_back(c);
-    }
-  }
-  return out + "\"";
-}
+// A Python string literal: a JSON string is one (\uXXXX reads the same).
+std::string PythonString(const std::string& text) { return JsonString(text); }
 
 // A 0x... word as the command line reads it: the 32-bit pattern.
 bool ReadHex(const std::string& text, int32_t& value) {
