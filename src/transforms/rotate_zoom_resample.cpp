@@ -124,16 +124,23 @@ class UndecidedPixels {
       dx_[i] = columns_[i] - cx;
       dy_[i] = dy;
     }
-    math::Hypot(dx_.data(), dy_.data(), r_.data(), n);
-    // At the centre (r = 0) the angle is 0; the quotient there is not used.
-    for (size_t i = 0; i < n; ++i) angle_[i] = r_[i] == 0 ? 0.0 : dx_[i] / r_[i];
-    math::Acos(angle_.data(), angle_.data(), n);
-    for (size_t i = 0; i < n; ++i) {
-      const double phi = r_[i] == 0 ? 0.0 : (dy < 0 ? -angle_[i] : angle_[i]);
-      angle_[i] = phi + theta;
-    }
-    math::Cos(angle_.data(), cosine_.data(), n);
-    math::Sin(angle_.data(), sine_.data(), n);
+    // The functions' vector forms no better than the operation's.
+    math::Hypot(dx_.data(), dy_.data(), r_.data(), n, vectors);
+    // r >= |dy|, so r = 0 only at the centre, on the row with dy = 0; its
+    // angle is 0 and its quotient is not used.  Negating is exact, so the
+    // sign may multiply.
+    const bool centreRow = dy == 0;
+    for (size_t i = 0; i < n; ++i) angle_[i] = dx_[i] / r_[i];
+    if (centreRow)
+      for (size_t i = 0; i < n; ++i)
+        if (r_[i] == 0) angle_[i] = 0.0;
+    math::Acos(angle_.data(), angle_.data(), n, vectors);
+    const double sign = dy < 0 ? -1.0 : 1.0;
+    for (size_t i = 0; i < n; ++i) angle_[i] = sign * angle_[i] + theta;
+    if (centreRow)
+      for (size_t i = 0; i < n; ++i)
+        if (r_[i] == 0) angle_[i] = 0.0 + theta;
+    math::SinCos(angle_.data(), sine_.data(), cosine_.data(), n, vectors);
     for (size_t i = 0; i < n; ++i) {
       dx_[i] = cosine_[i] * k * r_[i] + cx;
       dy_[i] = sine_[i] * k * r_[i] + cy;

@@ -166,20 +166,47 @@ VORLANE_TARGET_AVX512 inline __m512d Lanes(__m512i pixels, int channel, int half
   return _mm512_cvtepi32_pd(half == 0 ? _mm512_castsi512_si256(bytes) : _mm512_extracti64x4_epi64(bytes, 1));
 }
 
-// The exact colours of block b, as the plain form works them out: the
-// bilinear sum in double precision in BilinearValue's order, truncated.
-VORLANE_TARGET_AVX512 __m512i ExactColours(const uint8_t* lowerRow, const uint8_t* upperRow, const BilinearAxis& row,
-                                           const ZoomColumns& plan, size_t b) {
+// The exact values of the channels of block b that the single-precision
+// estimate left open (open[c], one bit per column), as the plain form works
+// them out: the bilinear sum in double precision in BilinearValue's order,
+// truncated; written into estimate[c] there.
+//
+// Nearly every open value has a flat window in its channel (its four values
+// equal p: the sum is then p in real numbers, and only the double sum's last
+// bits decide between p and p - 1).  For those the sum is worked out from p
+// alone, ((p fy) fx + (p gx) fy) + (p gy) fx + (p gy) gx: the same operations
+// on the same values, with one conversion and p gy formed once.  Only a block
+// with an open value whose window is not flat takes the whole sum as well.
+// The block is worked whole, without a branch per channel or half: which
+// values are open follows the picture and cannot be predicted.
+VORLANE_TARGET_AVX512 inline __attribute__((always_inline)) void SettleOpenValues(const uint8_t* lowerRow, const uint8_t* upperRow, const BilinearAxis& row,
+                                            const ZoomColumns& plan, size_t b, const __mmask16 open[3],
+                                            __m512i estimate[3]) {
   const PixelPair lower = FetchPairs(lowerRow, plan, b);  // p00, p10
   const PixelPair upper = FetchPairs(upperRow, plan, b);  // p01, p11
+  const __m512i differ = _mm512_or_si512(_mm512_or_si512(_mm512_xor_si512(lower.left, lower.right),
+                                                         _mm512_xor_si512(lower.left, upper.left)),
+                                         _mm512_xor_si512(lower.left, upper.right));
+  __mmask16 notFlat = 0;
+  for (int c = 0; c < 3; ++c)
+    notFlat = static_cast<__mmask16>(notFlat | _mm512_mask_test_epi32_mask(open[c], differ, _mm512_set1_epi32(0xFF << (8 * c))));
   const __m512d one = _mm512_set1_pd(1.0);
   const __m512d fy = _mm512_set1_pd(row.fraction);
   const __m512d gy = _mm512_sub_pd(one, fy);
-  __m512i colour = _mm512_setzero_si512();
+  __m256i exact[3][2];
   for (int half = 0; half < 2; ++half) {
     const __m512d fx = _mm512_loadu_pd(plan.fraction.data() + b * 16 + size_t(half) * 8);
     const __m512d gx = _mm512_sub_pd(one, fx);
-    __m512i halfColour = _mm512_setzero_si512();
+    for (int c = 0; c < 3; ++c) {
+      const __m512d p = Lanes(lower.left, c, half);
+      const __m512d pgy = _mm512_mul_pd(p, gy);
+      __m512d v = _mm512_mul_pd(_mm512_mul_pd(p, fy), fx);
+      v = _mm512_add_pd(v, _mm512_mul_pd(_mm512_mul_pd(p, gx), fy));
+      v = _mm512_add_pd(v, _mm512_mul_pd(pgy, fx));
+      v = _mm512_add_pd(v, _mm512_mul_pd(pgy, gx));
+      exact[c][half] = _mm512_cvttpd_epi32(v);
+    }
+    if (((notFlat >> (8 * half)) & 0xFF) == 0) continue;
     for (int c = 0; c < 3; ++c) {
       const __m512d p00 = Lanes(lower.left, c, half), p10 = Lanes(lower.right, c, half);
       const __m512d p01 = Lanes(upper.left, c, half), p11 = Lanes(upper.right, c, half);
@@ -187,18 +214,18 @@ VORLANE_TARGET_AVX512 __m512i ExactColours(const uint8_t* lowerRow, const uint8_
       v = _mm512_add_pd(v, _mm512_mul_pd(_mm512_mul_pd(p01, gx), fy));
       v = _mm512_add_pd(v, _mm512_mul_pd(_mm512_mul_pd(p10, gy), fx));
       v = _mm512_add_pd(v, _mm512_mul_pd(_mm512_mul_pd(p00, gy), gx));
-      // 0 <= v < 256: the conversion is the truncation, and its low byte.
-      const __m512i t = _mm512_castsi256_si512(_mm512_cvttpd_epi32(v));
-      halfColour = _mm512_or_si512(halfColour, _mm512_slli_epi32(t, static_cast<unsigned>(8 * c)));
+      // 0 <= v < 256: the conversion is the truncation.
+      exact[c][half] = _mm256_mask_mov_epi32(exact[c][half], static_cast<__mmask8>(notFlat >> (8 * half)),
+                                             _mm512_cvttpd_epi32(v));
     }
-    colour = half == 0 ? halfColour : _mm512_inserti64x4(colour, _mm512_castsi512_si256(halfColour), 1);
   }
-  return colour;
+  for (int c = 0; c < 3; ++c)
+    estimate[c] = _mm512_mask_mov_epi32(estimate[c], open[c],
+                                        _mm512_inserti64x4(_mm512_castsi256_si512(exact[c][0]), exact[c][1], 1));
 }
 
-// One destination row from the H of its two source rows; blocks with a
-// column whose value is not certain are worked out exactly as well, and the
-// exact colours taken there.
+// One destination row from the H of its two source rows; the values the
+// estimate leaves open are worked out exactly (SettleOpenValues).
 VORLANE_TARGET_AVX512 void BlendRows(uint8_t* out, const float* lower, const float* upper, size_t stride,
                                      const BilinearAxis& row, const ZoomColumns& plan, const uint8_t* lowerRow,
                                      const uint8_t* upperRow) {
@@ -209,18 +236,17 @@ VORLANE_TARGET_AVX512 void BlendRows(uint8_t* out, const float* lower, const flo
   for (size_t b = 0; b < plan.blocks.size(); ++b) {
     const size_t x0 = b * 16;
     const __mmask16 inside = static_cast<__mmask16>(plan.blocks[b].inside);
-    __mmask16 certain = inside;
-    __m512i colour = _mm512_setzero_si512();
+    __m512i estimate[3];
+    __mmask16 open[3];
     for (int c = 0; c < 3; ++c) {
       const __m512 a = _mm512_add_ps(_mm512_mul_ps(near, _mm512_loadu_ps(lower + size_t(c) * stride + x0)),
                                      _mm512_mul_ps(far, _mm512_loadu_ps(upper + size_t(c) * stride + x0)));
-      const __m512i low = _mm512_cvttps_epi32(_mm512_sub_ps(a, margin));
-      const __m512i high = _mm512_cvttps_epi32(_mm512_add_ps(a, margin));
-      certain = _mm512_mask_cmpeq_epi32_mask(certain, low, high);
-      colour = _mm512_or_si512(colour, _mm512_slli_epi32(low, static_cast<unsigned>(8 * c)));
+      estimate[c] = _mm512_cvttps_epi32(_mm512_sub_ps(a, margin));
+      open[c] = _mm512_mask_cmpneq_epi32_mask(inside, estimate[c], _mm512_cvttps_epi32(_mm512_add_ps(a, margin)));
     }
-    const __mmask16 uncertain = static_cast<__mmask16>(inside & ~certain);
-    if (uncertain != 0) colour = _mm512_mask_mov_epi32(colour, uncertain, ExactColours(lowerRow, upperRow, row, plan, b));
+    if ((open[0] | open[1] | open[2]) != 0) SettleOpenValues(lowerRow, upperRow, row, plan, b, open, estimate);
+    const __m512i colour = _mm512_or_si512(
+        _mm512_or_si512(estimate[0], _mm512_slli_epi32(estimate[1], 8)), _mm512_slli_epi32(estimate[2], 16));
     uint8_t* target = out + x0 * kBytesPerPixel;
     // Outside columns get black; the MaskBytes stay.
     const __m512i kept = _mm512_and_si512(_mm512_loadu_si512(target), maskBits);

@@ -148,3 +148,26 @@ def test_command_line_refuses_bad_input_in_one_line():
             assert result.returncode == 2, (args, result.stderr)
             assert result.stderr.count("\n") == 1 and message in result.stderr, (args, result.stderr)
         assert sorted(os.listdir(work)) == ["a.mkv", "b.mkv"]
+
+
+@needs_tool
+def test_the_dask_renderer_gives_the_command_lines_frames():
+    distributed = pytest.importorskip("distributed")
+    from vorlane import distributed as render_module
+    with tempfile.TemporaryDirectory() as work:
+        a, b = os.path.join(work, "a.mkv"), os.path.join(work, "b.mkv")
+        make_clip(a, "testsrc", 1.2)
+        make_clip(b, "mandelbrot", 0.9)
+        pattern = os.path.join(work, "cli_%03d.png")
+        subprocess.run([TOOL, "transition", a, b, pattern, "--type", "2103", "--divisions", "2",
+                        "--duration", "0.5", "--offset", "0.4"], check=True, timeout=60)
+        out = os.path.join(work, "out.mkv")
+        with distributed.Client(processes=False, n_workers=2, threads_per_worker=1,
+                                dashboard_address=None) as client:
+            result = render_module.render_transition(a, b, out, 2103, divisions=2, duration=0.5, offset=0.4,
+                                                     client=client, segment_frames=3, progress=False)
+        assert result["frames"] == 4 + 9 and result["ranges"] == 5
+        got, want = ffmpeg_frames("-i", out), ffmpeg_frames("-i", pattern)
+        assert np.array_equal(got[..., :3], want[..., :3])
+        with pytest.raises(ValueError, match="past the end of A"):
+            render_module.render_transition(a, b, out, 2103, offset=5, progress=False)

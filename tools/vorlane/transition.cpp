@@ -18,11 +18,11 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include "vorlane/members.h"
+#include "child.h"
 #include "commands.h"
+#include "vorlane/members.h"
 #include "progress.h"
 #include "testcard.h"
 #include "transition.h"
@@ -126,70 +126,9 @@ int TransitionPictures(const CommandLine& line, int32_t type, int32_t divisions)
   return 0;
 }
 
-// A program started with its argument vector; standard input and output
-// are the given descriptors (-1: inherited), standard error is inherited.
-class Child {
- public:
-  Child(std::vector<std::string> args, int in, int out) {
-    pid_ = fork();
-    if (pid_ < 0) Failure("cannot start " + args[0] + ": " + std::strerror(errno));
-    if (pid_ == 0) {
-      if (in >= 0) dup2(in, STDIN_FILENO);
-      if (out >= 0) dup2(out, STDOUT_FILENO);
-      std::vector<char*> argv;
-      for (std::string& a : args) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      execvp(argv[0], argv.data());
-      _exit(127);
-    }
-  }
-  ~Child() { Stop(); }
-  Child(const Child&) = delete;
-  Child& operator=(const Child&) = delete;
-  // Ends the program without waiting for it to finish its work.
-  void Stop() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {}
-    pid_ = -1;
-  }
-  // True when the program ended with status 0.
-  bool Wait() {
-    int status = 0;
-    while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {}
-    pid_ = -1;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  }
-
- private:
-  pid_t pid_ = -1;
-};
-
-// A pipe for whole frames: enlarged (where the kernel allows) so that a
-// decoder runs ahead by a megabyte instead of the default 64 KiB.
-struct Pipe {
-  static constexpr int kFrameRoom = 1 << 20;
-  int read = -1, write = -1;
-  Pipe() {
-    int ends[2];
-    if (pipe2(ends, O_CLOEXEC) != 0) Failure(std::string("cannot make a pipe: ") + std::strerror(errno));
-    read = ends[0];
-    write = ends[1];
-    fcntl(read, F_SETPIPE_SZ, kFrameRoom);
-  }
-  ~Pipe() {
-    CloseRead();
-    CloseWrite();
-  }
-  void CloseRead() {
-    if (read >= 0) close(read);
-    read = -1;
-  }
-  void CloseWrite() {
-    if (write >= 0) close(write);
-    write = -1;
-  }
-};
+// Room for a megabyte of frames in a pipe from a decoder (where the kernel
+// allows), so that it runs ahead instead of stopping every 64 KiB.
+constexpr int kPipeRoom = 1 << 20;
 
 // Reads up to `size` bytes; fewer only at the end of the input.
 size_t ReadFully(int fd, uint8_t* data, size_t size) {
@@ -222,20 +161,13 @@ struct VideoInfo {
 
 VideoInfo Probe(const std::string& path) {
   if (access(path.c_str(), R_OK) != 0) Failure("cannot read " + path + ": " + std::strerror(errno));
-  Pipe output;
-  Child probe({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
-               "stream=width,height,r_frame_rate:format=duration", "-of", "default=noprint_wrappers=1", "--",
-               path},
-              -1, output.write);
-  output.CloseWrite();
-  std::string text;
-  char chunk[4096];
-  for (ssize_t n; (n = read(output.read, chunk, sizeof chunk)) != 0;) {
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) break;
-    text.append(chunk, static_cast<size_t>(n));
-  }
-  const bool ok = probe.Wait();
+  bool ok = false;
+  std::string error;
+  const std::string text =
+      RunForOutput({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+                    "stream=width,height,r_frame_rate:format=duration", "-of", "default=noprint_wrappers=1", "--",
+                    path},
+                   ok, &error);
   VideoInfo info;
   size_t start = 0;
   while (start < text.size()) {
@@ -265,17 +197,15 @@ VideoInfo Probe(const std::string& path) {
 // Raw BGRA frames of a video's first video stream on a pipe.
 class Decoder {
  public:
-  Decoder(const std::string& path, const std::string& rate)
-      : child_(Args(path, rate), -1, pipe_.write), path_(path) {
-    pipe_.CloseWrite();
+  Decoder(const std::string& path, const std::string& rate) : child_(Args(path, rate), Child::kOutput), path_(path) {
+    fcntl(child_.output(), F_SETPIPE_SZ, kPipeRoom);
   }
   // False at the end of the video.
   bool Next(uint8_t* frame, size_t size) {
     if (ended_) return false;
-    const size_t got = ReadFully(pipe_.read, frame, size);
+    const size_t got = ReadFully(child_.output(), frame, size);
     if (got == size) return true;
     ended_ = true;
-    pipe_.CloseRead();
     if (!child_.Wait()) Failure("ffmpeg could not decode " + path_);
     if (got != 0) Failure(path_ + ": the last frame is short");
     return false;
@@ -284,8 +214,8 @@ class Decoder {
   void Stop() {
     if (ended_) return;
     ended_ = true;
-    pipe_.CloseRead();
-    child_.Stop();
+    child_.Kill();
+    child_.Wait();
   }
 
  private:
@@ -295,7 +225,6 @@ class Decoder {
     args.insert(args.end(), {"-f", "rawvideo", "-pix_fmt", "bgra", "pipe:1"});
     return args;
   }
-  Pipe pipe_;
   Child child_;
   std::string path_;
   bool ended_ = false;
@@ -318,8 +247,7 @@ class Sink {
         std::vector<std::string>{"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "rawvideo", "-pix_fmt", "bgra",
                                  "-s", size, "-framerate", info.rate, "-i", "pipe:0", "-pix_fmt", "yuv420p", "--",
                                  temp},
-        pipe_.read, -1);
-    pipe_.CloseRead();
+        Child::kInput);
   }
   // A top-down raw frame.
   void Write(const uint8_t* frame) {
@@ -330,13 +258,12 @@ class Sink {
       WritePicture(files, pattern_->Name(written_), picture_);
       files.Commit();
     } else {
-      WriteFully(pipe_.write, frame, rowBytes * static_cast<size_t>(height_));
+      WriteFully(encoder_->input(), frame, rowBytes * static_cast<size_t>(height_));
     }
     ++written_;
   }
   void Finish() {
     if (!encoder_) return;
-    pipe_.CloseWrite();
     if (!encoder_->Wait()) Failure("ffmpeg could not encode the video");
     files_.Commit();
   }
@@ -347,7 +274,6 @@ class Sink {
   std::unique_ptr<FramePattern> pattern_;
   Image picture_;
   OutputFiles files_;  // the temporary file, removed unless committed
-  Pipe pipe_;
   std::unique_ptr<Child> encoder_;
 };
 
@@ -369,7 +295,6 @@ int TransitionVideos(const CommandLine& line, int32_t type, int32_t divisions) {
   const int64_t steps = std::max<int64_t>(1, std::llround(duration * a.fps));
   const int64_t total = before + std::max<int64_t>(steps, std::llround(b.seconds * a.fps));
 
-  std::signal(SIGPIPE, SIG_IGN);
   const size_t frameBytes = static_cast<size_t>(a.width) * a.height * 4;
   std::vector<uint8_t> frameA(frameBytes), frameB(frameBytes), mixed(frameBytes);
   Sink sink(out, a);
