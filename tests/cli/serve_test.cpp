@@ -344,6 +344,10 @@ TEST(CliServe, CommandsReproduceTheResult) {
         {"apply", apply}, {"python", "/usr/bin/python3 " + dir / "program.py"}, {"ffmpeg", ffmpeg}};
     for (const auto& [what, command] : runs) {
       if (command.empty()) continue;
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+      // Python and ffmpeg cannot load a module built with a sanitizer.
+      if (what != "apply") continue;
+#endif
       SCOPED_TRACE(what + ": " + command);
       std::filesystem::remove(dir / "out.png");
       const std::string run = "cd " + std::string(dir / "") + " && " + command + " 2>&1";
