@@ -258,6 +258,38 @@ TEST(CliServe, EveryMemberRendersWhatApplyWrites) {
   }
 }
 
+// Requests on many connections at once (the page sends a preview and its
+// commands together) give what they give one at a time, while uploads
+// replace the uploaded picture.
+TEST(CliServe, ConcurrentRequestsGiveTheSameBytes) {
+  TempDir dir;
+  WritePng(dir / "in.png", ColoursOnly(RandomPicture(120, 90, 5)));
+  Server server({dir / "in.png", "--port", "0"});
+  ASSERT_TRUE(server.Running());
+  const std::vector<std::string> chains = {"EffectBlur 1 40", "TransformRotate 1 30",
+                                           "DrawTextA 1 5 5 Hi font 0xFFFFFF 255", "AdjustHue 1 90\nEffectMosaic 1 5 true"};
+  std::vector<std::string> alone;
+  for (const std::string& chain : chains) alone.push_back(server.Post("render?format=rgba&font=Sans", chain)->body);
+  const std::string upload = ReadFile(dir / "in.png");
+  constexpr int kThreads = 8, kRounds = 6;
+  std::vector<int> wrong(kThreads, 0);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < kRounds; ++round) {
+        const size_t k = static_cast<size_t>(t + round) % chains.size();
+        if (t == 0) {
+          const auto r = server.Client().Post(server.Path("picture?name=u.png"), upload, "image/png");
+          wrong[t] += !r || r->status != 200;
+        }
+        const auto r = server.Post("render?format=rgba&font=Sans", chains[k]);
+        wrong[t] += !r || r->status != 200 || r->body != alone[k];
+      }
+    });
+  for (std::thread& t : threads) t.join();
+  for (int t = 0; t < kThreads; ++t) EXPECT_EQ(wrong[t], 0) << "thread " << t;
+}
+
 // Above 1280 x 720 the preview is the picture scaled down to fit, each pixel
 // the rounded mean of the block it covers; the full size is apply's result.
 TEST(CliServe, LargePicturesArePreviewedScaledDown) {
