@@ -94,6 +94,47 @@ TEST(CliCodeSheet, TilesAreTheDirectCallsAndEveryCodeHasOneRow) {
   }
 }
 
+// --transition A B: every code's row starts on A and ends on B; between, a
+// pattern that only covers shows each pixel of A or of B.
+TEST(CliCodeSheet, TransitionSheetGoesFromAToB) {
+  TempDir dir;
+  const Picture a = ColoursOnly(RandomPicture(kTileWidth, kTileHeight, 62));
+  const Picture b = ColoursOnly(RandomPicture(kTileWidth, kTileHeight, 63));
+  WritePng(dir / "a.png", a);
+  WritePng(dir / "b.png", b);
+  const ToolResult r =
+      RunTool({"gallery", dir / "t.png", "--codes", "DrawMovObject", "--transition", dir / "a.png", dir / "b.png"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::vector<int32_t> codes = TableCodes("DrawMovObject");
+  EXPECT_EQ(SummaryCodes(r.out), codes);
+  const Picture sheet = ReadPng(dir / "t.png");
+  ASSERT_EQ(sheet.height, kHeading + static_cast<int32_t>(codes.size()) * (kTileHeight + kGap));
+  for (size_t row = 0; row < codes.size(); ++row) {
+    SCOPED_TRACE(codes[row]);
+    const int32_t top = kHeading + static_cast<int32_t>(row) * (kTileHeight + kGap);
+    auto tile = [&](int32_t column) {
+      return Cut(sheet, kLabelWidth + column * (kTileWidth + kGap), top, kTileWidth, kTileHeight);
+    };
+    EXPECT_PICTURE_EQ(tile(0), a);
+    EXPECT_PICTURE_EQ(tile(4), b);
+    if (codes[row] / 1000 != 1) continue;  // the sliding and block families are checked elsewhere
+    const Picture middle = tile(2);
+    bool fromA = false, fromB = false;
+    for (size_t i = 0; i < middle.bytes.size(); i += 4) {
+      const bool isA = std::equal(&middle.bytes[i], &middle.bytes[i] + 4, &a.bytes[i]);
+      const bool isB = std::equal(&middle.bytes[i], &middle.bytes[i] + 4, &b.bytes[i]);
+      ASSERT_TRUE(isA || isB) << "pixel " << i / 4;
+      fromA = fromA || isA;
+      fromB = fromB || isB;
+    }
+    EXPECT_TRUE(fromA && fromB);
+  }
+  EXPECT_EQ(RunTool({"gallery", dir / "x.png", "--codes", "DrawBorder", "--transition", dir / "a.png",
+                     dir / "b.png"}).status, 2);
+  EXPECT_EQ(RunTool({"gallery", dir / "x.png", "--codes", "DrawMovObject", "--transition", dir / "a.png"}).status,
+            2);
+}
+
 TEST(CliCodeSheet, AllWritesOneSheetPerMemberThatTakesCodes) {
   TempDir dir;
   const ToolResult r = RunTool({"gallery", dir / "codes.png", "--codes", "all"});

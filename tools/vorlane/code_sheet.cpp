@@ -2,8 +2,8 @@
 // row per valid code (labelled with the code and what its run of codes has in
 // common) and a column per Completeness, or with --animate a video that shows
 // each code moving from Completeness 0 to 1.  The members and their codes come
-// from the member table's parameter hints; the other arguments are those of
-// the gallery's example for the member.
+// from the parameter hints of the component's type library; the other
+// arguments are those of the member's example call.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -12,19 +12,17 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "child.h"
-#include "vorlane/members.h"
 #include "commands.h"
 #include "testcard.h"
+#include "transition_renderer.h"
 
 namespace vorlane::cli {
 namespace {
-
-using automation::CodeRange;
-using automation::Member;
 
 constexpr int32_t kTileWidth = 192;
 constexpr int32_t kTileHeight = 108;
@@ -33,6 +31,9 @@ constexpr int32_t kHeaderHeight = 26;
 constexpr int32_t kGap = 4;  // between the tiles, so that neighbouring tiles do not run together
 constexpr double kStills[] = {0.1, 0.3, 0.5, 0.7, 0.9};
 constexpr int32_t kColumns = static_cast<int32_t>(std::size(kStills));
+// A transition sheet shows both ends: A at 0, B at 1.
+constexpr double kTransitionStills[] = {0, 0.25, 0.5, 0.75, 1};
+static_assert(std::size(kTransitionStills) == kColumns);
 constexpr size_t kLabelLineChars = 44;  // what fits the label column at kTextFont
 constexpr const char* kCodeFont = "DejaVu Sans 12 bold";
 constexpr const char* kTextFont = "DejaVu Sans 8";
@@ -50,11 +51,11 @@ struct CodedMember {
   size_t typeIndex;
 };
 
-std::vector<CodedMember> CodedMembers() {
+std::vector<CodedMember> CodedMembers(const Catalog& catalog) {
   std::vector<CodedMember> found;
-  for (const Member& m : automation::kMembers)
-    for (size_t i = 0; i < m.paramCount; ++i)
-      if (!m.params[i].hint.codes.empty()) found.push_back({&m, i});
+  for (const Member& m : catalog.members())
+    for (size_t i = 0; i < m.params.size(); ++i)
+      if (m.IsOperation() && !m.params[i].codes.empty()) found.push_back({&m, i});
   return found;
 }
 
@@ -133,12 +134,11 @@ class Labeller {
   const Catalog& catalog_;
 };
 
-// The calls that show `coded` with one code: the gallery's example for the
-// member with Completeness as @ and the code in place of its `Type`.
+// The calls that show `coded` with one code: the member's example call with
+// Completeness as @ and the code in place of its `Type`.
 std::vector<OperationCall> CodeCalls(const CodedMember& coded, Transform& transform, const Catalog& catalog) {
-  const std::string name(coded.member->name);
   std::vector<OperationCall> calls =
-      PrepareOperations({name + " " + GalleryExample(name)}, transform.dispatch(), catalog);
+      PrepareOperations({ExampleCall(*coded.member)}, transform.dispatch(), catalog);
   calls[0].args[0] = Token{"@", false};
   return calls;
 }
@@ -147,14 +147,18 @@ void SetCode(std::vector<OperationCall>& calls, const CodedMember& coded, int32_
   calls[0].args[coded.typeIndex] = Token{std::to_string(code), false};
 }
 
-std::vector<std::pair<int32_t, const CodeRange*>> Codes(const CodedMember& coded) {
-  std::vector<std::pair<int32_t, const CodeRange*>> codes;
-  for (const CodeRange& range : coded.member->params[coded.typeIndex].hint.codes)
+std::vector<std::pair<int32_t, const CodeRun*>> Codes(const CodedMember& coded) {
+  std::vector<std::pair<int32_t, const CodeRun*>> codes;
+  for (const CodeRun& range : coded.member->params[coded.typeIndex].codes)
     for (int32_t code = range.first; code <= range.last; ++code) codes.emplace_back(code, &range);
   return codes;
 }
 
-Image Sheet(const CodedMember& coded, const std::string& input, Job& job) {
+// The sheet of `coded` on `input`, or with `second` the sheet of
+// DrawMovObject's codes as transitions from `input` to `second`.
+Image Sheet(const CodedMember& coded, const std::string& input, Job& job, const std::string& second = "") {
+  const bool transition = !second.empty();
+  const double* stills = transition ? kTransitionStills : kStills;
   const auto codes = Codes(coded);
   const int32_t rows = static_cast<int32_t>(codes.size());
   Image sheet(kLabelWidth + kColumns * (kTileWidth + kGap), kHeaderHeight + rows * (kTileHeight + kGap));
@@ -163,7 +167,7 @@ Image Sheet(const CodedMember& coded, const std::string& input, Job& job) {
   codeText.Draw(sheet, 8, 4, std::string(coded.member->name) + " Type");
   for (int32_t c = 0; c < kColumns; ++c) {
     char heading[32];
-    std::snprintf(heading, sizeof heading, "Completeness %.1f", kStills[c]);
+    std::snprintf(heading, sizeof heading, transition ? "Completeness %.2f" : "Completeness %.1f", stills[c]);
     plainText.Draw(sheet, kLabelWidth + c * (kTileWidth + kGap) + 8, 8, heading);
   }
 
@@ -172,20 +176,32 @@ Image Sheet(const CodedMember& coded, const std::string& input, Job& job) {
   Transform transform(job.resources);
   transform.Bind(tile);
   std::vector<OperationCall> calls = CodeCalls(coded, transform, job.catalog);
+  const Image other = transition ? BasePicture(second, kTileWidth, kTileHeight) : Image();
+  std::optional<TransitionRenderer> renderer;
+  int32_t divisions = 0;
+  if (transition) {
+    renderer.emplace();
+    for (size_t i = 0; i < coded.member->params.size(); ++i)
+      if (coded.member->params[i].name == "Divisions") divisions = std::stoi(calls[0].args[i].text);
+  }
   Image label(kLabelWidth, kTileHeight);
   for (int32_t row = 0; row < rows; ++row) {
     const auto [code, range] = codes[static_cast<size_t>(row)];
     const int32_t top = kHeaderHeight + row * (kTileHeight + kGap);
     SetCode(calls, coded, code);
     for (int32_t c = 0; c < kColumns; ++c) {
-      std::memcpy(tile.bytes(), base.bytes(), base.byteSize());
-      transform.CallAll(calls, kStills[c]);
+      if (transition) {
+        renderer->Render(base, other, tile, stills[c], code, divisions);
+      } else {
+        std::memcpy(tile.bytes(), base.bytes(), base.byteSize());
+        transform.CallAll(calls, stills[c]);
+      }
       Place(sheet, tile, kLabelWidth + c * (kTileWidth + kGap), top);
     }
     std::memset(label.bytes(), kLabelGrey, label.byteSize());
     codeText.Draw(label, 8, 6, std::to_string(code));
     int32_t y = 30;
-    for (const std::string& line : Wrap(std::string(range->family), kLabelLineChars)) {
+    for (const std::string& line : Wrap(range->family, kLabelLineChars)) {
       plainText.Draw(label, 8, y, line, 0xD0D0D0);
       y += 13;
     }
@@ -270,7 +286,10 @@ std::string SheetPath(const std::string& out, std::string_view member) {
 
 int CodeSheets(const CommandLine& line) {
   const std::string& out = line.positional[0];
-  const std::vector<CodedMember> all = CodedMembers();
+  Job job;
+  Transform probe(job.resources);
+  PrepareGalleryJob(line, kTileWidth, kTileHeight, probe, job);
+  const std::vector<CodedMember> all = CodedMembers(job.catalog);
   std::vector<CodedMember> chosen;
   for (const CodedMember& c : all)
     if (line.codes == "all" || line.codes == c.member->name) chosen.push_back(c);
@@ -278,6 +297,10 @@ int CodeSheets(const CommandLine& line) {
     UsageError("--codes takes all or a member that takes a Type code (" + MemberNames(all) + "), not '" +
                line.codes + "'");
   if (chosen.size() > 1 && out == "-") UsageError("--codes all writes one file per member; give OUT, not -");
+  const bool transition = !line.transition.empty();
+  if (transition && (line.codes != "DrawMovObject" || line.animate || !line.input.empty()))
+    UsageError("--transition A B draws DrawMovObject's codes as transitions: --codes DrawMovObject, "
+               "without --animate or --input");
   if (line.animate) {
     if (out == "-") UsageError("--animate writes a video file; give OUT.mp4, not -");
     if (!OnPath("ffmpeg"))
@@ -285,10 +308,6 @@ int CodeSheets(const CommandLine& line) {
   } else {
     OutputFormat(out);
   }
-
-  Job job;
-  Transform probe(job.resources);
-  PrepareGalleryJob(line, kTileWidth, kTileHeight, probe, job);
 
   FILE* summary = out == "-" ? stderr : stdout;
   for (const CodedMember& coded : chosen) {
@@ -303,7 +322,8 @@ int CodeSheets(const CommandLine& line) {
       std::fprintf(summary, "%s: %s, %zu frames at %d fps; codes%s\n", path.c_str(),
                    std::string(coded.member->name).c_str(), frames, kVideoRate, codes.c_str());
     } else {
-      WritePicture(path, Sheet(coded, line.input, job));
+      WritePicture(path, transition ? Sheet(coded, line.transition, job, line.positional[1])
+                                    : Sheet(coded, line.input, job));
       std::fprintf(summary, "%s: %s, tiles of %dx%d; codes%s\n", path.c_str(),
                    std::string(coded.member->name).c_str(), kTileWidth, kTileHeight, codes.c_str());
     }

@@ -25,30 +25,13 @@
 #include "vorlane/members.h"
 #include "progress.h"
 #include "testcard.h"
-#include "transition.h"
+#include "transition_renderer.h"
 
 namespace vorlane::cli {
 namespace {
 
 constexpr double kDefaultDuration = 1.0;
 constexpr int32_t kDefaultDivisions = 1;
-
-struct Renderer {
-  Renderer() : r(VorlaneTransitionCreate()) {
-    if (r == nullptr) Failure("cannot make a VideoTransform object for the transition");
-  }
-  ~Renderer() { VorlaneTransitionDestroy(r); }
-  Renderer(const Renderer&) = delete;
-  Renderer& operator=(const Renderer&) = delete;
-  // `out` from `a` and `b` (top-down or bottom-up, all alike).
-  void Render(const uint8_t* a, const uint8_t* b, uint8_t* out, int32_t width, int32_t height, int32_t rows,
-              double p, int32_t type, int32_t divisions) {
-    const int32_t status = VorlaneTransitionRender(r, a, b, out, width, height, rows, p, type, divisions);
-    if (status == VORLANE_TRANSITION_NO_MEMORY) Failure("out of memory for the transition");
-    if (status < 0) Failure("the component could not draw the transition");
-  }
-  VorlaneTransition* r;
-};
 
 // "1100-1105, 1200-1207, ...", from the member table.
 std::string PatternCodes() {
@@ -113,11 +96,10 @@ int TransitionPictures(const CommandLine& line, int32_t type, int32_t divisions)
   const Image b = ReadInput(line.positional[1], line);
   CheckSameSize(a.width(), a.height(), b.width(), b.height());
   Image frame(a.width(), a.height());
-  Renderer renderer;
+  TransitionRenderer renderer;
   Progress progress(line.frames);
   for (int64_t i = 0; i < line.frames; ++i) {
-    renderer.Render(a.bytes(), b.bytes(), frame.bytes(), a.width(), a.height(), VORLANE_ROWS_BOTTOM_UP,
-                    FrameProgress(i, line.frames), type, divisions);
+    renderer.Render(a, b, frame, FrameProgress(i, line.frames), type, divisions);
     OutputFiles files;
     WritePicture(files, pattern.Name(i), frame);
     files.Commit();
@@ -300,7 +282,7 @@ int TransitionVideos(const CommandLine& line, int32_t type, int32_t divisions) {
   Sink sink(out, a);
   Decoder decodeA(pathA, "");
   Decoder decodeB(pathB, a.rate);
-  Renderer renderer;
+  TransitionRenderer renderer;
   Progress progress(total);
   int64_t written = 0;
   auto put = [&](const uint8_t* frame) {
