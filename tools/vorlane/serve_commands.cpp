@@ -14,7 +14,7 @@
 #include <sys/stat.h>
 
 #include "commands.h"
-#include "frei0r/plugin_model.h"
+#include "plugin_model.h"
 #include "serve.h"
 #include "testcard.h"
 #include "text.h"

@@ -15,7 +15,6 @@ namespace vorlane::cli::serve {
 namespace {
 
 using automation::Extent;
-using automation::ParamRole;
 using automation::ParamType;
 
 // The overlay's most pixels: a test card of any size a request asks for.
@@ -67,33 +66,6 @@ void ScaleArguments(std::vector<OperationCall>& calls, double scale) {
                                                             : ShortestNumber(value);
     }
   }
-}
-
-std::string_view ExtentName(Extent e) {
-  switch (e) {
-    case Extent::None: return "";
-    case Extent::Width: return "width";
-    case Extent::Height: return "height";
-    case Extent::Side: return "side";
-  }
-  return "";
-}
-
-// The control a page offers for a parameter of this role.
-std::string_view ControlOf(ParamRole role) {
-  switch (role) {
-    case ParamRole::Number: return "number";
-    case ParamRole::Completeness: return "completeness";
-    case ParamRole::Flag: return "bool";
-    case ParamRole::Color: return "color";
-    case ParamRole::ColorKey: return "colorkey";
-    case ParamRole::Alpha: return "number";
-    case ParamRole::Code: return "code";
-    case ParamRole::Font: return "font";
-    case ParamRole::Text: return "text";
-    case ParamRole::Picture: return "image";
-  }
-  return "number";
 }
 
 std::string Family(std::string_view name) {
@@ -241,10 +213,10 @@ std::string MembersJson() {
       const automation::ParamHint& h = p.hint;
       if (i > 0) json += ",";
       json += "{\"name\":" + JsonString(p.name) + ",\"type\":" + JsonString(automation::TypeName(p.type)) +
-              ",\"control\":" + JsonString(ControlOf(h.role)) + ",\"unit\":" + JsonString(h.unit);
+              ",\"role\":" + JsonString(automation::RoleName(h.role)) + ",\"unit\":" + JsonString(h.unit);
       if (h.HasRange())
         json += ",\"low\":" + ShortestNumber(h.low) + ",\"high\":" + ShortestNumber(h.high) +
-                ",\"extent\":" + JsonString(ExtentName(h.extent));
+                ",\"extent\":" + JsonString(automation::ExtentName(h.extent));
       if (h.HasDefault()) json += ",\"default\":" + ShortestNumber(h.byDefault);
       if (!h.defaultText.empty()) json += ",\"defaultText\":" + JsonString(h.defaultText);
       if (!h.codes.empty()) {

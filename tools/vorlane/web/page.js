@@ -90,7 +90,7 @@ function pluginReaches(x, low, high) {
 // A slider's value, moved to the nearest step the plugins reach exactly.
 function reachableStep(x, param, step) {
   const [low, high] = rangeOf(param);
-  if (isInteger(param) || param.control === "completeness") return x;
+  if (isInteger(param) || param.role === "completeness") return x;
   for (let k = 0; k <= 8; ++k)
     for (const candidate of [x + k * step, x - k * step]) {
       const v = Number(candidate.toPrecision(12));
@@ -112,18 +112,18 @@ function bgrOf(hex) {
 // The value a control starts at, from the member table: numbers measured in
 // the picture's extent are multiples of it.
 function startValue(param) {
-  switch (param.control) {
-    case "bool": return param.default === 1;
+  switch (param.role) {
+    case "flag": return param.default === 1;
     case "text": return param.defaultText || "";
-    case "font": case "image": return null;
+    case "font": case "picture": return null;
     case "code": return param.default !== undefined ? param.default : param.codes[0].first;
-    case "color": case "colorkey": return param.default !== undefined ? param.default : 0;
+    case "color": case "color key": return param.default !== undefined ? param.default : 0;
     default: {
       const [low, high] = rangeOf(param);
       let v = param.default !== undefined ? param.default * extentOf(param) : (low + high) / 2;
       if (isInteger(param)) v = Math.round(v);
       v = Math.min(high, Math.max(low, v));
-      return isInteger(param) || param.control === "completeness" ? v
+      return isInteger(param) || param.role === "completeness" ? v
         : reachableStep(v, param, niceStep((high - low) / 500));
     }
   }
@@ -141,13 +141,13 @@ function quoted(text) {
 }
 
 function word(param, value) {
-  switch (param.control) {
-    case "bool": return value ? "true" : "false";
+  switch (param.role) {
+    case "flag": return value ? "true" : "false";
     case "text": return quoted(value);
     case "font": return "font";
-    case "image": return "image";
+    case "picture": return "image";
     case "code": return String(value);
-    case "color": case "colorkey":
+    case "color": case "color key":
       return value < 0 ? "-1" : "0x" + value.toString(16).toUpperCase().padStart(6, "0");
     default: return isInteger(param) ? String(Math.round(value)) : String(value);
   }
@@ -164,8 +164,8 @@ function steps() {
   return list;
 }
 
-function usesControl(control) {
-  return steps().some((s) => s.member.params.some((p) => p.control === control));
+function usesRole(role) {
+  return steps().some((s) => s.member.params.some((p) => p.role === role));
 }
 
 function fontSpec() {
@@ -182,8 +182,8 @@ function overlaySpec() {
 
 function query(extra) {
   const q = new URLSearchParams({ source: state.source });
-  if (usesControl("font")) q.set("font", fontSpec());
-  if (usesControl("image")) q.set("overlay", overlaySpec());
+  if (usesRole("font")) q.set("font", fontSpec());
+  if (usesRole("picture")) q.set("overlay", overlaySpec());
   for (const [k, v] of Object.entries(extra || {})) q.set(k, v);
   return q.toString();
 }
@@ -283,8 +283,8 @@ function control(param, index, step) {
     return el;
   };
   const value = step.values[index];
-  switch (param.control) {
-    case "bool": {
+  switch (param.role) {
+    case "flag": {
       const el = input("checkbox", { checked: value });
       el.addEventListener("change", () => set(el.checked));
       break;
@@ -306,10 +306,10 @@ function control(param, index, step) {
       el.addEventListener("change", () => set(Number(el.value)));
       break;
     }
-    case "color": case "colorkey": {
+    case "color": case "color key": {
       const el = input("color", { value: hexColor(Math.max(0, value)) });
       let none = null;
-      if (param.control === "colorkey") {
+      if (param.role === "color key") {
         const l = document.createElement("label");
         none = document.createElement("input");
         none.type = "checkbox";
@@ -326,7 +326,7 @@ function control(param, index, step) {
       sharedFont(line);
       break;
     }
-    case "image": {
+    case "picture": {
       label.textContent = param.name + " (the test card as the overlay, --image)";
       const el = input("select");
       for (const [scale, text] of [[0.25, "a quarter"], [0.5, "half"], [1, "the whole"]])
@@ -455,7 +455,7 @@ function showChain() {
     list.appendChild(item);
   });
   $("shared").replaceChildren();
-  if (usesControl("font")) {
+  if (usesRole("font")) {
     const box = document.createElement("div");
     box.className = "control";
     box.textContent = "font: " + fontSpec();
