@@ -651,6 +651,51 @@ static_assert(detail::CountMethods() + 3 == kNameCount, "50 names: three for Use
 static_assert(detail::CountDistinctDispids() == kMemberCount, "48 members, one DISPID each");
 inline constexpr std::array<NameEntry, kNameCount> kNames = detail::BuildNames();
 
+// The words the type library spells roles and extents with.
+constexpr std::string_view RoleName(ParamRole role) {
+  switch (role) {
+    case ParamRole::Number: return "number";
+    case ParamRole::Completeness: return "completeness";
+    case ParamRole::Flag: return "flag";
+    case ParamRole::Color: return "color";
+    case ParamRole::ColorKey: return "color key";
+    case ParamRole::Alpha: return "alpha";
+    case ParamRole::Code: return "code";
+    case ParamRole::Font: return "font";
+    case ParamRole::Text: return "text";
+    case ParamRole::Picture: return "picture";
+  }
+  return "";
+}
+constexpr std::string_view ExtentName(Extent extent) {
+  switch (extent) {
+    case Extent::None: return "";
+    case Extent::Width: return "width";
+    case Extent::Height: return "height";
+    case Extent::Side: return "side";
+  }
+  return "";
+}
+
+// The hints as the type library carries them, for late-bound hosts: custom
+// data of each parameter (ITypeInfo2::GetParamCustData) and of each function
+// (GetFuncCustData), one GUID per item; an item a parameter does not have is
+// absent (VT_EMPTY).
+//   Role     VT_BSTR  RoleName of the role (every parameter)
+//   Low      VT_R8    the range's low end
+//   High     VT_R8    the range's high end
+//   Extent   VT_BSTR  ExtentName, when the range is in multiples of one
+//   Unit     VT_BSTR  the unit, when there is one
+//   Default  VT_R8 for a number, VT_BSTR for text and fonts
+//   Codes    VT_BSTR  one line per run of codes: "first last family"
+//   Example  VT_BSTR  (a function's) the arguments of the example call
+enum class HintData : uint8_t { Role, Low, High, Extent, Unit, Default, Codes, Example };
+constexpr size_t kHintDataCount = 8;
+constexpr GUID HintGuid(HintData item) {
+  return {0xBCD13575, 0x741E, 0x4DC6,
+          {0x8C, 0x95, 0x79, 0x63, 0x2E, 0x58, 0xBE, static_cast<uint8_t>(0xB0 + static_cast<uint8_t>(item))}};
+}
+
 // The DISPIDs handled apart by Invoke.
 constexpr DISPID kUseMaskId = 0;
 constexpr DISPID kGetSafeArrayId = 3;

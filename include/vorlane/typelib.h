@@ -21,6 +21,9 @@
 //   * Not offered: GetTypeComp, AddressOfMember and variable descriptions
 //     (E_NOTIMPL or TYPE_E_ELEMENTNOTFOUND); ITypeInfo::CreateInstance on a
 //     class goes through CoCreateInstance.
+//   * Every type information object also answers ITypeInfo2, whose custom
+//     data carry the member table's hints (vorlane/members.h names the
+//     GUIDs); the GetAll...CustData forms are not offered (E_NOTIMPL).
 #pragma once
 
 #include "vorlane/automation.h"
@@ -226,6 +229,38 @@ struct ITypeInfo : IUnknown {
   virtual void ReleaseTypeAttr(TYPEATTR* pTypeAttr) = 0;
   virtual void ReleaseFuncDesc(FUNCDESC* pFuncDesc) = 0;
   virtual void ReleaseVarDesc(VARDESC* pVarDesc) = 0;
+};
+
+struct CUSTDATAITEM {
+  GUID guid;
+  VARIANTARG varValue;
+};
+
+struct CUSTDATA {
+  DWORD cCustData;
+  CUSTDATAITEM* prgCustData;
+};
+
+// Custom data: the item of GUID `guid`, copied into a variant the caller
+// clears with VariantClear; an item that is not there is VT_EMPTY with S_OK.
+// A function or parameter index out of range is TYPE_E_ELEMENTNOTFOUND.
+struct ITypeInfo2 : ITypeInfo {
+  virtual HRESULT GetTypeKind(TYPEKIND* pTypeKind) = 0;
+  virtual HRESULT GetTypeFlags(ULONG* pTypeFlags) = 0;
+  virtual HRESULT GetFuncIndexOfMemId(MEMBERID memid, INVOKEKIND invKind, UINT* pFuncIndex) = 0;
+  virtual HRESULT GetVarIndexOfMemId(MEMBERID memid, UINT* pVarIndex) = 0;
+  virtual HRESULT GetCustData(REFGUID guid, VARIANT* pVarVal) = 0;
+  virtual HRESULT GetFuncCustData(UINT index, REFGUID guid, VARIANT* pVarVal) = 0;
+  virtual HRESULT GetParamCustData(UINT indexFunc, UINT indexParam, REFGUID guid, VARIANT* pVarVal) = 0;
+  virtual HRESULT GetVarCustData(UINT index, REFGUID guid, VARIANT* pVarVal) = 0;
+  virtual HRESULT GetImplTypeCustData(UINT index, REFGUID guid, VARIANT* pVarVal) = 0;
+  virtual HRESULT GetDocumentation2(MEMBERID memid, LCID lcid, BSTR* pbstrHelpString,
+                                    DWORD* pdwHelpStringContext, BSTR* pbstrHelpStringDll) = 0;
+  virtual HRESULT GetAllCustData(CUSTDATA* pCustData) = 0;
+  virtual HRESULT GetAllFuncCustData(UINT index, CUSTDATA* pCustData) = 0;
+  virtual HRESULT GetAllParamCustData(UINT indexFunc, UINT indexParam, CUSTDATA* pCustData) = 0;
+  virtual HRESULT GetAllVarCustData(UINT index, CUSTDATA* pCustData) = 0;
+  virtual HRESULT GetAllImplTypeCustData(UINT index, CUSTDATA* pCustData) = 0;
 };
 
 struct ITypeLib : IUnknown {

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <bit>
 #include <cstring>
 #include <deque>
 #include <memory>
@@ -33,6 +34,7 @@ constexpr size_t kMaxFunctions = 1024;
 constexpr size_t kMaxParams = 64;
 constexpr size_t kMaxImplTypes = 64;
 constexpr size_t kMaxExternals = 64;
+constexpr size_t kMaxCustomItems = 16;
 constexpr int kMaxTypeDescDepth = 8;
 
 // ---------------------------------------------------------------------------
@@ -211,10 +213,20 @@ struct StoredTypeDesc {
   StoredRef ref;               // for a VT_USERDEFINED leaf
 };
 
+// One custom data item: a GUID and a number or a string.
+struct StoredCustom {
+  GUID guid{};
+  VARTYPE vt = VT_EMPTY;
+  double real = 0;
+  int32_t integer = 0;
+  std::u16string text;
+};
+
 struct StoredParam {
   std::u16string name;
   USHORT flags = 0;
   StoredTypeDesc type;
+  std::vector<StoredCustom> custom;
 };
 
 struct StoredFunction {
@@ -224,6 +236,7 @@ struct StoredFunction {
   StoredTypeDesc result;
   std::u16string name, help;
   std::vector<StoredParam> params;
+  std::vector<StoredCustom> custom;
 };
 
 struct StoredType {
@@ -269,6 +282,29 @@ StoredTypeDesc ReadTypeDesc(Reader& r) {
     if (vt == VT_USERDEFINED) t.ref = ReadRef(r);
     return t;
   }
+}
+
+std::vector<StoredCustom> ReadCustom(Reader& r) {
+  std::vector<StoredCustom> items;
+  const size_t count = r.U8();
+  if (!r.ok() || count > kMaxCustomItems) {
+    r.Fail();
+    return items;
+  }
+  items.resize(count);
+  for (StoredCustom& c : items) {
+    c.guid = r.Guid();
+    c.vt = static_cast<VARTYPE>(r.U16());
+    switch (c.vt) {
+      case VT_R8: c.real = std::bit_cast<double>(r.Take(8)); break;
+      case VT_BSTR: c.text = r.Str(); break;
+      case VT_I4: c.integer = static_cast<int32_t>(r.U32()); break;
+      case VT_BOOL: c.integer = static_cast<int16_t>(r.U16()); break;
+      default: r.Fail(); break;
+    }
+    if (!r.ok()) return items;
+  }
+  return items;
 }
 
 bool Decode(const std::vector<unsigned char>& image, StoredLibrary* lib) {
@@ -319,7 +355,9 @@ bool Decode(const std::vector<unsigned char>& image, StoredLibrary* lib) {
         p.name = r.Str();
         p.flags = static_cast<USHORT>(r.U16());
         p.type = ReadTypeDesc(r);
+        p.custom = ReadCustom(r);
       }
+      f.custom = ReadCustom(r);
       if (!r.ok()) return false;
     }
     if (t.kind != TKIND_INTERFACE && t.kind != TKIND_DISPATCH && t.kind != TKIND_COCLASS)
@@ -418,10 +456,34 @@ struct Function {
   std::u16string name, help;
   std::vector<std::u16string> paramNames;
   std::vector<ELEMDESC> params;
+  std::vector<std::vector<StoredCustom>> paramCustom;
+  std::vector<StoredCustom> custom;
   FUNCDESC desc{};
 };
 
-class TypeInfo final : public ITypeInfo {
+// Copies the item of `guid` into `out`; VT_EMPTY when there is none.
+HRESULT GiveCustom(const std::vector<StoredCustom>& items, REFGUID guid, VARIANT* out) {
+  if (out == nullptr) return E_INVALIDARG;
+  VariantInit(out);
+  for (const StoredCustom& c : items) {
+    if (c.guid != guid) continue;
+    switch (c.vt) {
+      case VT_R8: out->dblVal = c.real; break;
+      case VT_I4: out->lVal = c.integer; break;
+      case VT_BOOL: out->boolVal = static_cast<VARIANT_BOOL>(c.integer); break;
+      case VT_BSTR:
+        out->bstrVal = AllocWide(c.text);
+        if (out->bstrVal == nullptr) return E_OUTOFMEMORY;
+        break;
+      default: return E_UNEXPECTED;
+    }
+    out->vt = c.vt;
+    return S_OK;
+  }
+  return S_OK;
+}
+
+class TypeInfo final : public ITypeInfo2 {
  public:
   TypeInfo(TypeLibrary* library, int index) : library_(library), index_(index) {}
 
@@ -433,6 +495,11 @@ class TypeInfo final : public ITypeInfo {
   bool dispatchable = false;
 
   HRESULT QueryInterface(REFIID riid, void** ppv) override {
+    if (ppv != nullptr && riid == IID_ITypeInfo2) {
+      *ppv = static_cast<ITypeInfo2*>(this);
+      AddRef();
+      return S_OK;
+    }
     return Answer(static_cast<ITypeInfo*>(this), IID_ITypeInfo, riid, ppv);
   }
   ULONG AddRef() override;
@@ -569,6 +636,62 @@ class TypeInfo final : public ITypeInfo {
   void ReleaseTypeAttr(TYPEATTR*) override {}
   void ReleaseFuncDesc(FUNCDESC*) override {}
   void ReleaseVarDesc(VARDESC*) override {}
+
+  HRESULT GetTypeKind(TYPEKIND* pTypeKind) override {
+    if (pTypeKind == nullptr) return E_INVALIDARG;
+    *pTypeKind = attr.typekind;
+    return S_OK;
+  }
+  HRESULT GetTypeFlags(ULONG* pTypeFlags) override {
+    if (pTypeFlags == nullptr) return E_INVALIDARG;
+    *pTypeFlags = attr.wTypeFlags;
+    return S_OK;
+  }
+  HRESULT GetFuncIndexOfMemId(MEMBERID memid, INVOKEKIND invKind, UINT* pFuncIndex) override {
+    if (pFuncIndex == nullptr) return E_INVALIDARG;
+    for (size_t i = 0; i < functions.size(); ++i)
+      if (functions[i].desc.memid == memid && (functions[i].desc.invkind & invKind) != 0) {
+        *pFuncIndex = static_cast<UINT>(i);
+        return S_OK;
+      }
+    return TYPE_E_ELEMENTNOTFOUND;
+  }
+  HRESULT GetVarIndexOfMemId(MEMBERID, UINT* pVarIndex) override {
+    if (pVarIndex == nullptr) return E_INVALIDARG;
+    return TYPE_E_ELEMENTNOTFOUND;
+  }
+  HRESULT GetCustData(REFGUID guid, VARIANT* pVarVal) override { return GiveCustom({}, guid, pVarVal); }
+  HRESULT GetFuncCustData(UINT index, REFGUID guid, VARIANT* pVarVal) override {
+    if (pVarVal == nullptr) return E_INVALIDARG;
+    if (index >= functions.size()) return TYPE_E_ELEMENTNOTFOUND;
+    return GiveCustom(functions[index].custom, guid, pVarVal);
+  }
+  HRESULT GetParamCustData(UINT indexFunc, UINT indexParam, REFGUID guid, VARIANT* pVarVal) override {
+    if (pVarVal == nullptr) return E_INVALIDARG;
+    if (indexFunc >= functions.size() || indexParam >= functions[indexFunc].paramCustom.size())
+      return TYPE_E_ELEMENTNOTFOUND;
+    return GiveCustom(functions[indexFunc].paramCustom[indexParam], guid, pVarVal);
+  }
+  HRESULT GetVarCustData(UINT, REFGUID, VARIANT* pVarVal) override {
+    if (pVarVal == nullptr) return E_INVALIDARG;
+    return TYPE_E_ELEMENTNOTFOUND;
+  }
+  HRESULT GetImplTypeCustData(UINT index, REFGUID guid, VARIANT* pVarVal) override {
+    if (pVarVal == nullptr) return E_INVALIDARG;
+    if (index >= impls.size()) return TYPE_E_ELEMENTNOTFOUND;
+    return GiveCustom({}, guid, pVarVal);
+  }
+  // The help string is the doc string; there is no help DLL or context.
+  HRESULT GetDocumentation2(MEMBERID memid, LCID, BSTR* pbstrHelpString, DWORD* pdwHelpStringContext,
+                            BSTR* pbstrHelpStringDll) override {
+    if (pbstrHelpStringDll != nullptr) *pbstrHelpStringDll = nullptr;
+    return GetDocumentation(memid, nullptr, pbstrHelpString, pdwHelpStringContext, nullptr);
+  }
+  HRESULT GetAllCustData(CUSTDATA*) override { return E_NOTIMPL; }
+  HRESULT GetAllFuncCustData(UINT, CUSTDATA*) override { return E_NOTIMPL; }
+  HRESULT GetAllParamCustData(UINT, UINT, CUSTDATA*) override { return E_NOTIMPL; }
+  HRESULT GetAllVarCustData(UINT, CUSTDATA*) override { return E_NOTIMPL; }
+  HRESULT GetAllImplTypeCustData(UINT, CUSTDATA*) override { return E_NOTIMPL; }
 
  private:
   const Function* Find(MEMBERID memid) const {
@@ -821,7 +944,9 @@ class Builder {
         e.paramdesc.wParamFlags = sf.params[k].flags;
         f.params.push_back(e);
         f.paramNames.push_back(sf.params[k].name);
+        f.paramCustom.push_back(sf.params[k].custom);
       }
+      f.custom = sf.custom;
       FUNCDESC& d = f.desc;
       d.memid = sf.memid;
       d.funckind = vtableKind ? FUNC_PUREVIRTUAL : FUNC_DISPATCH;

@@ -13,7 +13,11 @@
 //             u16 function count, each function below
 //   function  i32 memid, u8 INVOKEKIND, u16 function flags, typedesc result,
 //             str name, str help string,
-//             u8 parameter count, each: str name, u16 parameter flags, typedesc
+//             u8 parameter count, each: str name, u16 parameter flags, typedesc,
+//             custom;
+//             custom (the function's)
+//   custom    u8 count, each: GUID, u16 VARTYPE and the value: VT_R8 8 bytes
+//             (the IEEE bits), VT_BSTR a str, VT_I4 4 bytes, VT_BOOL 2 bytes
 //   externals u16 count, each: GUID, GUID of its library, u16 major,
 //             u16 minor, u8 TYPEKIND, str name
 //   typedesc  u16 VARTYPE; VT_PTR and VT_SAFEARRAY are followed by the
@@ -25,8 +29,10 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "vorlane/members.h"
@@ -35,7 +41,7 @@
 namespace vorlane::automation::typelib {
 
 inline constexpr std::string_view kMagic = "VRLNTLB1";
-constexpr uint32_t kFormatVersion = 1;
+constexpr uint32_t kFormatVersion = 2;
 constexpr size_t kHeaderSize = 16;
 constexpr uint16_t kExternalRef = 0x8000;
 
@@ -60,6 +66,7 @@ class Writer {
   }
   constexpr void U16(uint32_t v) { U8(v); U8(v >> 8); }
   constexpr void U32(uint32_t v) { U16(v & 0xFFFFu); U16(v >> 16); }
+  constexpr void U64(uint64_t v) { U32(static_cast<uint32_t>(v & 0xFFFFFFFFu)); U32(static_cast<uint32_t>(v >> 32)); }
   constexpr void Str(std::string_view s) {
     U16(static_cast<uint32_t>(s.size()));
     for (char c : s) U8(static_cast<unsigned char>(c));
@@ -125,6 +132,71 @@ constexpr uint32_t ParamFlagsOf(const Param& p) {
   return flags;
 }
 
+// The custom data items of the hints (vorlane/members.h names them).
+constexpr void CustomString(Writer& w, HintData item, std::string_view text) {
+  w.Guid(HintGuid(item));
+  w.U16(VT_BSTR);
+  w.Str(text);
+}
+constexpr void CustomNumber(Writer& w, HintData item, double value) {
+  w.Guid(HintGuid(item));
+  w.U16(VT_R8);
+  w.U64(std::bit_cast<uint64_t>(value));
+}
+
+constexpr size_t DecimalLength(int32_t v) {
+  size_t n = v < 0 ? 2 : 1;
+  for (int64_t rest = v < 0 ? -int64_t{v} : v; rest >= 10; rest /= 10) ++n;
+  return n;
+}
+constexpr void Decimal(Writer& w, int32_t v) {
+  int64_t rest = v;
+  if (rest < 0) {
+    w.U8('-');
+    rest = -rest;
+  }
+  int64_t scale = 1;
+  while (rest / scale >= 10) scale *= 10;
+  for (; scale > 0; scale /= 10) w.U8(static_cast<uint32_t>('0' + (rest / scale) % 10));
+}
+
+// "first last family" per run of codes, one run a line.
+constexpr void CustomCodes(Writer& w, std::span<const CodeRange> codes) {
+  w.Guid(HintGuid(HintData::Codes));
+  w.U16(VT_BSTR);
+  size_t length = 0;
+  for (const CodeRange& r : codes)
+    length += (length ? 1 : 0) + DecimalLength(r.first) + 1 + DecimalLength(r.last) + 1 + r.family.size();
+  w.U16(static_cast<uint32_t>(length));
+  bool first = true;
+  for (const CodeRange& r : codes) {
+    if (!first) w.U8('\n');
+    first = false;
+    Decimal(w, r.first);
+    w.U8(' ');
+    Decimal(w, r.last);
+    w.U8(' ');
+    for (char c : r.family) w.U8(static_cast<unsigned char>(c));
+  }
+}
+
+constexpr void WriteParamHints(Writer& w, const ParamHint& h) {
+  const std::string_view extent = ExtentName(h.extent);
+  const uint32_t count = 1 + (h.HasRange() ? 2 : 0) + (extent.empty() ? 0 : 1) + (h.unit.empty() ? 0 : 1) +
+                         (h.HasDefault() || !h.defaultText.empty() ? 1 : 0) + (h.codes.empty() ? 0 : 1);
+  w.U8(count);
+  CustomString(w, HintData::Role, RoleName(h.role));
+  if (h.HasRange()) {
+    CustomNumber(w, HintData::Low, h.low);
+    CustomNumber(w, HintData::High, h.high);
+  }
+  if (!extent.empty()) CustomString(w, HintData::Extent, extent);
+  if (!h.unit.empty()) CustomString(w, HintData::Unit, h.unit);
+  if (h.HasDefault()) CustomNumber(w, HintData::Default, h.byDefault);
+  else if (!h.defaultText.empty()) CustomString(w, HintData::Default, h.defaultText);
+  if (!h.codes.empty()) CustomCodes(w, h.codes);
+}
+
 constexpr void WriteVorlaneLibrary(Writer& w) {
   for (char c : kMagic) w.U8(static_cast<unsigned char>(c));
   w.U32(kFormatVersion);
@@ -164,7 +236,10 @@ constexpr void WriteVorlaneLibrary(Writer& w) {
       w.Str(p.name);
       w.U16(ParamFlagsOf(p));
       WriteTypeDesc(w, p.type);
+      WriteParamHints(w, p.hint);
     }
+    w.U8(m.example.empty() ? 0 : 1);
+    if (!m.example.empty()) CustomString(w, HintData::Example, m.example);
   }
 
   // Type 1: the creatable class.

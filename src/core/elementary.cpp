@@ -114,6 +114,82 @@ ElementaryTables BuildTables() {
   return t;
 }
 
+// ---------------------------------------------------------------------------
+// The tables of the power.  log x = e ln 2 + log(1/inv_i) + log1p(m inv_i - 1)
+// for x = 2^e m, m in [sqrt(1/2), sqrt(2)), i = round((m - 1) 128) in
+// [-37, 53] and inv_i = 1/(1 + i/128) rounded (inv_0 = 1, log 0 exactly);
+// exp z = 2^(k/128) exp(s) for z = k ln 2/128 + s.
+
+struct PowTables {
+  double inv[91];                   // index i + 37
+  double logHi[91], logLo[91];      // log(1/inv_i)
+  double expHi[128], expLo[128];    // 2^(j/128)
+  double ln2[3];                    // ln 2 as 42 bits, then two doubles
+  double ln2Over128[3];             // ln 2/128 as 36 bits, then two doubles
+  double inverseLn2Over128;         // 128/ln 2 rounded
+  double logCoefficient[14][2];     // (-1)^(k+1)/k, k = 1..13
+  double expCoefficient[12][2];     // 1/k!, k = 0..11
+};
+
+constexpr int kLogIndexOffset = 37;
+
+PowTables BuildPowTables() {
+  PowTables t{};
+  const mpfr_prec_t precision = 320;
+  mpfr_t v, w;
+  mpfr_init2(v, precision);
+  mpfr_init2(w, precision);
+  for (int i = -kLogIndexOffset; i <= 53; ++i) {
+    const double inv = 1.0 / (1.0 + i / 128.0);
+    t.inv[i + kLogIndexOffset] = inv;
+    mpfr_set_d(v, inv, MPFR_RNDN);
+    mpfr_log(v, v, MPFR_RNDN);
+    mpfr_neg(v, v, MPFR_RNDN);
+    t.logHi[i + kLogIndexOffset] = TakeRounded(v, 53);
+    t.logLo[i + kLogIndexOffset] = TakeRounded(v, 53);
+  }
+  for (int j = 0; j < 128; ++j) {
+    mpfr_set_si(v, j, MPFR_RNDN);
+    mpfr_div_ui(v, v, 128, MPFR_RNDN);
+    mpfr_ui_pow(v, 2, v, MPFR_RNDN);
+    t.expHi[j] = TakeRounded(v, 53);
+    t.expLo[j] = TakeRounded(v, 53);
+  }
+  mpfr_const_log2(w, MPFR_RNDN);
+  mpfr_set(v, w, MPFR_RNDN);
+  t.ln2[0] = TakeRounded(v, 42);
+  t.ln2[1] = TakeRounded(v, 53);
+  t.ln2[2] = TakeRounded(v, 53);
+  mpfr_div_ui(v, w, 128, MPFR_RNDN);
+  t.ln2Over128[0] = TakeRounded(v, 36);
+  t.ln2Over128[1] = TakeRounded(v, 53);
+  t.ln2Over128[2] = TakeRounded(v, 53);
+  mpfr_ui_div(v, 128, w, MPFR_RNDN);
+  t.inverseLn2Over128 = mpfr_get_d(v, MPFR_RNDN);
+  for (int k = 1; k <= 13; ++k) {
+    mpfr_set_si(v, k % 2 ? 1 : -1, MPFR_RNDN);
+    mpfr_div_ui(v, v, k, MPFR_RNDN);
+    t.logCoefficient[k][0] = TakeRounded(v, 53);
+    t.logCoefficient[k][1] = TakeRounded(v, 53);
+  }
+  mpfr_set_ui(w, 1, MPFR_RNDN);
+  for (int k = 0; k <= 11; ++k) {
+    if (k > 0) mpfr_div_ui(w, w, k, MPFR_RNDN);
+    mpfr_set(v, w, MPFR_RNDN);
+    t.expCoefficient[k][0] = TakeRounded(v, 53);
+    t.expCoefficient[k][1] = TakeRounded(v, 53);
+  }
+  mpfr_clear(v);
+  mpfr_clear(w);
+  mpfr_free_cache2(MPFR_FREE_LOCAL_CACHE);
+  return t;
+}
+
+const PowTables& ThePowTables() {
+  static const PowTables tables = BuildPowTables();
+  return tables;
+}
+
 bool IsInteger(double y) { return std::isfinite(y) && std::floor(y) == y; }
 bool IsOddInteger(double y) { return IsInteger(y) && std::fabs(y) < 0x1p53 && std::fmod(y, 2.0) != 0.0; }
 
@@ -215,6 +291,74 @@ inline V InverseExponentOf(V x) { return FromBits(0x7FE0000000000000u - (BitsOf(
 
 #include "core/elementary_kernels.h"
 
+inline DD AddDD(DD a, DD b) {
+  DD s = TwoSum(a.h, b.h);
+  s.l = s.l + (a.l + b.l);
+  return FastTwoSum(s.h, s.l);
+}
+
+// |x|^y for x finite and not 0, y finite and not 0, where the result is
+// normal.  The logarithm comes out with relative error below 2^-95 (every
+// step in double-double, the series of log1p to r^13 for |r| <= 2^-7.4),
+// so y log |x| = z has error below |z| 2^-94 + 2^-104; exp z to 2^-98
+// relative.  Doubled and doubled again for the margin.
+double PowFast(double x, double y, bool* ok) {
+  const PowTables& t = ThePowTables();
+  *ok = false;
+  double m = std::fabs(x);
+  int e = 0;
+  if (m < 0x1p-1022) {
+    m *= 0x1p52;
+    e = -52;
+  }
+  const uint64_t bits = BitsOf(m);
+  e += static_cast<int>(bits >> 52) - 1023;
+  m = FromBits((bits & 0x000FFFFFFFFFFFFFu) | 0x3FF0000000000000u);
+  if (m > 1.4142135623730951) {
+    m *= 0.5;
+    e += 1;
+  }
+  // Trunc of a value in [-37.5, 53.1] plus a half: the nearest index.
+  const int i = static_cast<int>(std::floor((m - 1.0) * 128.0 + 0.5));
+  const double inv = t.inv[i + kLogIndexOffset];
+  const DD p = TwoProd(m, inv);
+  const DD r = FastTwoSum(p.h - 1.0, p.l);  // p.h - 1 is exact
+
+  DD series{t.logCoefficient[13][0], t.logCoefficient[13][1]};
+  for (int k = 12; k >= 1; --k) series = AddDD(MulDD(series, r), DD{t.logCoefficient[k][0], t.logCoefficient[k][1]});
+  series = MulDD(series, r);
+
+  const double ed = e;
+  DD log = TwoSum(ed * t.ln2[0], t.logHi[i + kLogIndexOffset]);
+  log = AddDD(log, TwoProd(ed, t.ln2[1]));
+  log.l = log.l + (ed * t.ln2[2] + t.logLo[i + kLogIndexOffset]);
+  log = AddDD(log, series);
+
+  const DD z = MulDD(log, DD{y, 0.0});
+  if (!(std::fabs(z.h) <= 700.0)) return 0.0;
+
+  const double shifted = z.h * t.inverseLn2Over128 + 0x1.8p52;
+  const double kd = shifted - 0x1.8p52;
+  const int64_t k = static_cast<int64_t>(kd);
+  DD sv = TwoDiff(z.h, kd * t.ln2Over128[0]);
+  const DD q = TwoProd(kd, t.ln2Over128[1]);
+  sv = AddDD(sv, DD{-q.h, -q.l});
+  sv.l = sv.l + (z.l - kd * t.ln2Over128[2]);
+  sv = FastTwoSum(sv.h, sv.l);
+
+  DD ex{t.expCoefficient[11][0], t.expCoefficient[11][1]};
+  for (int j = 10; j >= 0; --j) ex = AddDD(MulDD(ex, sv), DD{t.expCoefficient[j][0], t.expCoefficient[j][1]});
+  const int j = static_cast<int>(k & 127);
+  const DD mant = MulDD(ex, DD{t.expHi[j], t.expLo[j]});
+  const double bound = mant.h * (std::fabs(z.h) * 0x1p-90 + 0x1p-94);
+  bool certain;
+  const double rounded = RoundedIfCertain(mant, bound, &certain);
+  if (!certain) return 0.0;
+  *ok = true;
+  // 2^(k >> 7) is normal for |z| <= 700: the scaling is exact.
+  return rounded * FromBits(static_cast<uint64_t>((k >> 7) + 1023) << 52);
+}
+
 }  // namespace plain
 
 // ---------------------------------------------------------------------------
@@ -244,7 +388,16 @@ double Cos(double x) {
   return ok ? r : AccurateCos(x);
 }
 
-double Pow(double x, double y) { return AccuratePow(x, y); }
+double Pow(double x, double y) {
+  // The special cases go the accurate way; a negative base has a power only
+  // for integer y, negative for odd y.
+  if (std::isfinite(x) && x != 0 && x != 1.0 && std::isfinite(y) && y != 0 && (x > 0 || IsInteger(y))) {
+    bool ok;
+    const double r = plain::PowFast(x, y, &ok);
+    if (ok) return x < 0 && IsOddInteger(y) ? -r : r;
+  }
+  return AccuratePow(x, y);
+}
 
 namespace {
 

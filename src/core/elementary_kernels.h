@@ -196,8 +196,9 @@ inline void SinCosFast(V x, const ElementaryTables& t, V* s, V* c, M* sinOk, M* 
 //   x < -1/2:    acos x = pi - 2 asin sqrt((1 + x)/2)
 // (1 - |x|)/2 is exact for |x| >= 1/2, and |t| <= 1/2 in every case.  asin t
 // starts from a polynomial good to 2^-50 relative and takes one Newton step
-// on sin u = t with the sine and cosine above: the step's own error is below
-// |u| 2^-98, the sine's error divided by cos u (>= 0.866) adds 1.155 es.
+// on sin u = t with the sine above and cos u = sqrt(1 - t^2) in double
+// precision: the step's own error is below |u| 2^-96, the sine's error
+// divided by cos u (>= 0.866) adds 1.155 es.
 
 struct Bounded {
   DD y;  // the value
@@ -232,9 +233,11 @@ inline Bounded AcosDD(V x, const ElementaryTables& t) {
   f = f * w + V(0.16666666666666968);
   const V u0 = th + th * (w * f);
 
+  // cos u0 = sqrt(1 - t^2) to 2^-49 relative is plenty for the step, which
+  // is itself below |u| 2^-49.
   const SinCosParts p = SinCosDD(u0, t);
   const DD d = TwoDiff(th, p.s.h);
-  const V delta = (d.h + (d.l + (tl - p.s.l))) / p.c.h;
+  const V delta = (d.h + (d.l + (tl - p.s.l))) / Sqrt(V(1.0) - w);
   const DD u = FastTwoSum(u0, delta);
   const V eu = p.es * V(1.25) + Abs(u0) * V(0x1p-96);
 

@@ -260,6 +260,78 @@ TEST(TypeLibrary, InterfaceListsEveryMemberAsTheTableHasIt) {
   EXPECT_EQ(probe, u"AdjustHue");
 }
 
+// A custom data item as text: "" when absent, the number or the string.
+std::string Custom(HRESULT hr, VARIANT& v) {
+  EXPECT_EQ(hr, S_OK);
+  std::string text;
+  if (v.vt == VT_R8) text = "r8:" + std::to_string(v.dblVal);
+  else if (v.vt == VT_BSTR) text = "s:" + Narrow(v.bstrVal);
+  else EXPECT_EQ(v.vt, VT_EMPTY);
+  VariantClear(&v);
+  return text;
+}
+
+std::string Expected(double v) { return v == v ? "r8:" + std::to_string(v) : ""; }
+std::string Expected(std::string_view s) { return s.empty() ? "" : "s:" + std::string(s); }
+
+// Every hint of the table reaches a late-bound host through ITypeInfo2, in
+// both views of the interface, and nothing else is there.
+TEST(TypeLibrary, CustomDataCarryEveryHintOfTheTable) {
+  using automation::HintData;
+  using automation::HintGuid;
+  Lib lib;
+  ASSERT_EQ(Load(Self(), &lib), S_OK);
+  Info dispatch;
+  ASSERT_EQ(lib.p->GetTypeInfoOfGuid(IID_IVideoTransform, &dispatch.p), S_OK);
+  HREFTYPE href = 0;
+  ASSERT_EQ(dispatch.p->GetRefTypeOfImplType(~UINT{0}, &href), S_OK);
+  Info vtable;
+  ASSERT_EQ(dispatch.p->GetRefTypeInfo(href, &vtable.p), S_OK);
+  for (ITypeInfo* view : {dispatch.p, vtable.p}) {
+    ITypeInfo2* info = nullptr;
+    ASSERT_EQ(view->QueryInterface(IID_ITypeInfo2, reinterpret_cast<void**>(&info)), S_OK);
+    VARIANT v;
+    for (size_t i = 0; i < kMembers.size(); ++i) {
+      const automation::Member& m = kMembers[i];
+      SCOPED_TRACE(std::string(m.name));
+      const UINT f = static_cast<UINT>(i);
+      EXPECT_EQ(Custom(info->GetFuncCustData(f, HintGuid(HintData::Example), &v), v), Expected(m.example));
+      EXPECT_EQ(Custom(info->GetFuncCustData(f, HintGuid(HintData::Role), &v), v), "");
+      FUNCDESC* fd = nullptr;
+      ASSERT_EQ(view->GetFuncDesc(f, &fd), S_OK);
+      for (size_t k = 0; k < static_cast<size_t>(fd->cParams); ++k) {
+        const automation::ParamHint& h = m.params[k].hint;
+        SCOPED_TRACE(std::string(m.params[k].name));
+        const UINT p = static_cast<UINT>(k);
+        const auto item = [&](HintData d) { return Custom(info->GetParamCustData(f, p, HintGuid(d), &v), v); };
+        EXPECT_EQ(item(HintData::Role), Expected(automation::RoleName(h.role)));
+        EXPECT_EQ(item(HintData::Low), Expected(h.low));
+        EXPECT_EQ(item(HintData::High), Expected(h.high));
+        EXPECT_EQ(item(HintData::Extent), Expected(automation::ExtentName(h.extent)));
+        EXPECT_EQ(item(HintData::Unit), Expected(h.unit));
+        EXPECT_EQ(item(HintData::Default), h.HasDefault() ? Expected(h.byDefault) : Expected(h.defaultText));
+        std::string codes;
+        for (const automation::CodeRange& r : h.codes) {
+          if (!codes.empty()) codes += '\n';
+          codes += std::to_string(r.first) + " " + std::to_string(r.last) + " " + std::string(r.family);
+        }
+        EXPECT_EQ(item(HintData::Codes), Expected(codes));
+        EXPECT_EQ(item(HintData::Example), "");
+      }
+      EXPECT_EQ(info->GetParamCustData(f, static_cast<UINT>(fd->cParams), HintGuid(HintData::Role), &v),
+                TYPE_E_ELEMENTNOTFOUND);
+    }
+    EXPECT_EQ(info->GetFuncCustData(static_cast<UINT>(kMembers.size()), HintGuid(HintData::Role), &v),
+              TYPE_E_ELEMENTNOTFOUND);
+    EXPECT_EQ(Custom(info->GetCustData(HintGuid(HintData::Role), &v), v), "");
+    UINT index = 0;
+    EXPECT_EQ(info->GetFuncIndexOfMemId(1201, INVOKE_FUNC, &index), S_OK);
+    EXPECT_EQ(kMembers[index].name, "DrawMovObject");
+    EXPECT_EQ(info->GetFuncIndexOfMemId(1104, INVOKE_FUNC, &index), TYPE_E_ELEMENTNOTFOUND);
+    info->Release();
+  }
+}
+
 TEST(TypeLibrary, SharedLibraryTlbFileAndExecutableAgree) {
   const std::string build = BuildDir();
   const std::string module = build + "/libvorlane.so";

@@ -1,7 +1,5 @@
 // Operations through the command line, compared byte for byte with the
-// object's own results for the same calls through the interface table.  A
-// case is skipped while its operation, or late binding with string
-// arguments, is not built into the component yet.
+// object's own results for the same calls through the interface table.
 #include <functional>
 #include <sstream>
 
@@ -13,41 +11,6 @@ namespace vorlane::test {
 namespace {
 
 using Call = std::function<HRESULT(IVideoTransform*)>;
-
-std::vector<std::string> Words(const std::string& text) {
-  std::vector<std::string> words;
-  std::istringstream in(text);
-  for (std::string w; in >> w;) words.push_back(w);
-  return words;
-}
-
-// True when the component answers `name` called by name with string
-// arguments (as the tool hands them over) on a small picture.
-bool LateBound(const std::string& name, const std::vector<std::string>& args) {
-  ComPtr<IVideoTransform> object = NewTransform();
-  Load(object.get(), Picture(2, 2));
-  std::u16string wide(name.begin(), name.end());
-  LPOLESTR names[1] = {wide.data()};
-  DISPID dispid = 0;
-  if (object->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &dispid) != S_OK) return false;
-  std::vector<VARIANT> variants(args.size());
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::u16string text(args[i].begin(), args[i].end());
-    VARIANT& v = variants[args.size() - 1 - i];
-    VariantInit(&v);
-    v.vt = VT_BSTR;
-    v.bstrVal = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
-  }
-  DISPPARAMS params{variants.data(), nullptr, static_cast<UINT>(variants.size()), 0};
-  UINT argErr = 0;
-  const HRESULT hr = object->Invoke(dispid, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params,
-                                    nullptr, nullptr, &argErr);
-  for (VARIANT& v : variants) VariantClear(&v);
-  return hr == S_OK;
-}
-
-#define SKIP_UNLESS_LATE_BOUND(name, ...)                                   \
-  if (!LateBound(name, __VA_ARGS__)) GTEST_SKIP() << name << " is not callable by name yet"
 
 struct ApplyCase {
   std::vector<std::string> operations;
@@ -77,15 +40,8 @@ TEST(CliOperations, ApplyGivesTheObjectsBytes) {
   const Picture input = RandomPicture(23, 17, 5);
   WritePng(dir / "in.png", input);
   const Picture seen = ColoursOnly(input);
-  int ran = 0;
   for (const ApplyCase& c : cases) {
     SCOPED_TRACE(c.operations[0]);
-    ComPtr<IVideoTransform> probe = NewTransform();
-    Load(probe.get(), seen);
-    if (c.call(probe.get()) == E_NOTIMPL) continue;
-    const std::vector<std::string> words = Words(c.operations[0]);
-    if (!LateBound(words[0], {words.begin() + 1, words.end()})) continue;
-    ++ran;
     std::vector<std::string> args{"apply", dir / "in.png", dir / "out.png", "--mask-out", dir / "m.png"};
     args.insert(args.end(), c.operations.begin(), c.operations.end());
     const ToolResult r = RunTool(args);
@@ -96,11 +52,9 @@ TEST(CliOperations, ApplyGivesTheObjectsBytes) {
     const std::vector<uint8_t> mask = ReadMaskPng(dir / "m.png", w, h);
     for (size_t i = 0; i < mask.size(); ++i) ASSERT_EQ(mask[i], want.bytes[i * 4 + 3]) << i;
   }
-  if (ran == 0) GTEST_SKIP() << "no operation is callable by name yet";
 }
 
 TEST(CliOperations, UseMaskProtectsMaskedPixels) {
-  SKIP_UNLESS_LATE_BOUND("EffectBlur", {"1", "100"});
   TempDir dir;
   const Picture input = RandomPictureWithMask(19, 11, 3, 0.4);
   WritePng(dir / "in.png", input);
@@ -118,8 +72,6 @@ TEST(CliOperations, UseMaskProtectsMaskedPixels) {
 }
 
 TEST(CliOperations, AnimateGivesTheFramesOfApply) {
-  SKIP_UNLESS_LATE_BOUND("EffectBlur", {"0.25", "100"});
-  SKIP_UNLESS_LATE_BOUND("TransformShift", {"0.25", "8", "4"});
   TempDir dir;
   const ToolResult r = RunTool({"animate", "testcard:40x30", dir / "f_%02d.png", "--frames", "5",
                                 "EffectBlur @ 100", "TransformShift @ 8 4"});
@@ -138,8 +90,6 @@ TEST(CliOperations, AnimateGivesTheFramesOfApply) {
 }
 
 TEST(CliOperations, StreamGivesTheSameBytesForOneAndFourJobs) {
-  SKIP_UNLESS_LATE_BOUND("EffectSharpen", {"0.5", "60"});
-  SKIP_UNLESS_LATE_BOUND("DrawRectangle", {"1", "1", "1", "5", "5", "255", "255", "-1"});
   constexpr int kFrames = 9;
   std::string input;
   std::vector<Picture> frames;
@@ -171,7 +121,6 @@ TEST(CliOperations, StreamGivesTheSameBytesForOneAndFourJobs) {
 }
 
 TEST(CliOperations, OperationErrorsNameTheProblem) {
-  SKIP_UNLESS_LATE_BOUND("TransformShift", {"1", "2", "3"});
   struct Case {
     std::string operation;
     const char* message;
@@ -200,7 +149,7 @@ TEST(CliOperations, OperationErrorsNameTheProblem) {
 
 TEST(CliOperations, ListNamesEveryMember) {
   const ToolResult r = RunTool({"list"});
-  if (r.status != 0) GTEST_SKIP() << "no type information yet: " << r.err;
+  ASSERT_EQ(r.status, 0) << r.err;
   const char* members[] = {
       "UseMask", "SetSafeArray", "SetSafeArrayPtr", "GetSafeArray", "AdjustBrightness",
       "AdjustBrightnessEx", "AdjustContrast", "AdjustGamma", "AdjustEqualize", "AdjustGrayscale",
@@ -222,14 +171,40 @@ TEST(CliOperations, ListNamesEveryMember) {
   ASSERT_EQ(one.status, 0);
   EXPECT_NE(one.out.find("1109  DrawTextA(double Completeness, long Left, long Top, BSTR Text,"), std::string::npos)
       << one.out;
-  EXPECT_EQ(std::count(one.out.begin(), one.out.end(), '\n'), 2) << one.out;
   EXPECT_EQ(RunTool({"list", "DrawTxt"}).status, 2);
 }
 
+// A named member's listing says what each argument takes, read from the type
+// library: range and unit, default, the codes with their families, an example.
+TEST(CliOperations, ListOfOneMemberShowsRangesDefaultsAndCodes) {
+  const struct {
+    const char* member;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"AdjustContrast",
+       {"       Completeness  0 to 1, default 1\n", "       Level         -100 to 100, default 60\n",
+        "       Example: \"AdjustContrast 1 60\" (on a picture of 320x180)\n"}},
+      {"AdjustHue", {"       Angle         -360 to 360 degrees, default 120\n"}},
+      {"DrawMovObject",
+       {"       Type          code 1100 to 3118, default 1305\n",
+        "         1200-1207   wipe from one side or one corner\n",
+        "         3100-3118   the cell's 8 x 8 blocks are tinted one after another in a fixed order\n",
+        "       Color         colour 0xBBGGRR (blue first), 0x000000 to 0xFFFFFF, default 0x202020\n"}},
+      {"TransformMirror", {"         8103        right edge\n"}},
+      {"DrawLine", {"       X1            0 to 1 x the picture's width, in pixels, default 0.0625 x the picture's width\n"}},
+      {"DrawImage", {"       Color         colour 0xBBGGRR to leave out, negative for none, -1 (none) to 0xFFFFFF, "
+                     "default -1 (none)\n"}},
+      {"TransformFlip", {"       Vertical      true or false, default true\n"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.member);
+    const ToolResult r = RunTool({"list", c.member});
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (const std::string& line : c.lines) EXPECT_NE(r.out.find(line), std::string::npos) << line << r.out;
+  }
+}
+
 TEST(CliOperations, ImageOptionFeedsDrawImage) {
-  SKIP_UNLESS_LATE_BOUND("TransformShift", {"1", "2", "3"});
-  ComPtr<IVideoTransform> probe = NewTransform();
-  if (probe->DrawImage(1, 0, 0, nullptr, 0, 0) == E_NOTIMPL) GTEST_SKIP() << "no overlay yet";
   TempDir dir;
   const Picture base = ColoursOnly(RandomPicture(21, 15, 8));
   const Picture overlay = ColoursOnly(RandomPicture(7, 5, 9));
@@ -251,11 +226,6 @@ TEST(CliOperations, ImageOptionFeedsDrawImage) {
 }
 
 TEST(CliOperations, FontOptionMakesTheFontObject) {
-  SKIP_UNLESS_LATE_BOUND("TransformShift", {"1", "2", "3"});
-  ComPtr<IVideoTransform> probe = NewTransform();
-  Load(probe.get(), Picture(4, 4));
-  if (probe->DrawTextA(1, 0, 0, nullptr, nullptr, 0, 255) == E_NOTIMPL) GTEST_SKIP() << "no text yet";
-
   TempDir dir;
   const Picture base = ColoursOnly(RandomPicture(120, 40, 4));
   WritePng(dir / "in.png", base);
@@ -300,7 +270,6 @@ namespace vorlane::test {
 namespace {
 
 TEST(CliGallery, OneSheetWithATilePerOperation) {
-  SKIP_UNLESS_LATE_BOUND("TransformShift", {"1", "2", "3"});
   TempDir dir;
   const ToolResult r = RunTool({"gallery", dir / "sheet.png"});
   ASSERT_EQ(r.status, 0) << r.err;

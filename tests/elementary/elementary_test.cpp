@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <mpfr.h>
+
 #include "core/elementary.h"
 #include "core/vector_unit.h"
 #include "reference_elementary.h"
@@ -245,6 +247,94 @@ TEST(Elementary, PowAgainstTheExactValues) {
   }
   for (int i = 0; i < 3000; ++i) check(d.LogUniform(-30, 30), std::floor(d.Uniform(-40, 40)));
   for (int i = 0; i < 2000; ++i) check(d.Bits(), d.Bits());
+}
+
+// Arguments whose exact result lies very near a rounding boundary (the
+// middle between two doubles), where a fast evaluation must refuse to decide
+// and the accurate path decides.  First the nearest of some 40 million random
+// arguments per function (found by a search in arbitrary precision, within
+// 2^-22 to 2^-30 of an ulp of a boundary), then families built so that the
+// exact result lies within 2^-45 of an ulp of one.
+TEST(Elementary, ArgumentsNearestARoundingBoundary) {
+  const std::vector<double> sines = {
+      -0x1.4b781f8aa962ep+1, -0x1.81f92e0747f5ap+10, 0x1.19caa8ec2e992p-11, -0x1.aef6949bfc001p+4,
+      0x1.d65e66dbd833ap+4,  0x1.3fad9b54a307dp+9,   0x1.87c4658d0f111p+7,  -0x1.4b3a6a8dc89f5p+8,
+      0x1.69e0a9d03093fp-1,  -0x1.204cdc4962c39p+4,  0x1.2bad7332ad6a1p+3,  -0x1.6f0248f8c5a9bp-1};
+  const std::vector<double> cosines = {
+      -0x1.42bcb85bc82ddp+5, -0x1.03a3f2827bbeap+8, -0x1.0cc564a9319efp+4, 0x1.aabaf822744ep-8,
+      -0x1.a264e17fed8eep+6, 0x1.041f70b01a7cdp-3,  0x1.004958b4cfdfap-3,  -0x1.4bd160bce7dp+1,
+      -0x1.cdf0696f63fedp-7, 0x1.7467406f9f7f6p+8,  0x1.464d41591dfa8p+10, 0x1.cce55f447a16ep-10};
+  const std::vector<double> arccosines = {
+      0x1.b670f4d8d312ep-25, -0x1.c01473ee9a29ap-2, -0x1.3379be0e59d9ap-26, -0x1.535d99365b02dp-4,
+      -0x1.1cd4c6eef456bp-1, 0x1.edc59f00b05fcp-2, 0x1.31e848b1a625dp-26,  -0x1.228c08d9cb3a5p-23,
+      0x1.f83b4e7c929a9p-14, -0x1.27a1a3a29bacep-19, -0x1.534502435bc4p-7, 0x1.d01674544d6bep-15,
+      0x1.fffffffff91cp-1};
+  std::vector<double> hx = {0x1.226ebfa794e5fp+15, 0x1.d6300c347f21cp+12, 0x1.4046ca37f4644p+11,
+                            0x1.340f0b562b30ap+4,  0x1.8c990e19f26b3p+8,  0x1.98b344b2862dbp+16};
+  std::vector<double> hy = {0x1.bb6c2eeed4226p+19, 0x1.3d4a7546ebc1cp+5, 0x1.ad4dfc77f26c2p+14,
+                            0x1.9b7fe435c6881p+8,  0x1.2fdb7c9bfe78p+15, 0x1.05f742987df43p+7};
+  const double powers[][2] = {{0x1.5ep+7, 0x1.a928377ea7f4p-3},  {0x1.fep+7, -0x1.2bb3b379264e5p+1},
+                              {0x1.cp+4, 0x1.e4d76f8afd9cp+0},   {0x1.ap+6, -0x1.97e11072e1381p+0},
+                              {0x1.ep+3, 0x1.72016f73bcc8p+1},   {0x1.a8p+6, 0x1.1373ed589c17cp-1},
+                              {0x1.c6p+7, -0x1.41c47a6cc0eep+1}, {0x1.fep+7, 0x1.572ef8b2530aep+1}};
+
+  // Steps of one ulp either side of a centre.
+  auto around = [](double centre, std::vector<double>* out) {
+    double up = centre, down = centre;
+    out->push_back(centre);
+    for (int j = 0; j < 40; ++j) {
+      out->push_back(up = std::nextafter(up, kInf));
+      out->push_back(down = std::nextafter(down, -kInf));
+    }
+  };
+  std::vector<double> sinFamily = sines, cosFamily = cosines, acosFamily = arccosines;
+  // sin x = x - x^3/6 - ... with x^3/6 near half an ulp of x: x near 3^(1/3) 2^-26.
+  around(std::cbrt(3.0) * 0x1p-26, &sinFamily);
+  around(-std::cbrt(3.0) * 0x1p-26, &sinFamily);
+  // cos x = 1 - x^2/2 + ... near 1 - 2^-54: x near sqrt(2) 2^-27.
+  around(std::sqrt(2.0) * 0x1p-27, &cosFamily);
+  // acos x = pi/2 - x - ... for tiny x with pi/2 - x near the middle between
+  // two doubles: x near pi/2 - that middle.
+  {
+    mpfr_t v;
+    mpfr_init2(v, 300);
+    for (int side : {-1, 1}) {
+      mpfr_const_pi(v, MPFR_RNDN);
+      mpfr_div_2ui(v, v, 1, MPFR_RNDN);
+      const double halfPi = mpfr_get_d(v, MPFR_RNDN);
+      mpfr_sub_d(v, v, halfPi + 0, MPFR_RNDN);
+      mpfr_sub_d(v, v, side * 0x1p-53, MPFR_RNDN);
+      around(mpfr_get_d(v, MPFR_RNDN), &acosFamily);
+    }
+    mpfr_clear(v);
+  }
+  // hypot(x, y) = x + y^2/(2x) - ... with y^2/(2x) near half an ulp of x.
+  Draw d;
+  for (int i = 0; i < 40; ++i) {
+    const double x = d.LogUniform(-300, 300, false);
+    const double ulp = std::nextafter(x, kInf) - x;
+    std::vector<double> ys;
+    around(std::sqrt(x * ulp), &ys);
+    for (double y : ys) {
+      hx.push_back(x);
+      hy.push_back(y);
+    }
+  }
+  Check1(kSin, sinFamily);
+  Check1(kSinOfSinCos, sinFamily);
+  Check1(kCos, cosFamily);
+  Check1(kCosOfSinCos, cosFamily);
+  Check1(kAcos, acosFamily);
+  CheckHypot(hx, hy);
+  for (const auto& p : powers) EXPECT_TRUE(Same(RefPow(p[0], p[1]), math::Pow(p[0], p[1]))) << std::hexfloat << p[0] << " " << p[1];
+  // (1 + j 2^-52)^(1/2) = 1 + j 2^-53 - ..., (1 + j 2^-52)^(3/2) = 1 + 3j 2^-53 + ...:
+  // just beside the middle between two doubles for odd j.
+  for (int j = 1; j < 200; j += 2) {
+    for (double y : {0.5, 1.5, -1.5}) {
+      const double x = 1.0 + j * 0x1p-52;
+      EXPECT_TRUE(Same(RefPow(x, y), math::Pow(x, y))) << "pow " << std::hexfloat << x << " " << y;
+    }
+  }
 }
 
 // Special values: the C library's conventions.

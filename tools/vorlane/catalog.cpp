@@ -2,9 +2,11 @@
 #include "text.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "client.h"
 
+#include "vorlane/members.h"
 #include "vorlane/typelib.h"
 
 namespace vorlane::cli {
@@ -28,7 +30,50 @@ size_t EditDistance(const std::string& a, const std::string& b) {
 }  // namespace
 
 bool Member::IsOperation() const {
-  return kind == "method" && !params.empty() && params[0].name == "Completeness";
+  return kind == "method" && !params.empty() && params[0].role == "completeness";
+}
+
+namespace {
+
+std::string Number(double v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.10g", v);
+  return text;
+}
+
+std::string Colour(double v) {
+  if (v < 0) return Number(v) + " (none)";
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%06X", static_cast<unsigned>(v));
+  return text;
+}
+
+}  // namespace
+
+std::string Parameter::Describe() const {
+  if (role == "flag") return "true or false" + (byDefault == byDefault ? ", default " + std::string(byDefault != 0 ? "true" : "false") : "");
+  if (role == "font") return "the word font: the --font option (e.g. \"" + defaultText + "\")";
+  if (role == "picture") return kind == Kind::kOutput ? "the picture, out" : "the word image: the --image option";
+  if (role == "text") return "text (\\n a line break), e.g. '" + defaultText + "'";
+  const bool colour = role == "color" || role == "color key";
+  const auto value = [&](double v) { return colour ? Colour(v) : Number(v); };
+  std::string text;
+  if (role == "color") text = "colour 0xBBGGRR (blue first), ";
+  else if (role == "color key") text = "colour 0xBBGGRR to leave out, negative for none, ";
+  else if (role == "alpha") text = "opacity ";
+  else if (role == "code") text = "code ";
+  const std::string of = extent.empty() ? ""
+                         : " x the picture's " + (extent == "side" ? std::string("smaller side") : extent);
+  if (low == low && high == high) {
+    text += value(low) + " to " + value(high) + of;
+    if (!unit.empty() && !colour) text += (extent.empty() ? " " : ", in ") + unit;
+  }
+  if (byDefault == byDefault) {
+    char shortly[32];
+    std::snprintf(shortly, sizeof shortly, "%.3g", byDefault);
+    text += ", default " + (extent.empty() ? value(byDefault) : shortly + of);
+  }
+  return text;
 }
 
 std::string Member::Usage() const {
@@ -124,6 +169,62 @@ std::string TypeName(ITypeInfo* info, const TYPEDESC& type, Parameter::Kind& kin
   }
 }
 
+std::string TakeCustom(VARIANT& v) {
+  std::string text = v.vt == VT_BSTR ? Utf16ToUtf8(v.bstrVal, SysStringLen(v.bstrVal)) : std::string();
+  VariantClear(&v);
+  return text;
+}
+
+double TakeCustomNumber(VARIANT& v) {
+  const double value = v.vt == VT_R8 ? v.dblVal : std::numeric_limits<double>::quiet_NaN();
+  VariantClear(&v);
+  return value;
+}
+
+// "first last family" lines.
+std::vector<CodeRun> ParseCodes(const std::string& text) {
+  std::vector<CodeRun> runs;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = text.substr(start, end - start);
+    CodeRun run;
+    int used = 0;
+    if (std::sscanf(line.c_str(), "%d %d %n", &run.first, &run.last, &used) == 2) {
+      run.family = line.substr(static_cast<size_t>(used));
+      runs.push_back(run);
+    }
+    start = end + 1;
+  }
+  return runs;
+}
+
+void ReadHints(ITypeInfo2* info, UINT index, Member& member) {
+  using automation::HintData;
+  using automation::HintGuid;
+  VARIANT v;
+  VariantInit(&v);
+  if (SUCCEEDED(info->GetFuncCustData(index, HintGuid(HintData::Example), &v))) member.example = TakeCustom(v);
+  for (size_t k = 0; k < member.params.size(); ++k) {
+    Parameter& p = member.params[k];
+    const auto item = [&](HintData d) -> VARIANT& {
+      VariantInit(&v);
+      if (FAILED(info->GetParamCustData(index, static_cast<UINT>(k), HintGuid(d), &v))) VariantInit(&v);
+      return v;
+    };
+    p.role = TakeCustom(item(HintData::Role));
+    p.low = TakeCustomNumber(item(HintData::Low));
+    p.high = TakeCustomNumber(item(HintData::High));
+    p.extent = TakeCustom(item(HintData::Extent));
+    p.unit = TakeCustom(item(HintData::Unit));
+    VARIANT& byDefault = item(HintData::Default);
+    if (byDefault.vt == VT_BSTR) p.defaultText = TakeCustom(byDefault);
+    else p.byDefault = TakeCustomNumber(byDefault);
+    p.codes = ParseCodes(TakeCustom(item(HintData::Codes)));
+  }
+}
+
 }  // namespace
 
 bool Catalog::Load(IDispatch* object) {
@@ -143,6 +244,13 @@ bool Catalog::Load(IDispatch* object) {
   }
   const UINT count = attributes->cFuncs;
   info->ReleaseTypeAttr(attributes);
+  ITypeInfo2* hints = nullptr;
+  hr = info->QueryInterface(IID_ITypeInfo2, reinterpret_cast<void**>(&hints));
+  if (FAILED(hr) || hints == nullptr) {
+    info->Release();
+    error_ = "the component's type information carries no parameter hints: " + DescribeHresult(hr);
+    return false;
+  }
   for (UINT i = 0; i < count; ++i) {
     FUNCDESC* function = nullptr;
     if (FAILED(info->GetFuncDesc(i, &function)) || function == nullptr) continue;
@@ -157,7 +265,10 @@ bool Catalog::Load(IDispatch* object) {
     for (UINT k = 0; k < named; ++k) {
       const std::string text = TakeString(names[k]);
       if (k == 0) member.name = text;
-      else if (k - 1 < static_cast<UINT>(function->cParams)) member.params.push_back({text, "", {}});
+      else if (k - 1 < static_cast<UINT>(function->cParams)) {
+        member.params.emplace_back();
+        member.params.back().name = text;
+      }
     }
     member.params.resize(static_cast<size_t>(function->cParams));
     for (SHORT k = 0; k < function->cParams; ++k) {
@@ -175,8 +286,10 @@ bool Catalog::Load(IDispatch* object) {
     if (SUCCEEDED(info->GetDocumentation(function->memid, nullptr, &help, nullptr, nullptr)))
       member.help = TakeString(help);
     info->ReleaseFuncDesc(function);
+    ReadHints(hints, i, member);
     members_.push_back(std::move(member));
   }
+  hints->Release();
   info->Release();
   return true;
 }

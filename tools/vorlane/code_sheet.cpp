@@ -2,8 +2,8 @@
 // row per valid code (labelled with the code and what its run of codes has in
 // common) and a column per Completeness, or with --animate a video that shows
 // each code moving from Completeness 0 to 1.  The members and their codes come
-// from the member table's parameter hints; the other arguments are those of
-// the gallery's example for the member.
+// from the parameter hints of the component's type library; the other
+// arguments are those of the member's example call.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -17,16 +17,12 @@
 #include <vector>
 
 #include "child.h"
-#include "vorlane/members.h"
 #include "commands.h"
 #include "testcard.h"
 #include "transition_renderer.h"
 
 namespace vorlane::cli {
 namespace {
-
-using automation::CodeRange;
-using automation::Member;
 
 constexpr int32_t kTileWidth = 192;
 constexpr int32_t kTileHeight = 108;
@@ -55,11 +51,11 @@ struct CodedMember {
   size_t typeIndex;
 };
 
-std::vector<CodedMember> CodedMembers() {
+std::vector<CodedMember> CodedMembers(const Catalog& catalog) {
   std::vector<CodedMember> found;
-  for (const Member& m : automation::kMembers)
-    for (size_t i = 0; i < m.paramCount; ++i)
-      if (!m.params[i].hint.codes.empty()) found.push_back({&m, i});
+  for (const Member& m : catalog.members())
+    for (size_t i = 0; i < m.params.size(); ++i)
+      if (m.IsOperation() && !m.params[i].codes.empty()) found.push_back({&m, i});
   return found;
 }
 
@@ -138,12 +134,11 @@ class Labeller {
   const Catalog& catalog_;
 };
 
-// The calls that show `coded` with one code: the gallery's example for the
-// member with Completeness as @ and the code in place of its `Type`.
+// The calls that show `coded` with one code: the member's example call with
+// Completeness as @ and the code in place of its `Type`.
 std::vector<OperationCall> CodeCalls(const CodedMember& coded, Transform& transform, const Catalog& catalog) {
-  const std::string name(coded.member->name);
   std::vector<OperationCall> calls =
-      PrepareOperations({name + " " + GalleryExample(name)}, transform.dispatch(), catalog);
+      PrepareOperations({ExampleCall(*coded.member)}, transform.dispatch(), catalog);
   calls[0].args[0] = Token{"@", false};
   return calls;
 }
@@ -152,9 +147,9 @@ void SetCode(std::vector<OperationCall>& calls, const CodedMember& coded, int32_
   calls[0].args[coded.typeIndex] = Token{std::to_string(code), false};
 }
 
-std::vector<std::pair<int32_t, const CodeRange*>> Codes(const CodedMember& coded) {
-  std::vector<std::pair<int32_t, const CodeRange*>> codes;
-  for (const CodeRange& range : coded.member->params[coded.typeIndex].hint.codes)
+std::vector<std::pair<int32_t, const CodeRun*>> Codes(const CodedMember& coded) {
+  std::vector<std::pair<int32_t, const CodeRun*>> codes;
+  for (const CodeRun& range : coded.member->params[coded.typeIndex].codes)
     for (int32_t code = range.first; code <= range.last; ++code) codes.emplace_back(code, &range);
   return codes;
 }
@@ -186,7 +181,7 @@ Image Sheet(const CodedMember& coded, const std::string& input, Job& job, const 
   int32_t divisions = 0;
   if (transition) {
     renderer.emplace();
-    for (size_t i = 0; i < coded.member->paramCount; ++i)
+    for (size_t i = 0; i < coded.member->params.size(); ++i)
       if (coded.member->params[i].name == "Divisions") divisions = std::stoi(calls[0].args[i].text);
   }
   Image label(kLabelWidth, kTileHeight);
@@ -206,7 +201,7 @@ Image Sheet(const CodedMember& coded, const std::string& input, Job& job, const 
     std::memset(label.bytes(), kLabelGrey, label.byteSize());
     codeText.Draw(label, 8, 6, std::to_string(code));
     int32_t y = 30;
-    for (const std::string& line : Wrap(std::string(range->family), kLabelLineChars)) {
+    for (const std::string& line : Wrap(range->family, kLabelLineChars)) {
       plainText.Draw(label, 8, y, line, 0xD0D0D0);
       y += 13;
     }
@@ -291,7 +286,10 @@ std::string SheetPath(const std::string& out, std::string_view member) {
 
 int CodeSheets(const CommandLine& line) {
   const std::string& out = line.positional[0];
-  const std::vector<CodedMember> all = CodedMembers();
+  Job job;
+  Transform probe(job.resources);
+  PrepareGalleryJob(line, kTileWidth, kTileHeight, probe, job);
+  const std::vector<CodedMember> all = CodedMembers(job.catalog);
   std::vector<CodedMember> chosen;
   for (const CodedMember& c : all)
     if (line.codes == "all" || line.codes == c.member->name) chosen.push_back(c);
@@ -310,10 +308,6 @@ int CodeSheets(const CommandLine& line) {
   } else {
     OutputFormat(out);
   }
-
-  Job job;
-  Transform probe(job.resources);
-  PrepareGalleryJob(line, kTileWidth, kTileHeight, probe, job);
 
   FILE* summary = out == "-" ? stderr : stdout;
   for (const CodedMember& coded : chosen) {

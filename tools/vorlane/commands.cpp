@@ -8,6 +8,7 @@
 #include "progress.h"
 #include "testcard.h"
 
+#include "vorlane/members.h"
 #include "vorlane/registry.h"
 
 namespace vorlane::cli {
@@ -160,7 +161,22 @@ int List(const CommandLine& line) {
     std::string kind = m.kind == "method" ? "" : " [" + m.kind + "]";
     std::printf("%5d  %s%s\n", m.dispid, m.Signature().c_str(), kind.c_str());
     std::printf("       %s\n", m.help.c_str());
+    if (line.positional.empty()) continue;
+    // The one member asked for: what each parameter takes, and an example.
+    for (const Parameter& p : m.params) {
+      std::printf("       %-13s %s\n", p.name.c_str(), p.Describe().c_str());
+      for (const CodeRun& run : p.codes) {
+        const std::string codes = run.first == run.last ? std::to_string(run.first)
+                                                        : std::to_string(run.first) + "-" + std::to_string(run.last);
+        std::printf("         %-12s%s\n", codes.c_str(), run.family.c_str());
+      }
+    }
+    if (!m.example.empty())
+      std::printf("       Example: \"%s %s\" (on a picture of %dx%d)\n", m.name.c_str(), m.example.c_str(),
+                  automation::kExampleWidth, automation::kExampleHeight);
   }
+  if (found && line.positional.empty())
+    std::printf("\nvorlane list NAME shows what each argument of NAME takes: range, unit, default, codes.\n");
   if (!found) {
     const std::string nearest = catalog.Nearest(line.positional[0]);
     UsageError("no member named '" + line.positional[0] + "'" +
