@@ -41,10 +41,6 @@ namespace {
 
 constexpr unsigned kChannels = 4;
 constexpr uint32_t kColourBytes = 0x00FFFFFFu;  // B, G, R of a little-endian BGRA pixel
-constexpr double kDefaultCompleteness = 1;
-constexpr double kDefaultNumber = 0.5;
-constexpr const char* kDefaultText = "Vorlane";
-constexpr const char* kDefaultFont = "DejaVu Sans 24";
 
 std::string FormatNumber(double v) {
   char text[32];
@@ -214,19 +210,29 @@ void SetText(Value& v, Role role, const Param& p, const char* text) {
   }
 }
 
+// Every parameter at the member table's default.
 void SetDefaults(Instance& inst) {
   const PluginInfo& info = Info();
   for (size_t i = 0; i < info.layout.count; ++i) {
     const PluginParam& pp = info.layout.params[i];
-    const Param& p = info.member->params[pp.arg];
+    const ParamHint& h = info.member->params[pp.arg].hint;
     Value& v = inst.values[i];
     switch (pp.role) {
-      case Role::Completeness: v.number = kDefaultCompleteness; break;
-      case Role::Number: v.number = p.name == "Alpha" ? 1.0 : kDefaultNumber; break;
-      case Role::Code: SetText(v, pp.role, p, std::to_string(p.hint.codes.front().first).c_str()); break;
-      case Role::Text: SetText(v, pp.role, p, kDefaultText); break;
-      case Role::Font: SetText(v, pp.role, p, kDefaultFont); break;
-      default: break;
+      case Role::Completeness:
+      case Role::Bool: v.number = h.byDefault; break;
+      case Role::Number: v.number = (h.byDefault - h.low) / (h.high - h.low); break;
+      case Role::Code:
+        SetText(v, pp.role, info.member->params[pp.arg], std::to_string(static_cast<LONG>(h.byDefault)).c_str());
+        break;
+      case Role::Text:
+      case Role::Font: SetText(v, pp.role, info.member->params[pp.arg], std::string(h.defaultText).c_str()); break;
+      case Role::Color: {
+        const auto colour = static_cast<uint32_t>(std::max(0.0, h.byDefault));
+        v.color = {(colour & 0xFFu) / 255.0f, ((colour >> 8) & 0xFFu) / 255.0f, ((colour >> 16) & 0xFFu) / 255.0f};
+        break;
+      }
+      case Role::ColorKey: v.number = h.byDefault >= 0 ? 1 : 0; break;
+      case Role::AlphaAsMask: v.number = 0; break;
     }
   }
 }

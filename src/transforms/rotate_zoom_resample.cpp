@@ -120,30 +120,38 @@ class UndecidedPixels {
     if (n == 0) return;
     const double cx = image.width * 0.5, cy = image.height * 0.5;
     const double dy = y - cy;
+    // The arrays are distinct: the loops below may be vectorised.
+    const int32_t* __restrict columns = columns_.data();
+    double* __restrict dx = dx_.data();
+    double* __restrict dys = dy_.data();
+    double* __restrict r = r_.data();
+    double* __restrict angle = angle_.data();
+    double* __restrict cosine = cosine_.data();
+    double* __restrict sine = sine_.data();
     for (size_t i = 0; i < n; ++i) {
-      dx_[i] = columns_[i] - cx;
-      dy_[i] = dy;
+      dx[i] = columns[i] - cx;
+      dys[i] = dy;
     }
     // The functions' vector forms no better than the operation's.
-    math::Hypot(dx_.data(), dy_.data(), r_.data(), n, vectors);
+    math::Hypot(dx, dys, r, n, vectors);
     // r >= |dy|, so r = 0 only at the centre, on the row with dy = 0; its
     // angle is 0 and its quotient is not used.  Negating is exact, so the
     // sign may multiply.
     const bool centreRow = dy == 0;
-    for (size_t i = 0; i < n; ++i) angle_[i] = dx_[i] / r_[i];
+    for (size_t i = 0; i < n; ++i) angle[i] = dx[i] / r[i];
     if (centreRow)
       for (size_t i = 0; i < n; ++i)
-        if (r_[i] == 0) angle_[i] = 0.0;
-    math::Acos(angle_.data(), angle_.data(), n, vectors);
+        if (r[i] == 0) angle[i] = 0.0;
+    math::Acos(angle, angle, n, vectors);
     const double sign = dy < 0 ? -1.0 : 1.0;
-    for (size_t i = 0; i < n; ++i) angle_[i] = sign * angle_[i] + theta;
+    for (size_t i = 0; i < n; ++i) angle[i] = sign * angle[i] + theta;
     if (centreRow)
       for (size_t i = 0; i < n; ++i)
-        if (r_[i] == 0) angle_[i] = 0.0 + theta;
-    math::SinCos(angle_.data(), sine_.data(), cosine_.data(), n, vectors);
+        if (r[i] == 0) angle[i] = 0.0 + theta;
+    math::SinCos(angle, sine, cosine, n, vectors);
     for (size_t i = 0; i < n; ++i) {
-      dx_[i] = cosine_[i] * k * r_[i] + cx;
-      dy_[i] = sine_[i] * k * r_[i] + cy;
+      dx[i] = cosine[i] * k * r[i] + cx;
+      dys[i] = sine[i] * k * r[i] + cy;
     }
     SampleColours(dx_.data(), dy_.data(), n, scratch, image.width, image.height, colours_.data(), vectors);
     uint8_t* row = image.Row(y);

@@ -13,6 +13,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <variant>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -206,6 +207,59 @@ TEST(Frei0rPlugins, NumbersMapLinearlyOntoTheRangeAndIntegersRoundToNearest) {
   EXPECT_EQ(NearestLong(-1e300), -2147483647 - 1);
   EXPECT_EQ(PackColor(1, 0.5f, 0), 0x0080FF);
   EXPECT_EQ(PackColor(0, 0, 1), 0xFF0000);
+}
+
+// A new instance's parameters start at the member table's defaults: a
+// number where its default lies in its range, a colour's channels, a code,
+// text and font as written, the colour key and the mask off.
+TEST(Frei0rPlugins, ParametersStartAtTheTablesDefaults) {
+  const struct {
+    const char* plugin;
+    int index;
+    std::variant<double, std::string, f0r_param_color_t> value;
+  } cases[] = {
+      {"vorlane-adjustcontrast", 0, 1.0},
+      {"vorlane-adjustcontrast", 1, 0.8},  // Level 60 on -100..100
+      {"vorlane-adjustbrightnessex", 3, 195.0 / 510},  // LevelB -60 on -255..255
+      {"vorlane-transformflip", 1, 1.0},  // Vertical on
+      {"vorlane-drawline", 1, 0.0625},  // X1 20 of 320
+      {"vorlane-drawline", 5, f0r_param_color_t{1, 0, 0}},
+      {"vorlane-drawline", 6, 1.0},  // Alpha 255
+      {"vorlane-drawmovobject", 0, 0.5},
+      {"vorlane-drawmovobject", 1, std::string("1305")},
+      {"vorlane-drawmovobject", 3, f0r_param_color_t{0x20 / 255.0f, 0x20 / 255.0f, 0x20 / 255.0f}},
+      {"vorlane-drawtexta", 3, std::string("Vorlane")},
+      {"vorlane-drawtexta", 4, std::string("DejaVu Sans 24")},
+      {"vorlane-drawimage", 4, 220.0 / 255},  // Alpha 220 (the overlay is no parameter)
+      {"vorlane-drawimage", 5, 0.0},  // use-color-key
+      {"vorlane-drawimage", 6, 0.0},  // use-alpha-as-mask
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.plugin) + " " + std::to_string(c.index));
+    const Plugin* plugin = nullptr;
+    for (const Plugin& p : Plugins())
+      if (p.name == c.plugin) plugin = &p;
+    ASSERT_NE(plugin, nullptr);
+    f0r_instance_t inst = plugin->construct(32, 24);
+    ASSERT_NE(inst, nullptr);
+    if (const double* number = std::get_if<double>(&c.value)) {
+      double v = -99;
+      plugin->get(inst, &v, c.index);
+      EXPECT_DOUBLE_EQ(v, *number);
+    } else if (const std::string* text = std::get_if<std::string>(&c.value)) {
+      const char* v = nullptr;
+      plugin->get(inst, &v, c.index);
+      EXPECT_EQ(std::string(v == nullptr ? "(null)" : v), *text);
+    } else {
+      const f0r_param_color_t want = std::get<f0r_param_color_t>(c.value);
+      f0r_param_color_t v{-1, -1, -1};
+      plugin->get(inst, &v, c.index);
+      EXPECT_EQ(v.r, want.r);
+      EXPECT_EQ(v.g, want.g);
+      EXPECT_EQ(v.b, want.b);
+    }
+    plugin->destruct(inst);
+  }
 }
 
 // Every value a host may set: bad ones are clamped or leave the last good

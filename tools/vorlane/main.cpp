@@ -39,6 +39,20 @@ const std::vector<Command>& Commands() {
        "(1 when N = 1).  OUT_PATTERN holds a printf-style frame number, e.g.\n"
        "out_%03d.png (frames count from 0).",
        {"--frames", "--mask", "--use-mask", "--mask-out", "--font", "--image"}, true},
+      {"video", Video,
+       "vorlane video IN OUT [--jobs J] [--codec C] [--crf Q] [--pix-fmt F] [options] \"Name @ arg ...\" ...",
+       "Runs a video file through the operations: ffmpeg decodes IN, J objects on J\n"
+       "threads work on the frames as vorlane stream does (the same bytes), and\n"
+       "ffmpeg encodes them into OUT with IN's audio copied.  The size, the frame\n"
+       "rate and the number of frames come from ffprobe; @ is i / (N - 1) in frame i\n"
+       "of the N frames.  OUT's name picks the container; a .mkv without --codec is\n"
+       "lossless (FFV1, BGRA), .mp4, .m4v and .mov are yuv420p (which players\n"
+       "expect) unless --pix-fmt says otherwise, anything else is ffmpeg's choice.\n"
+       "OUT is written under a temporary name and renamed when complete.\n"
+       "Example:\n"
+       "  vorlane video in.mp4 out.mp4 --crf 18 \"EffectBlur 1 30\" \"DrawMovObject @ 1305 4 0 255\"",
+       {"--jobs", "--codec", "--crf", "--pix-fmt", "--mask", "--use-mask", "--font", "--image", "--progress"},
+       true},
       {"stream", Stream,
        "vorlane stream --size WxH [--frames N] [--jobs J] [options] \"Name @ arg ...\" ...",
        "Processes raw frames from standard input to standard output: 4 bytes per\n"
@@ -52,9 +66,11 @@ const std::vector<Command>& Commands() {
        "Example:\n"
        "  ffmpeg -i in.mp4 -f rawvideo -pix_fmt bgra - |\n"
        "    vorlane stream --size 1280x720 \"EffectBlur 1 60\" |\n"
-       "    ffmpeg -f rawvideo -pix_fmt bgra -s 1280x720 -framerate 25 -i - out.mp4\n"
-       "(the video's own size and frame rate, as ffprobe shows them)",
-       {"--size", "--frames", "--jobs", "--mask", "--use-mask", "--font", "--image"}, true},
+       "    ffmpeg -f rawvideo -pix_fmt bgra -s 1280x720 -framerate 25 -i - -pix_fmt yuv420p out.mp4\n"
+       "(the video's own size and frame rate, as ffprobe shows them; vorlane video\n"
+       "does all of this in one command).  A file on standard input that is not a\n"
+       "whole number of frames is refused before any frame is written.",
+       {"--size", "--frames", "--jobs", "--mask", "--use-mask", "--font", "--image", "--progress"}, true},
       {"transition", Transition,
        "vorlane transition A B OUT --type CODE [--divisions N] [--duration S] [--offset S] |\n"
        "       vorlane transition A.png B.png OUT_PATTERN --frames N --type CODE [--divisions N]",
@@ -107,6 +123,11 @@ constexpr std::pair<const char*, const char*> kOptionHelp[] = {
     {"--frames", "  --frames N         number of frames (stream stops after N)\n"},
     {"--jobs", "  --jobs J           objects and threads (default: the cores this process may use)\n"},
     {"--size", "  --size WxH         frame size\n"},
+    {"--progress", "  --progress         frames, frames per second and time left on standard error, also\n"
+                   "                     when it is no terminal (on a terminal it is always shown)\n"},
+    {"--codec", "  --codec C          ffmpeg's video encoder for OUT, e.g. libx264, libx265, ffv1\n"},
+    {"--crf", "  --crf Q            the encoder's constant quality (x264: 0 lossless, 23 its default)\n"},
+    {"--pix-fmt", "  --pix-fmt F        ffmpeg's pixel format of OUT, e.g. yuv444p\n"},
     {"--unregister", "  --unregister       remove the registration instead\n"},
     {"--type", "  --type CODE        the DrawMovObject pattern (vorlane list DrawMovObject; gallery --codes shows them)\n"},
     {"--divisions", "  --divisions N      cells across and down (default 1)\n"},
@@ -173,7 +194,7 @@ CommandLine ParseCommandLine(const Command& command, int argc, char** argv, bool
   static const std::set<std::string> kWithValue = {"--mask", "--mask-out", "--font", "--image",
                                                    "--frames", "--jobs", "--size", "--codes", "--input",
                                                    "--type", "--divisions", "--duration", "--offset",
-                                                   "--transition"};
+                                                   "--codec", "--crf", "--pix-fmt", "--transition"};
   bool optionsEnd = false;
   for (int i = 2; i < argc; ++i) {
     std::string arg = argv[i];
@@ -219,6 +240,10 @@ CommandLine ParseCommandLine(const Command& command, int argc, char** argv, bool
     else if (arg == "--divisions") line.divisions = value;
     else if (arg == "--duration") line.duration = value;
     else if (arg == "--offset") line.offset = value;
+    else if (arg == "--codec") line.codec = value;
+    else if (arg == "--crf") line.crf = value;
+    else if (arg == "--pix-fmt") line.pixelFormat = value;
+    else if (arg == "--progress") line.progress = true;
     else if (arg == "--transition") line.transition = value;
     else if (arg == "--animate") line.animate = true;
     else if (arg == "--use-mask") line.useMask = true;

@@ -414,7 +414,12 @@ def _make_method(member):
         [inspect.Parameter("self", inspect.Parameter.POSITIONAL_OR_KEYWORD)]
         + [inspect.Parameter(p.name, inspect.Parameter.POSITIONAL_OR_KEYWORD) for p in inputs])
     lines = [member.help or member.name, ""]
-    lines += [f"{p.name}: {p.type_name}" for p in inputs]
+    for p in inputs:
+        lines.append(f"{p.name}: {p.type_name}, {p.describe()}")
+        lines += [f"    {first}-{last}  {family}" if last != first else f"    {first}  {family}"
+                  for first, last, family in p.codes]
+    if member.example:
+        lines.append(f"Example, in the words of vorlane.operations: {member.name} {member.example}")
     outs = [p for p in member.params if p.out]
     if outs:
         lines.append(f"Returns the {outs[0].name} as a new frame array, or None when nothing "
