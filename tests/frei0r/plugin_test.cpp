@@ -6,6 +6,7 @@
 #include <dlfcn.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <limits>
@@ -386,6 +387,32 @@ TEST(Frei0rPlugins, AnyFrameSizeAndTimeValue) {
       p.destruct(inst);
     }
   }
+}
+
+// An instance runs on the cores the process may use unless VORLANE_THREADS
+// says otherwise; the frames are the same for every count (values that are
+// not a whole number from 1 mean the default).
+TEST(Frei0rPlugins, ThreadsFromTheEnvironmentChangeNoByte) {
+  constexpr unsigned w = 37, h = 29;
+  const char* before = std::getenv("VORLANE_THREADS");
+  const std::string saved = before != nullptr ? before : "";
+  for (const Plugin& p : Plugins()) {
+    if (p.name == "vorlane-effectnoise" || p.name == "vorlane-effectdiffuse") continue;  // random by design
+    SCOPED_TRACE(p.name);
+    const std::vector<uint32_t> in = RandomFrame(w, h, 11), second = RandomFrame(w, h, 12);
+    std::vector<uint32_t> want;
+    for (const char* threads : {"1", "", "3", "8", "0", "x"}) {
+      setenv("VORLANE_THREADS", threads, 1);
+      f0r_instance_t inst = p.construct(w, h);
+      unsetenv("VORLANE_THREADS");
+      std::vector<uint32_t> out(in.size(), 0xDEADBEEF);
+      p.Run(inst, 0, in.data(), second.data(), out.data());
+      p.destruct(inst);
+      if (want.empty()) want = out;
+      EXPECT_EQ(out, want) << "VORLANE_THREADS=" << threads;
+    }
+  }
+  if (!saved.empty()) setenv("VORLANE_THREADS", saved.c_str(), 1);
 }
 
 // An instance keeps nothing from one frame to the next: a frame gives the
