@@ -335,6 +335,9 @@ struct BlockColours {
   __m256i colour;
   __mmask8 certain;
 };
+// With kExact the positions are the polar form's own (e and d are 0): the
+// truncations are then certain and are not tested.
+template <bool kExact = false>
 VORLANE_TARGET_AVX512 inline BlockColours ColoursIfCertain(__m512d sx, __m512d sy, __m512d e, __m512d d,
                                                           const uint8_t* scratch, int32_t width, int32_t height) {
   const AxisLanes ax = AxisLanesIfCertain(sx, e, width);
@@ -365,9 +368,11 @@ VORLANE_TARGET_AVX512 inline BlockColours ColoursIfCertain(__m512d sx, __m512d s
     // Inside lanes have fractions in [0, 1): v and v -+ d lie well within 32
     // bits, where the conversion is the truncation.
     const __m256i t = _mm512_maskz_cvttpd_epi32(inside, v);
-    const __m256i below = _mm512_maskz_cvttpd_epi32(inside, _mm512_sub_pd(v, d));
-    const __m256i above = _mm512_maskz_cvttpd_epi32(inside, _mm512_add_pd(v, d));
-    stable = stable & _mm256_cmpeq_epi32_mask(below, t) & _mm256_cmpeq_epi32_mask(above, t);
+    if (!kExact) {
+      const __m256i below = _mm512_maskz_cvttpd_epi32(inside, _mm512_sub_pd(v, d));
+      const __m256i above = _mm512_maskz_cvttpd_epi32(inside, _mm512_add_pd(v, d));
+      stable = stable & _mm256_cmpeq_epi32_mask(below, t) & _mm256_cmpeq_epi32_mask(above, t);
+    }
     result.colour = _mm256_or_si256(result.colour, _mm256_slli_epi32(_mm256_and_si256(t, _mm256_set1_epi32(0xFF)), shift));
   }
   result.certain = static_cast<__mmask8>(result.certain | stable);
@@ -379,8 +384,8 @@ VORLANE_TARGET_AVX512 void SampleColoursAvx512(const double* sx, const double* s
   const __m512d zero = _mm512_setzero_pd();
   size_t i = 0;
   for (; i + 8 <= n; i += 8) {
-    const BlockColours block = ColoursIfCertain(_mm512_loadu_pd(sx + i), _mm512_loadu_pd(sy + i), zero, zero,
-                                                scratch, width, height);
+    const BlockColours block = ColoursIfCertain<true>(_mm512_loadu_pd(sx + i), _mm512_loadu_pd(sy + i), zero, zero,
+                                                      scratch, width, height);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(colours + i), block.colour);
     for (unsigned rest = static_cast<uint8_t>(~block.certain); rest != 0; rest &= rest - 1) {
       const size_t lane = i + size_t(__builtin_ctz(rest));
