@@ -54,14 +54,33 @@ TEST(CliStream, FramesOptionStopsAfterN) {
   EXPECT_EQ(r.out, input.substr(0, 3 * 64));
 }
 
-TEST(CliStream, ShortLastFrameIsAnErrorNamingIt) {
-  const std::string input = Frames(6, 3, 3, 9);
-  for (const char* jobs : {"1", "3"}) {
-    const ToolResult r = RunTool({"stream", "--size", "6x3", "--jobs", jobs}, input.substr(0, input.size() - 5));
-    EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("frame 3 is short"), std::string::npos) << r.err;
-    EXPECT_EQ(r.out, input.substr(0, 2 * 72));  // the whole frames before it, nothing after
+// A file on standard input that is not a whole number of frames (a wrong
+// --size, a cut file) is refused before any frame is written.
+TEST(CliStream, FileOfPartFramesIsRefusedBeforeAnyFrame) {
+  const std::string input = Frames(6, 4, 3, 9);
+  for (const auto& [size, data] : {std::pair<const char*, std::string>{"7x3", input}, {"6x4", input.substr(5)}}) {
+    SCOPED_TRACE(size);
+    const ToolResult r = RunTool({"stream", "--size", size, "AdjustInvert 1"}, data);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("not a whole number of " + std::string(size) + " BGRA frames"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
   }
+}
+
+// --progress reports frames on standard error also when it is a file, as
+// lines (no carriage returns), the last with the total; without it a run
+// whose standard error is no terminal says nothing.
+TEST(CliStream, ProgressOnRequest) {
+  const std::string input = Frames(8, 6, 5, 3);
+  const ToolResult shown = RunTool({"stream", "--size", "8x6", "--frames", "5", "--progress", "AdjustInvert 1"}, input);
+  ASSERT_EQ(shown.status, 0) << shown.err;
+  EXPECT_NE(shown.err.find("vorlane: [##############################] 5/5 frames"), std::string::npos) << shown.err;
+  EXPECT_EQ(shown.err.find('\r'), std::string::npos);
+  const ToolResult unknown = RunTool({"stream", "--size", "8x6", "--progress", "AdjustInvert 1"}, input);
+  EXPECT_NE(unknown.err.find("vorlane: 5 frames"), std::string::npos) << unknown.err;
+  const ToolResult quiet = RunTool({"stream", "--size", "8x6", "--frames", "5", "AdjustInvert 1"}, input);
+  EXPECT_EQ(quiet.err, "");
+  EXPECT_EQ(quiet.out, shown.out);
 }
 
 // More frames than the pool holds, with an operation whose cost differs from
@@ -216,6 +235,25 @@ TEST(CliStream, PipesThatCarryPartRowsGiveTheSameFrames) {
   EXPECT_EQ(Wait(tool.pid), 0) << ReadFile(dir / "err");
   Wait(feeder);
   EXPECT_TRUE(out == onFiles.out) << out.size() << " of " << onFiles.out.size() << " bytes";
+}
+
+// On a pipe the size of the input is not known: a short last frame stops the
+// run once the whole frames before it are written.
+TEST(CliStream, ShortLastFrameOnAPipeIsAnErrorNamingIt) {
+  const std::string input = Frames(6, 3, 3, 9);
+  for (const char* jobs : {"1", "3"}) {
+    SCOPED_TRACE(jobs);
+    TempDir dir;
+    PipedTool tool = StartPiped({"stream", "--size", "6x3", "--jobs", jobs}, dir / "err");
+    ASSERT_GT(tool.pid, 0);
+    const pid_t feeder = Feed(tool, input.substr(0, input.size() - 5), 64, false);
+    const std::string out = ReadOutput(tool, input.size(), 1000);
+    close(tool.out);
+    EXPECT_EQ(Wait(tool.pid), 1);
+    Wait(feeder);
+    EXPECT_NE(ReadFile(dir / "err").find("frame 3 is short"), std::string::npos) << ReadFile(dir / "err");
+    EXPECT_EQ(out, input.substr(0, 2 * 72));  // the whole frames before it, nothing after
+  }
 }
 
 // The reader of the output goes away after one frame while the input never

@@ -6,6 +6,7 @@ import ctypes
 import os
 import pathlib
 import sys
+import zlib
 
 import numpy as np
 import pytest
@@ -30,8 +31,9 @@ def random_frame(rng, height, width, mask_share=0.0):
 
 @pytest.fixture
 def rng(request):
-    # One seed per test, stable from run to run.
-    return np.random.default_rng(abs(hash(request.node.nodeid)) % (1 << 32))
+    # One seed per test, stable from run to run (str hash() is salted per
+    # process), so that a failure can be replayed.
+    return np.random.default_rng(zlib.crc32(request.node.nodeid.encode("utf-8")))
 
 
 # C types of the parameters' kinds in the table of functions.

@@ -256,6 +256,51 @@ def test_usage_errors_of_the_command(clip, tmp_path):
         render_module.render(clip, tmp_path / "o.mkv", ["EffectBlur 1 3"], segment_frames=0)
 
 
+def test_a_misspelt_option_shows_the_usage_of_render(clip, tmp_path):
+    result = subprocess.run([sys.executable, "-m", "vorlane", "render", str(clip), str(tmp_path / "o.mkv"),
+                             "--segmnt", "4", "EffectBlur 1 3"], env=worker_environment(), capture_output=True,
+                            text=True, timeout=60)
+    assert result.returncode == 2
+    assert "usage: python3 -m vorlane render" in result.stderr and "--segmnt" in result.stderr, result.stderr
+
+
+def test_an_unreachable_scheduler_fails_at_once_and_leaves_no_folder(clip, tmp_path):
+    result = subprocess.run([sys.executable, "-m", "vorlane", "render", str(clip), str(tmp_path / "out.mkv"),
+                             "--scheduler", "tcp://127.0.0.1:9", *STATIC], env=worker_environment(),
+                            capture_output=True, text=True, timeout=60)
+    assert result.returncode == 1
+    assert "no scheduler answers at tcp://127.0.0.1:9" in result.stderr, result.stderr
+    assert list(tmp_path.iterdir()) == []
+
+
+@needs_ffmpeg
+def test_ctrl_c_says_one_line_and_exits_130(tmp_path):
+    # Ctrl-C on a terminal goes to the whole process group: the command, the
+    # local cluster's processes and their ffmpegs.  The interrupt comes once
+    # the first range is written, while the others are being rendered.
+    source = make_clip(tmp_path / "long.mkv", 400, size="320x240")
+    out = tmp_path / "out.mkv"
+    run = subprocess.Popen([sys.executable, "-m", "vorlane", "render", str(source), str(out), "--workers", "2",
+                            "--segment", "8", "EffectGaussianBlur 1 40"], env=worker_environment(),
+                           stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True, start_new_session=True,
+                           preexec_fn=lambda: signal.signal(signal.SIGINT, signal.SIG_DFL))
+    try:
+        for _ in range(600):  # at most a minute
+            if run.poll() is not None or list(tmp_path.glob(".out.mkv.ranges-*/range-*.mkv")):
+                break
+            time.sleep(0.1)
+        assert run.poll() is None, "the run ended before it was interrupted"
+        os.killpg(run.pid, signal.SIGINT)
+        _, err = run.communicate(timeout=60)
+    finally:
+        if run.poll() is None:
+            os.killpg(run.pid, signal.SIGKILL)
+    assert run.returncode == 130, err
+    assert "Traceback" not in err, err
+    assert err.strip().splitlines()[-1] == "vorlane: interrupted"
+    assert not out.exists()
+
+
 def test_the_module_is_reached_from_the_package():
     import vorlane
     assert vorlane.distributed.render is render_module.render

@@ -3,6 +3,7 @@ every operation, the arguments it converts and refuses, the frames it binds
 and refuses, the members it offers, and objects on threads."""
 
 import inspect
+import os
 import pydoc
 import threading
 
@@ -213,6 +214,24 @@ def test_bind_works_in_place_and_keeps_the_array():
     assert vt._bound[0][0].ctypes.data == address
 
 
+def test_threads_give_the_same_bytes_and_are_checked(rng):
+    frame = random_frame(rng, 37, 23, mask_share=0.3)
+    one = vorlane.VideoTransform()
+    many = vorlane.VideoTransform(threads=3)
+    assert one.threads == 1 and many.threads == 3
+    for vt in (one, many):
+        vt.set_image(frame)
+        vt.UseMask = True
+        vt.TransformRotate(0.8, 33.0)
+        vt.EffectGaussianBlur(1.0, 4)
+    assert np.array_equal(one.get_image(), many.get_image())
+    every = vorlane.VideoTransform(threads=0)
+    assert every.threads == len(os.sched_getaffinity(0)) or every.threads == 256
+    for bad in (-1, 1.5, "2", True):
+        with pytest.raises(ValueError, match="whole number"):
+            vorlane.VideoTransform(threads=bad)
+
+
 @pytest.mark.parametrize("make, error, words", [
     (lambda: np.zeros((4, 6, 4), np.uint8)[:, ::2], ValueError, "C-contiguous"),
     (lambda: np.zeros((4, 6, 4), np.uint8)[::-1], ValueError, "C-contiguous"),
@@ -267,7 +286,32 @@ def test_display_order_round_trips():
     with_mask = vorlane.from_display(np.dstack([image, np.full((3, 2), 7, np.uint8)]), channels="rgb")
     assert (with_mask[..., 3] == 7).all()
     with pytest.raises(ValueError):
-        vorlane.from_display(image, channels="bgra")
+        vorlane.from_display(image, channels="argb")
+
+
+@pytest.mark.parametrize("channels", ["bgra", "bgr", "rgb", "rgba"])
+def test_to_display_and_from_display_are_inverse_in_every_order(rng, channels):
+    frame = random_frame(rng, 5, 7, mask_share=0.5)
+    shown = vorlane.to_display(frame, channels=channels)
+    assert shown.shape == (5, 7, len(channels))
+    top_left = frame[4, 0]
+    assert list(shown[0, 0]) == [top_left["bgra".index(c)] for c in channels]
+    back = vorlane.from_display(shown, channels=channels, mask=9)
+    expected = frame.copy()
+    if len(channels) == 3:
+        expected[..., 3] = 9
+    np.testing.assert_array_equal(back, expected)
+    with pytest.raises(ValueError):
+        vorlane.to_display(frame, channels="argb")
+
+
+def test_pillow_round_trip(rng):
+    Image = pytest.importorskip("PIL.Image")
+    frame = random_frame(rng, 6, 9)
+    picture = Image.fromarray(vorlane.to_display(frame, channels="rgb"))
+    assert picture.mode == "RGB" and picture.size == (9, 6)
+    assert picture.getpixel((0, 0)) == tuple(int(v) for v in frame[5, 0, 2::-1])  # top-left, R, G, B
+    np.testing.assert_array_equal(vorlane.from_display(np.asarray(picture), channels="rgb"), frame)
 
 
 # -- Arguments ---------------------------------------------------------------
@@ -416,6 +460,26 @@ def test_help_shows_the_signature_and_the_help_string():
     text = pydoc.render_doc(vorlane.VideoTransform().AdjustHue, renderer=pydoc.plaintext)
     assert "AdjustHue(Completeness, Angle)" in text
     assert "Apply hue adjustment." in text
+
+
+@pytest.mark.parametrize("member, lines", [
+    ("AdjustContrast", ["Completeness: double, 0 to 1, default 1",
+                        "Level: double, -100 to 100, default 60",
+                        "Example, in the words of vorlane.operations: AdjustContrast 1 60"]),
+    ("AdjustHue", ["Angle: double, -360 to 360 degrees, default 120"]),
+    ("DrawMovObject", ["Type: long, code 1100 to 3118, default 1305",
+                       "    1200-1207  wipe from one side or one corner",
+                       "Color: long, colour 0xBBGGRR (blue first), 0x000000 to 0xFFFFFF, "
+                       "default 0x202020"]),
+    ("TransformMirror", ["    8103  right edge"]),
+    ("DrawLine", ["X1: long, 0 to 1 x the picture's width, in pixels, "
+                  "default 0.0625 x the picture's width"]),
+    ("AdjustGrayscale", ["Desaturate: VARIANT_BOOL, true or false, default False"]),
+])
+def test_help_shows_ranges_defaults_and_codes_from_the_type_library(member, lines):
+    doc = getattr(vorlane.VideoTransform(), member).__doc__.splitlines()
+    for line in lines:
+        assert line in doc
 
 
 def test_the_methods_agree_with_the_command_line_listing():

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -165,6 +166,58 @@ std::string RunForOutput(const std::vector<std::string>& argv, bool& ok, std::st
   ok = WaitFor(pid);
   if (error != nullptr) *error = errorText;
   return text;
+}
+
+namespace {
+
+// "key=value" lines, as ffprobe's default writer without wrappers gives them.
+std::string Entry(const std::string& text, const std::string& key) {
+  for (size_t start = 0; start < text.size();) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    if (text.compare(start, key.size() + 1, key + "=") == 0) return text.substr(start + key.size() + 1, end - start - key.size() - 1);
+    start = end + 1;
+  }
+  return "";
+}
+
+int64_t WholeNumber(const std::string& text) {
+  if (text.empty() || text.size() > 18 || text.find_first_not_of("0123456789") != std::string::npos) return -1;
+  return std::stoll(text);
+}
+
+}  // namespace
+
+VideoInfo ProbeVideo(const std::string& path) {
+  if (access(path.c_str(), R_OK) != 0) Failure("cannot open " + path + ": " + std::strerror(errno));
+  auto probe = [&](const std::vector<std::string>& options, const std::string& entries) {
+    std::vector<std::string> argv = {"ffprobe", "-v", "error", "-select_streams", "v:0"};
+    argv.insert(argv.end(), options.begin(), options.end());
+    argv.insert(argv.end(), {"-show_entries", "stream=" + entries, "-of", "default=noprint_wrappers=1", "--", path});
+    bool ok = false;
+    std::string error;
+    const std::string text = RunForOutput(argv, ok, &error);
+    if (!ok) {
+      while (!error.empty() && error.back() == '\n') error.pop_back();
+      const size_t last = error.rfind('\n');
+      Failure(path + ": ffprobe cannot read it (" + (last == std::string::npos ? error : error.substr(last + 1)) + ")");
+    }
+    return text;
+  };
+  const std::string text = probe({}, "width,height,r_frame_rate,nb_frames");
+  VideoInfo info;
+  info.width = static_cast<int32_t>(std::max<int64_t>(WholeNumber(Entry(text, "width")), 0));
+  info.height = static_cast<int32_t>(std::max<int64_t>(WholeNumber(Entry(text, "height")), 0));
+  info.rate = Entry(text, "r_frame_rate");
+  if (info.width == 0 || info.height == 0 || info.rate.empty() || info.rate.find_first_not_of("0123456789/") != std::string::npos ||
+      info.rate[0] == '0')
+    Failure(path + ": ffprobe finds no video stream in it");
+  CheckSize(info.width, info.height, path);
+  info.frames = WholeNumber(Entry(text, "nb_frames"));
+  // Matroska and others keep no frame count: the packets are counted.
+  if (info.frames <= 0) info.frames = WholeNumber(Entry(probe({"-count_packets"}, "nb_read_packets"), "nb_read_packets"));
+  if (info.frames <= 0) Failure(path + ": its video stream holds no frames");
+  return info;
 }
 
 }  // namespace vorlane::cli

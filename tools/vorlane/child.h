@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -43,5 +44,14 @@ class Child {
 // `ok` says whether it exited with status 0.  Its standard error, when
 // `error` is given, is gathered there instead of shown.
 std::string RunForOutput(const std::vector<std::string>& argv, bool& ok, std::string* error = nullptr);
+
+// What ffprobe says of a video file's first video stream.
+struct VideoInfo {
+  int32_t width = 0, height = 0;
+  std::string rate;    // frames per second as ffmpeg writes it: "25/1", "30000/1001"
+  int64_t frames = 0;  // from the container, else counted from its packets
+};
+// A failure (with ffprobe's reason) for a file that holds no video stream.
+VideoInfo ProbeVideo(const std::string& path);
 
 }  // namespace vorlane::cli

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,8 +22,14 @@ struct CommandLine {
   bool animate = false;  // --animate
   bool useMask = false;  // --use-mask
   bool unregister = false;  // --unregister
+  bool progress = false;  // --progress
+  std::string codec;        // --codec: ffmpeg's video encoder
+  std::string crf;          // --crf: the encoder's constant quality
+  std::string pixelFormat;  // --pix-fmt: ffmpeg's pixel format of the output
   int64_t frames = -1;   // --frames, -1 when not given
   int64_t jobs = 0;      // --jobs, 0 when not given (stream: the usable cores)
+  int64_t port = 0;      // --port, 0 for any free port
+  std::string listen = "127.0.0.1";  // --listen
   std::string type;      // --type: a DrawMovObject pattern code
   std::string divisions; // --divisions
   std::string duration;  // --duration, seconds
@@ -54,11 +61,14 @@ int Apply(const CommandLine& line);
 int Transition(const CommandLine& line);
 int Animate(const CommandLine& line);
 int Stream(const CommandLine& line);
+// video: a video file through the operations, ffmpeg on both sides.
+int Video(const CommandLine& line);
 int List(const CommandLine& line);
 int Gallery(const CommandLine& line);
 // gallery --codes: the sheets (or with --animate the videos) of the codes.
 int CodeSheets(const CommandLine& line);
 int Register(const CommandLine& line);
+int Serve(const CommandLine& line);
 
 // What every picture command sets up: one object (for the look-ups), the
 // catalog, the checked operations, the overlay and the font words.
@@ -72,6 +82,29 @@ struct Job {
 // resources they need; `progressAllowed` says whether `@` may be used.
 void PrepareJob(const CommandLine& line, const std::vector<std::string>& operations,
                 bool progressAllowed, Transform& probe, Job& job);
+
+// A run of raw frames (4 bytes per pixel, B, G, R, A, rows top-down) from
+// one descriptor to another through the operations, on J objects on J
+// threads; the frames leave in input order and are the same for any J.
+struct FrameRun {
+  int input = 0;   // standard input
+  int output = 1;  // standard output
+  std::string inputName = "standard input";    // for messages
+  std::string outputName = "standard output";
+  int32_t width = 0, height = 0;
+  int64_t frames = -1;   // read at most this many (-1: to the end); `@` is i / (frames - 1)
+  int64_t jobs = 0;      // 0: the usable cores
+  std::string mask;      // a grey PNG whose values replace A in every frame
+  bool useMask = false;
+  bool progress = false;  // progress on standard error even when it is no terminal
+  // A failure that leaves a thread waiting on a descriptor ends the process
+  // at once: this runs first (ending other programs, removing files).
+  std::function<void()> abandon;
+};
+// The options of `line` that a run takes (jobs, mask, progress).
+FrameRun RunOf(const CommandLine& line);
+// Runs the frames through `job`'s operations; returns how many were written.
+int64_t RunFrames(const Job& job, const FrameRun& run);
 
 // The example call of an operation as the component states it ("Name args"),
 // which shows it well on the test card; a failure for a member without one.

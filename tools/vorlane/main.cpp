@@ -39,6 +39,20 @@ const std::vector<Command>& Commands() {
        "(1 when N = 1).  OUT_PATTERN holds a printf-style frame number, e.g.\n"
        "out_%03d.png (frames count from 0).",
        {"--frames", "--mask", "--use-mask", "--mask-out", "--font", "--image"}, true},
+      {"video", Video,
+       "vorlane video IN OUT [--jobs J] [--codec C] [--crf Q] [--pix-fmt F] [options] \"Name @ arg ...\" ...",
+       "Runs a video file through the operations: ffmpeg decodes IN, J objects on J\n"
+       "threads work on the frames as vorlane stream does (the same bytes), and\n"
+       "ffmpeg encodes them into OUT with IN's audio copied.  The size, the frame\n"
+       "rate and the number of frames come from ffprobe; @ is i / (N - 1) in frame i\n"
+       "of the N frames.  OUT's name picks the container; a .mkv without --codec is\n"
+       "lossless (FFV1, BGRA), .mp4, .m4v and .mov are yuv420p (which players\n"
+       "expect) unless --pix-fmt says otherwise, anything else is ffmpeg's choice.\n"
+       "OUT is written under a temporary name and renamed when complete.\n"
+       "Example:\n"
+       "  vorlane video in.mp4 out.mp4 --crf 18 \"EffectBlur 1 30\" \"DrawMovObject @ 1305 4 0 255\"",
+       {"--jobs", "--codec", "--crf", "--pix-fmt", "--mask", "--use-mask", "--font", "--image", "--progress"},
+       true},
       {"stream", Stream,
        "vorlane stream --size WxH [--frames N] [--jobs J] [options] \"Name @ arg ...\" ...",
        "Processes raw frames from standard input to standard output: 4 bytes per\n"
@@ -52,9 +66,11 @@ const std::vector<Command>& Commands() {
        "Example:\n"
        "  ffmpeg -i in.mp4 -f rawvideo -pix_fmt bgra - |\n"
        "    vorlane stream --size 1280x720 \"EffectBlur 1 60\" |\n"
-       "    ffmpeg -f rawvideo -pix_fmt bgra -s 1280x720 -framerate 25 -i - out.mp4\n"
-       "(the video's own size and frame rate, as ffprobe shows them)",
-       {"--size", "--frames", "--jobs", "--mask", "--use-mask", "--font", "--image"}, true},
+       "    ffmpeg -f rawvideo -pix_fmt bgra -s 1280x720 -framerate 25 -i - -pix_fmt yuv420p out.mp4\n"
+       "(the video's own size and frame rate, as ffprobe shows them; vorlane video\n"
+       "does all of this in one command).  A file on standard input that is not a\n"
+       "whole number of frames is refused before any frame is written.",
+       {"--size", "--frames", "--jobs", "--mask", "--use-mask", "--font", "--image", "--progress"}, true},
       {"transition", Transition,
        "vorlane transition A B OUT --type CODE [--divisions N] [--duration S] [--offset S] |\n"
        "       vorlane transition A.png B.png OUT_PATTERN --frames N --type CODE [--divisions N]",
@@ -89,6 +105,14 @@ const std::vector<Command>& Commands() {
        "code for 2 seconds while Completeness runs from 0 to 1.  With --transition A B\n"
        "each code goes from picture A to B (vorlane transition), at 0, 0.25, 0.5, 0.75, 1.",
        {"--font", "--codes", "--input", "--animate", "--transition"}, false, true},
+      {"serve", Serve, "vorlane serve [PICTURE] [--port N] [--listen ADDR]",
+       "Serves a page for trying every operation on PICTURE (PNG or JPEG; without\n"
+       "it the test card) with controls made from the member table, a live preview\n"
+       "and the same settings as a command.  It prints the page's address, which\n"
+       "holds a random key that every request must carry; Ctrl-C stops it.  It\n"
+       "listens on 127.0.0.1 only, unless --listen names another address (anyone\n"
+       "who can reach that address and learns the key can then use the page).",
+       {"--port", "--listen"}, false},
       {"register", Register, "vorlane register [--unregister]",
        "Registers the module (or removes its registration) so that hosts can\n"
        "create Vorlane.VideoTransform by name.", {"--unregister"}, false},
@@ -107,6 +131,11 @@ constexpr std::pair<const char*, const char*> kOptionHelp[] = {
     {"--frames", "  --frames N         number of frames (stream stops after N)\n"},
     {"--jobs", "  --jobs J           objects and threads (default: the cores this process may use)\n"},
     {"--size", "  --size WxH         frame size\n"},
+    {"--progress", "  --progress         frames, frames per second and time left on standard error, also\n"
+                   "                     when it is no terminal (on a terminal it is always shown)\n"},
+    {"--codec", "  --codec C          ffmpeg's video encoder for OUT, e.g. libx264, libx265, ffv1\n"},
+    {"--crf", "  --crf Q            the encoder's constant quality (x264: 0 lossless, 23 its default)\n"},
+    {"--pix-fmt", "  --pix-fmt F        ffmpeg's pixel format of OUT, e.g. yuv444p\n"},
     {"--unregister", "  --unregister       remove the registration instead\n"},
     {"--type", "  --type CODE        the DrawMovObject pattern (vorlane list DrawMovObject; gallery --codes shows them)\n"},
     {"--divisions", "  --divisions N      cells across and down (default 1)\n"},
@@ -116,6 +145,8 @@ constexpr std::pair<const char*, const char*> kOptionHelp[] = {
     {"--input", "  --input PICTURE    the picture of the code sheets (fitted to the tile) instead of the test card\n"},
     {"--animate", "  --animate          write a video of the codes in motion instead of a sheet\n"},
     {"--transition", "  --transition A B   DrawMovObject's codes as transitions from picture A to B (0 to 1)\n"},
+    {"--port", "  --port N           the port to listen on (default 0: any free port)\n"},
+    {"--listen", "  --listen ADDR      the address to listen on (default 127.0.0.1, this machine only)\n"},
 };
 
 constexpr const char* kArgumentHelp =
@@ -173,7 +204,8 @@ CommandLine ParseCommandLine(const Command& command, int argc, char** argv, bool
   static const std::set<std::string> kWithValue = {"--mask", "--mask-out", "--font", "--image",
                                                    "--frames", "--jobs", "--size", "--codes", "--input",
                                                    "--type", "--divisions", "--duration", "--offset",
-                                                   "--transition"};
+                                                   "--codec", "--crf", "--pix-fmt", "--transition",
+                                                   "--port", "--listen"};
   bool optionsEnd = false;
   for (int i = 2; i < argc; ++i) {
     std::string arg = argv[i];
@@ -219,12 +251,18 @@ CommandLine ParseCommandLine(const Command& command, int argc, char** argv, bool
     else if (arg == "--divisions") line.divisions = value;
     else if (arg == "--duration") line.duration = value;
     else if (arg == "--offset") line.offset = value;
+    else if (arg == "--codec") line.codec = value;
+    else if (arg == "--crf") line.crf = value;
+    else if (arg == "--pix-fmt") line.pixelFormat = value;
+    else if (arg == "--progress") line.progress = true;
     else if (arg == "--transition") line.transition = value;
     else if (arg == "--animate") line.animate = true;
     else if (arg == "--use-mask") line.useMask = true;
     else if (arg == "--unregister") line.unregister = true;
     else if (arg == "--frames") line.frames = ParseCount(arg, value, 1, 100000000);
     else if (arg == "--jobs") line.jobs = ParseCount(arg, value, 1, 256);
+    else if (arg == "--port") line.port = ParseCount(arg, value, 0, 65535);
+    else if (arg == "--listen") line.listen = value;
   }
   return line;
 }

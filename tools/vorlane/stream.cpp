@@ -196,15 +196,6 @@ size_t TransferFrame(const Image& picture, int fd, ssize_t (*transfer)(int, cons
   return moved;
 }
 
-size_t ReadFrame(const Image& picture) {
-  return TransferFrame(picture, STDIN_FILENO, readv, "cannot read standard input");
-}
-
-void WriteFrame(const Image& picture) {
-  if (TransferFrame(picture, STDOUT_FILENO, writev, "cannot write standard output") < picture.byteSize())
-    Failure("cannot write standard output: it takes no more bytes");
-}
-
 // Pipes carry 64 KiB by default, a few rows of a frame; a pipe on either side
 // is enlarged up to the kernel's limit (fs.pipe-max-size) so that each read()
 // and write() moves a megabyte or more.  Anything else, or a kernel that
@@ -220,9 +211,8 @@ void EnlargePipe(int fd) {
 }
 
 struct Shared {
-  const CommandLine& line;
+  const FrameRun& run;
   const Job& job;
-  int32_t width, height;
   std::vector<uint8_t> mask;  // the --mask plane in the picture's memory order, or empty
 };
 
@@ -232,9 +222,9 @@ void Work(const Shared& shared, Image* pictures, Spares& spare, WorkQueue& work,
   std::optional<Transform> transform;
   try {
     transform.emplace(shared.job.resources);
-    transform->SetUseMask(shared.line.useMask);
+    transform->SetUseMask(shared.run.useMask);
     for (size_t k = 0; k < kPicturesPerJob; ++k) {
-      pictures[k] = Image(shared.width, shared.height);
+      pictures[k] = Image(shared.run.width, shared.run.height);
       spare.Push(&pictures[k]);
     }
   } catch (const CliError& e) {
@@ -251,7 +241,7 @@ void Work(const Shared& shared, Image* pictures, Spares& spare, WorkQueue& work,
       uint8_t* bytes = picture.bytes();
       for (size_t i = 0; i < shared.mask.size(); ++i) bytes[i * 4 + 3] = shared.mask[i];
       transform->Bind(picture);
-      const int64_t frames = shared.line.frames;
+      const int64_t frames = shared.run.frames;
       const double progress =
           frames <= 1 ? 1.0 : static_cast<double>(frame->index) / static_cast<double>(frames - 1);
       transform->CallAll(shared.job.calls, progress);
@@ -277,35 +267,26 @@ int64_t UsableCores() {
 
 }  // namespace
 
-int Stream(const CommandLine& line) {
-  if (line.size.empty()) UsageError("stream needs --size WxH");
-  // Raw frames neither come from nor go to a terminal (see vorlane stream --help).
-  if (isatty(STDIN_FILENO)) UsageError("stream reads raw frames from standard input; pipe them in, e.g. from ffmpeg");
-  if (isatty(STDOUT_FILENO)) UsageError("stream writes raw frames to standard output; pipe them on, e.g. into ffmpeg");
-  int32_t width = 0, height = 0;
-  ParseSize(line.size, width, height);
-  const size_t frameBytes = static_cast<size_t>(width) * height * 4;
-
-  Job job;
-  {
-    Transform probe(job.resources);
-    PrepareJob(line, line.positional, line.frames > 0, probe, job);
-  }
-  Shared shared{line, job, width, height, {}};
-  if (!line.mask.empty()) {
-    Image mask(width, height);
-    ReadMask(line.mask, mask);
-    shared.mask.resize(static_cast<size_t>(width) * height);
+int64_t RunFrames(const Job& job, const FrameRun& run) {
+  const size_t frameBytes = static_cast<size_t>(run.width) * run.height * 4;
+  const std::string size = std::to_string(run.width) + "x" + std::to_string(run.height);
+  Shared shared{run, job, {}};
+  if (!run.mask.empty()) {
+    Image mask(run.width, run.height);
+    ReadMask(run.mask, mask);
+    shared.mask.resize(static_cast<size_t>(run.width) * run.height);
     for (size_t i = 0; i < shared.mask.size(); ++i) shared.mask[i] = mask.bytes()[i * 4 + 3];
   }
 
   // A reader that has gone away is reported as a failed write, not by the
   // signal that would end the run without a word.
   std::signal(SIGPIPE, SIG_IGN);
-  EnlargePipe(STDIN_FILENO);
-  EnlargePipe(STDOUT_FILENO);
+  EnlargePipe(run.input);
+  EnlargePipe(run.output);
+  const std::string cannotRead = "cannot read " + run.inputName;
+  const std::string cannotWrite = "cannot write " + run.outputName;
 
-  const size_t jobs = static_cast<size_t>(line.jobs > 0 ? line.jobs : UsableCores());
+  const size_t jobs = static_cast<size_t>(run.jobs > 0 ? run.jobs : UsableCores());
   std::vector<Image> pool(kPicturesPerJob * jobs);  // filled in by the workers
   Spares spare;
   WorkQueue work;
@@ -321,13 +302,13 @@ int Stream(const CommandLine& line) {
   std::thread reader([&] {
     int64_t i = 0;
     try {
-      for (; line.frames < 0 || i < line.frames; ++i) {
+      for (; run.frames < 0 || i < run.frames; ++i) {
         Image* picture = spare.Pop();
-        const size_t got = ReadFrame(*picture);
+        const size_t got = TransferFrame(*picture, run.input, readv, cannotRead.c_str());
         if (got == 0) break;
         if (got < frameBytes) {
-          readError = "frame " + std::to_string(i + 1) + " is short: " + std::to_string(got) +
-                      " of " + std::to_string(frameBytes) + " bytes (" + line.size + " BGRA)";
+          readError = "frame " + std::to_string(i + 1) + " is short: " + std::to_string(got) + " of " +
+                      std::to_string(frameBytes) + " bytes (" + size + " BGRA)";
           break;
         }
         work.Push(Frame{i, picture, {}, 0});
@@ -339,7 +320,7 @@ int Stream(const CommandLine& line) {
     work.Close();
   });
 
-  Progress progress(line.frames);
+  Progress progress(run.frames, run.progress);
   std::string error;
   int status = 0;
   int64_t written = 0;
@@ -352,7 +333,8 @@ int Stream(const CommandLine& line) {
       break;
     }
     try {
-      WriteFrame(*frame->picture);
+      if (TransferFrame(*frame->picture, run.output, writev, cannotWrite.c_str()) < frameBytes)
+        Failure(cannotWrite + ": it takes no more bytes");
     } catch (const CliError& e) {
       error = e.what();
       status = e.kind;
@@ -362,8 +344,9 @@ int Stream(const CommandLine& line) {
     progress.Update(written + 1);
   }
   if (!error.empty()) {
-    // Stop everything; the reader may still wait on standard input.
+    // Stop everything; the reader may still wait on its input.
     progress.Finish();
+    if (run.abandon) run.abandon();
     std::fprintf(stderr, "vorlane: %s\n", error.c_str());
     std::fflush(stderr);
     std::_Exit(status);
@@ -372,10 +355,48 @@ int Stream(const CommandLine& line) {
   for (std::thread& w : workers) w.join();
   progress.Finish();
   if (!readError.empty()) Failure(readError);
-  if (line.frames > 0 && written < line.frames)
-    std::fprintf(stderr, "vorlane: warning: the input ended after %lld of %lld frames\n",
-                 static_cast<long long>(written), static_cast<long long>(line.frames));
+  if (run.frames > 0 && written < run.frames)
+    std::fprintf(stderr, "vorlane: warning: %s ended after %lld of %lld frames\n", run.inputName.c_str(),
+                 static_cast<long long>(written), static_cast<long long>(run.frames));
+  return written;
+}
+
+int Stream(const CommandLine& line) {
+  if (line.size.empty()) UsageError("stream needs --size WxH");
+  // Raw frames neither come from nor go to a terminal (see vorlane stream --help).
+  if (isatty(STDIN_FILENO)) UsageError("stream reads raw frames from standard input; pipe them in, e.g. from ffmpeg");
+  if (isatty(STDOUT_FILENO)) UsageError("stream writes raw frames to standard output; pipe them on, e.g. into ffmpeg");
+  FrameRun run = RunOf(line);
+  ParseSize(line.size, run.width, run.height);
+  run.frames = line.frames;
+  // A file of another size than whole frames is refused before any frame is
+  // written: --size is wrong, or the file is cut.
+  const size_t frameBytes = static_cast<size_t>(run.width) * run.height * 4;
+  struct stat about {};
+  if (fstat(STDIN_FILENO, &about) == 0 && S_ISREG(about.st_mode)) {
+    const off_t here = lseek(STDIN_FILENO, 0, SEEK_CUR);
+    const uint64_t left = static_cast<uint64_t>(about.st_size - std::max<off_t>(here, 0));
+    if (left % frameBytes != 0)
+      UsageError("standard input holds " + std::to_string(left) + " bytes, not a whole number of " + line.size +
+                 " BGRA frames (" + std::to_string(frameBytes) + " bytes each): is --size the video's size?");
+  }
+
+  Job job;
+  {
+    Transform probe(job.resources);
+    PrepareJob(line, line.positional, line.frames > 0, probe, job);
+  }
+  RunFrames(job, run);
   return 0;
+}
+
+FrameRun RunOf(const CommandLine& line) {
+  FrameRun run;
+  run.jobs = line.jobs;
+  run.mask = line.mask;
+  run.useMask = line.useMask;
+  run.progress = line.progress;
+  return run;
 }
 
 }  // namespace vorlane::cli

@@ -43,7 +43,11 @@ def _parser():
 
 def main(argv=None):
     parser = _parser()
-    args = parser.parse_args(argv)
+    args, unknown = parser.parse_known_args(argv)
+    if unknown:
+        # A misspelt option is the command's error, shown with its own usage.
+        commands = next(a for a in parser._actions if isinstance(a, argparse._SubParsersAction))
+        commands.choices[args.command].error(f"unrecognized arguments: {' '.join(unknown)}")
     from .distributed import RenderError, render
     if args.segment < 1:
         parser.error("--segment must be at least 1")
@@ -60,6 +64,11 @@ def main(argv=None):
     except (media.MediaError, RenderError, OSError) as error:
         print(f"vorlane: {error}", file=sys.stderr)
         return 1
+    except KeyboardInterrupt:
+        # One line, and the status a shell gives a program ended by Ctrl-C;
+        # the ranges already rendered are kept for a run again.
+        print("vorlane: interrupted", file=sys.stderr)
+        return 130
     if not args.quiet:
         print(f"vorlane: {result['frames']} frames in {result['ranges']} ranges -> {result['output']}",
               file=sys.stderr)

@@ -26,6 +26,8 @@ import math
 import os
 import pathlib
 import shutil
+import signal
+import socket
 import subprocess
 import threading
 import uuid
@@ -267,10 +269,46 @@ def _join(parts, output, codec, work):
 
 def _local_cluster(workers):
     from distributed import LocalCluster
-    # Everything, the diagnostics servers too, on 127.0.0.1 and free ports.
-    return LocalCluster(n_workers=workers or os.cpu_count() or 1, threads_per_worker=1, processes=True,
-                        host="127.0.0.1", dashboard_address="127.0.0.1:0",
-                        worker_dashboard_address="127.0.0.1:0")
+
+    def start():
+        # Everything, the diagnostics servers too, on 127.0.0.1 and free ports.
+        return LocalCluster(n_workers=workers or os.cpu_count() or 1, threads_per_worker=1, processes=True,
+                            host="127.0.0.1", dashboard_address="127.0.0.1:0",
+                            worker_dashboard_address="127.0.0.1:0")
+
+    if threading.current_thread() is not threading.main_thread():
+        return start()
+    # The worker processes start with Ctrl-C ignored (they inherit it): an
+    # interrupt on the terminal reaches this process alone, which closes the
+    # cluster, instead of every worker printing its traceback.
+    before = signal.signal(signal.SIGINT, signal.SIG_IGN)
+    try:
+        return start()
+    finally:
+        signal.signal(signal.SIGINT, before)
+
+
+def _check_reachable(scheduler, seconds=5.0):
+    """RenderError at once, instead of after the client's timeout, when
+    nothing answers at the scheduler's address ("tcp://HOST:PORT")."""
+    address = scheduler.split("://", 1)[-1]
+    host, _, port = address.rpartition(":")
+    if not host or not port.isdigit():
+        raise operations.UsageError(f"--scheduler wants tcp://HOST:PORT, not {scheduler!r}")
+    try:
+        socket.create_connection((host.strip("[]"), int(port)), timeout=seconds).close()
+    except OSError as error:
+        raise RenderError(f"the cluster: no scheduler answers at {scheduler} ({error})") from error
+
+
+def _work_folder(base, output, key, client, scheduler):
+    """The folder of the job's ranges, made once the cluster is known to be
+    reachable (so that a failed connection leaves no empty folder)."""
+    if client is None and scheduler:
+        _check_reachable(scheduler)
+    work = base / f".{output.name}.ranges-{key}"
+    work.mkdir(parents=True, exist_ok=True)
+    return work
 
 
 def _run(tasks, function, key, client, scheduler, workers, progress):
@@ -309,6 +347,19 @@ def _run(tasks, function, key, client, scheduler, workers, progress):
             cluster.close()
 
 
+def _run_in(work, *args):
+    """_run, with the folder of ranges removed when it failed before any
+    range was written (a job run again keeps the ranges it has)."""
+    try:
+        _run(*args)
+    except BaseException:
+        try:
+            work.rmdir()  # only when empty
+        except OSError:
+            pass
+        raise
+
+
 def render(input, output, ops, client=None, segment_frames=DEFAULT_SEGMENT_FRAMES, codec=None,
            work_dir=None, scheduler=None, workers=None, font="", use_mask=False, seek="time",
            progress=True, keep_parts=False):
@@ -331,13 +382,12 @@ def render(input, output, ops, client=None, segment_frames=DEFAULT_SEGMENT_FRAME
         raise RenderError(f"{output.parent}: the folder does not exist")
     key = _job_key(input_path, info, ops, segment_frames, font, use_mask, seek)
     base = pathlib.Path(work_dir).resolve() if work_dir else output.parent
-    work = base / f".{output.name}.ranges-{key}"
-    work.mkdir(parents=True, exist_ok=True)
+    work = _work_folder(base, output, key, client, scheduler)
     tasks = [RangeTask(str(input_path), str(work / f"range-{start:09d}.mkv"), start,
                        min(segment_frames, info.frames - start), info, tuple(ops), font, use_mask, seek)
              for start in range(0, info.frames, segment_frames)]
 
-    _run(tasks, render_range, key, client, scheduler, workers, progress)
+    _run_in(work, tasks, render_range, key, client, scheduler, workers, progress)
     _join([t.part for t in tasks], output, codec, work)
     if not keep_parts:
         shutil.rmtree(work, ignore_errors=True)
@@ -386,13 +436,12 @@ def render_transition(a, b, output, type, divisions=1, duration=1.0, offset=None
     key = hashlib.sha256(json.dumps([stats, before, steps, int(type), int(divisions), segment_frames, seek])
                          .encode()).hexdigest()[:16]
     base = pathlib.Path(work_dir).resolve() if work_dir else output.parent
-    work = base / f".{output.name}.ranges-{key}"
-    work.mkdir(parents=True, exist_ok=True)
+    work = _work_folder(base, output, key, client, scheduler)
     tasks = [TransitionTask(str(paths[0]), str(paths[1]), str(work / f"range-{start:09d}.mkv"), start,
                             min(segment_frames, total - start), info_a, info_b, before, steps, int(type),
                             int(divisions), seek)
              for start in range(0, total, segment_frames)]
-    _run(tasks, render_transition_range, key, client, scheduler, workers, progress)
+    _run_in(work, tasks, render_transition_range, key, client, scheduler, workers, progress)
     _join([t.part for t in tasks], output, codec, work)
     if not keep_parts:
         shutil.rmtree(work, ignore_errors=True)

@@ -53,20 +53,30 @@ def descriptor(array):
     return d
 
 
-def to_display(frame):
-    """The frame top-down (rows reversed), as a view: B, G, R, MaskByte.
-    ``to_display(frame)[..., 2::-1]`` is the R, G, B view Pillow takes;
-    ``to_display(frame)[..., :3]`` the B, G, R view OpenCV takes."""
-    if not isinstance(frame, np.ndarray) or frame.ndim != 3:
+_VIEW_CHANNELS = {"bgra": slice(None), "bgr": slice(0, 3), "rgb": slice(2, None, -1), "rgba": [2, 1, 0, 3]}
+
+
+def to_display(frame, channels="bgra"):
+    """The frame top-down (rows reversed), with its bytes in ``channels``
+    order: "bgra" (B, G, R, MaskByte), "bgr" as OpenCV takes them, "rgb" as
+    Pillow and imageio do, "rgba" with the MaskByte last.  A view of the
+    frame, except for "rgba", which numpy can only copy:
+    ``PIL.Image.fromarray(to_display(frame, channels="rgb"))`` is the picture
+    for Pillow, and ``from_display(..., channels="rgb")`` takes it back."""
+    if not isinstance(frame, np.ndarray) or frame.ndim != 3 or frame.shape[2] != 4:
         raise ValueError("a frame is an array of shape (Height, Width, 4)")
-    return frame[::-1]
+    if channels not in _VIEW_CHANNELS:
+        raise ValueError(f"channels must be one of {tuple(_VIEW_CHANNELS)}, not {channels!r}")
+    return frame[::-1][..., _VIEW_CHANNELS[channels]]
 
 
 def from_display(image, channels="bgr", mask=0):
     """A new frame in memory order from a top-down image of shape
     (H, W, 3) or (H, W, 4), with its colour bytes in ``channels`` order
-    ("bgr" as OpenCV gives them, "rgb" as Pillow and imageio do).  A fourth
-    channel becomes the MaskByte; without one, every MaskByte is ``mask``."""
+    ("bgr" as OpenCV gives them, "rgb" as Pillow and imageio do; "bgra" and
+    "rgba" say the same of four channels).  A fourth channel becomes the
+    MaskByte; without one, every MaskByte is ``mask``."""
+    channels = {"bgra": "bgr", "rgba": "rgb"}.get(channels, channels)
     if channels not in _CHANNEL_ORDERS:
         raise ValueError(f"channels must be one of {_CHANNEL_ORDERS}, not {channels!r}")
     image = np.asarray(image)

@@ -113,8 +113,10 @@ def decoder(path, info, start=0, count=None, seek="time"):
     if keep:
         command += ["-vf", ",".join(keep), "-fps_mode", "passthrough"]
     command += ["-frames:v", str(frames), "-f", "rawvideo", "-pix_fmt", "bgra", "-"]
+    # In a session of its own, as the encoder: Ctrl-C on the terminal goes to
+    # the program that runs ffmpeg, which ends it by closing the pipe.
     return subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                            stdin=subprocess.DEVNULL)
+                            stdin=subprocess.DEVNULL, start_new_session=True)
 
 
 # Containers whose players expect 4:2:0 colour: ffmpeg would keep 4:4:4 from
@@ -148,7 +150,7 @@ def encoder(path, info, codec=None, extra=(), lossless=None):
         lossless = is_lossless_target(path, codec)
     command += ["-c:v", "ffv1", "-pix_fmt", "bgra"] if lossless else video_options(path, codec)
     command += list(extra) + [str(path)]
-    return subprocess.Popen(command, stdin=subprocess.PIPE, stderr=subprocess.PIPE,
+    return subprocess.Popen(command, stdin=subprocess.PIPE, stderr=subprocess.PIPE, start_new_session=True,
                             stdout=subprocess.DEVNULL)
 
 
