@@ -30,6 +30,8 @@ struct CommandLine {
   int64_t jobs = 0;      // --jobs, 0 when not given (stream: the usable cores)
   int64_t threads = 0;   // --threads, 0 when not given (apply, animate: the usable cores)
   bool maskAlpha = false;  // --mask-alpha: stream writes the MaskBytes as alpha
+  int64_t port = 0;      // --port, 0 for any free port
+  std::string listen = "127.0.0.1";  // --listen
   std::string type;      // --type: a DrawMovObject pattern code
   std::string divisions; // --divisions
   std::string duration;  // --duration, seconds
@@ -68,6 +70,7 @@ int Gallery(const CommandLine& line);
 // gallery --codes: the sheets (or with --animate the videos) of the codes.
 int CodeSheets(const CommandLine& line);
 int Register(const CommandLine& line);
+int Serve(const CommandLine& line);
 
 // What every picture command sets up: one object (for the look-ups), the
 // catalog, the checked operations, the overlay and the font words.
