@@ -127,6 +127,31 @@ struct IVideoTransformThreads : IUnknown {
   virtual HRESULT put_Threads(LONG Threads) = 0;
 };
 
+// A second Vorlane extension, reached by QueryInterface from the object: a
+// host's video frame bound as the picture where it lies, for hosts that pass
+// frames with rows top-down (video plugins) and keep an alpha channel in the
+// fourth byte.
+constexpr IID IID_IVideoTransformFrames = {
+    0x3B0C5A7E, 0x61D2, 0x4F0B, {0x8E, 0x59, 0x2A, 0xC4, 0x17, 0x93, 0xD6, 0x0F}};
+
+struct IVideoTransformFrames : IUnknown {
+  // Binds a Width x Height frame (4 bytes per pixel, rows without padding)
+  // as the picture, without a copy.  Pixels is the bottom row as displayed,
+  // the picture's row 0; RowStep the byte step from one row to the row above
+  // it: 4 x Width for rows bottom-up (the picture's own order), -4 x Width
+  // for a frame whose rows run top-down (Pixels is then its last row).
+  // Coordinates stay the picture's.  With a Source other than null and
+  // Pixels, the frame is first filled from Source, given the same way (its
+  // bottom row) for a frame of the same size and row order.  The fourth
+  // byte of each pixel is the host's: an operation reads it as the MaskByte
+  // (under UseMask) and leaves it as it was.  S_FALSE (no picture bound) for
+  // a null Pixels, a size below 2 x 2 or beyond 2^31 - 1 bytes, or another
+  // RowStep; the binding lasts until the next SetSafeArray, SetSafeArrayPtr
+  // or BindFrame.
+  virtual HRESULT BindFrame(const unsigned char* Source, unsigned char* Pixels, LONG Width, LONG Height,
+                            LONG RowStep) = 0;
+};
+
 extern "C" {
 // Hands out the class object of VideoTransform (an IClassFactory).
 VORLANE_API HRESULT DllGetClassObject(REFCLSID rclsid, REFIID riid, void** ppv);

@@ -2,14 +2,16 @@
 // links this code with the name of its member (member_name.cpp), and all it
 // offers is read from the member table (plugin_model.h states the rules).
 //
-// An instance owns one VideoTransform object and one picture of the frame
-// size, bound to the object.  f0r_update copies the host's top-down frame into
-// the bottom-up picture (rows reversed during the copy), calls the member with
-// the instance's arguments through the interface table, and copies the result
-// back, reversed again, with the input's alpha: the component's fourth byte is
-// its MaskByte, not an opacity.  Nothing is kept from one frame to the next
-// but the parameters, so a host may call update more than once for a frame,
-// and the host's time is never read (its unit differs from host to host).
+// An instance owns one VideoTransform object, given as many threads as the
+// cores the process may use (VORLANE_THREADS, a whole number from 1, says
+// otherwise).  f0r_update binds the host's output frame as the object's
+// picture where it lies, rows top-down (BindFrame), filled from the input
+// frame when the two differ, and calls the member with the instance's
+// arguments through the interface table: the frame's alpha goes in as the
+// MaskByte only with use-alpha-as-mask, and comes out as it went in.  Nothing
+// is kept from one frame to the next but the parameters, so a host may call
+// update more than once for a frame, and the host's time is never read (its
+// unit differs from host to host).
 //
 // Every entry point catches everything; a frame the component cannot work on
 // (too small, no memory) leaves the plugin as a copy of its input.
@@ -41,10 +43,6 @@ namespace {
 
 constexpr unsigned kChannels = 4;
 constexpr uint32_t kColourBytes = 0x00FFFFFFu;  // B, G, R of a little-endian BGRA pixel
-constexpr double kDefaultCompleteness = 1;
-constexpr double kDefaultNumber = 0.5;
-constexpr const char* kDefaultText = "Vorlane";
-constexpr const char* kDefaultFont = "DejaVu Sans 24";
 
 std::string FormatNumber(double v) {
   char text[32];
@@ -139,7 +137,7 @@ struct Instance {
   unsigned width = 0;
   unsigned height = 0;
   IVideoTransform* object = nullptr;
-  SAFEARRAY* picture = nullptr;
+  IVideoTransformFrames* frames = nullptr;  // the same object's frame binding
   SAFEARRAY* overlay = nullptr;  // mixers only
   std::array<Value, kMaxPluginParams> values{};
 
@@ -149,8 +147,8 @@ struct Instance {
   ~Instance() {
     for (Value& v : values)
       if (v.font != nullptr) v.font->Release();
+    if (frames != nullptr) frames->Release();
     if (object != nullptr) object->Release();
-    if (picture != nullptr) SafeArrayDestroy(picture);
     if (overlay != nullptr) SafeArrayDestroy(overlay);
   }
 };
@@ -174,6 +172,32 @@ IVideoTransform* MakeObject() {
     object = nullptr;
   factory->Release();
   return object;
+}
+
+// The threads an instance's object gets: VORLANE_THREADS when it is a whole
+// number from 1, else 0 (the cores the process may use).
+LONG ThreadsWanted() {
+  const char* given = std::getenv("VORLANE_THREADS");
+  if (given == nullptr || *given == '\0') return 0;
+  char* end = nullptr;
+  errno = 0;
+  const long n = std::strtol(given, &end, 10);
+  if (*end != '\0' || errno != 0 || n < 1) return 0;
+  return n > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<LONG>(n);
+}
+
+// The object's frame binding with its threads set, or null.
+IVideoTransformFrames* FramesOf(IVideoTransform* object) {
+  if (object == nullptr) return nullptr;
+  IVideoTransformThreads* threads = nullptr;
+  if (SUCCEEDED(object->QueryInterface(IID_IVideoTransformThreads, reinterpret_cast<void**>(&threads))) &&
+      threads != nullptr) {
+    threads->put_Threads(ThreadsWanted());  // on failure the object keeps its one thread
+    threads->Release();
+  }
+  IVideoTransformFrames* frames = nullptr;
+  if (FAILED(object->QueryInterface(IID_IVideoTransformFrames, reinterpret_cast<void**>(&frames)))) return nullptr;
+  return frames;
 }
 
 // STRING parameters: a text is taken as it is, a code when it is one of the
@@ -214,19 +238,29 @@ void SetText(Value& v, Role role, const Param& p, const char* text) {
   }
 }
 
+// Every parameter at the member table's default.
 void SetDefaults(Instance& inst) {
   const PluginInfo& info = Info();
   for (size_t i = 0; i < info.layout.count; ++i) {
     const PluginParam& pp = info.layout.params[i];
-    const Param& p = info.member->params[pp.arg];
+    const ParamHint& h = info.member->params[pp.arg].hint;
     Value& v = inst.values[i];
     switch (pp.role) {
-      case Role::Completeness: v.number = kDefaultCompleteness; break;
-      case Role::Number: v.number = p.name == "Alpha" ? 1.0 : kDefaultNumber; break;
-      case Role::Code: SetText(v, pp.role, p, std::to_string(p.hint.codes.front().first).c_str()); break;
-      case Role::Text: SetText(v, pp.role, p, kDefaultText); break;
-      case Role::Font: SetText(v, pp.role, p, kDefaultFont); break;
-      default: break;
+      case Role::Completeness:
+      case Role::Bool: v.number = h.byDefault; break;
+      case Role::Number: v.number = (h.byDefault - h.low) / (h.high - h.low); break;
+      case Role::Code:
+        SetText(v, pp.role, info.member->params[pp.arg], std::to_string(static_cast<LONG>(h.byDefault)).c_str());
+        break;
+      case Role::Text:
+      case Role::Font: SetText(v, pp.role, info.member->params[pp.arg], std::string(h.defaultText).c_str()); break;
+      case Role::Color: {
+        const auto colour = static_cast<uint32_t>(std::max(0.0, h.byDefault));
+        v.color = {(colour & 0xFFu) / 255.0f, ((colour >> 8) & 0xFFu) / 255.0f, ((colour >> 16) & 0xFFu) / 255.0f};
+        break;
+      }
+      case Role::ColorKey: v.number = h.byDefault >= 0 ? 1 : 0; break;
+      case Role::AlphaAsMask: v.number = 0; break;
     }
   }
 }
@@ -320,22 +354,12 @@ uint32_t* PictureRow(SAFEARRAY* picture, unsigned width, unsigned height, unsign
   return static_cast<uint32_t*>(picture->pvData) + size_t{height - 1 - y} * width;
 }
 
-void CopyIn(SAFEARRAY* picture, unsigned width, unsigned height, const uint32_t* frame, bool keepAlpha) {
-  const uint32_t keep = keepAlpha ? 0xFFFFFFFFu : kColourBytes;
+// The mixer's overlay: a picture of its own, alpha cleared.
+void CopyIn(SAFEARRAY* picture, unsigned width, unsigned height, const uint32_t* frame) {
   for (unsigned y = 0; y < height; ++y) {
     const uint32_t* from = frame + size_t{y} * width;
     uint32_t* to = PictureRow(picture, width, height, y);
-    for (unsigned x = 0; x < width; ++x) to[x] = from[x] & keep;
-  }
-}
-
-// The result's colours with the input's alpha; `in` may be `out`.
-void CopyOut(SAFEARRAY* picture, unsigned width, unsigned height, const uint32_t* in, uint32_t* out) {
-  for (unsigned y = 0; y < height; ++y) {
-    const uint32_t* from = PictureRow(picture, width, height, y);
-    const uint32_t* alpha = in + size_t{y} * width;
-    uint32_t* to = out + size_t{y} * width;
-    for (unsigned x = 0; x < width; ++x) to[x] = (from[x] & kColourBytes) | (alpha[x] & ~kColourBytes);
+    for (unsigned x = 0; x < width; ++x) to[x] = from[x] & kColourBytes;
   }
 }
 
@@ -348,27 +372,28 @@ void Update(Instance& inst, const uint32_t* in, const uint32_t* second, uint32_t
   if (in == nullptr || out == nullptr) return;
   Arguments args;
   const bool mask = AlphaAsMask(inst);
-  if (inst.picture == nullptr || inst.object == nullptr || (inst.overlay != nullptr && second == nullptr)) {
+  if (inst.frames == nullptr || (Info().kind == PluginKind::Mixer && (inst.overlay == nullptr || second == nullptr))) {
     PassThrough(inst, in, out);
     return;
   }
-  if (inst.overlay != nullptr) CopyIn(inst.overlay, inst.width, inst.height, second, false);
+  if (inst.overlay != nullptr) CopyIn(inst.overlay, inst.width, inst.height, second);
   if (!FillArguments(inst, args)) {
     PassThrough(inst, in, out);
     return;
   }
-  CopyIn(inst.picture, inst.width, inst.height, in, mask);
-  if (FAILED(inst.object->SetSafeArrayPtr(reinterpret_cast<unsigned char*>(inst.picture))) ||
+  // The picture's row 0 is the frame's last row.
+  const size_t last = size_t{inst.height - 1} * inst.width;
+  const LONG step = -static_cast<LONG>(inst.width * kChannels);
+  if (inst.frames->BindFrame(reinterpret_cast<const unsigned char*>(in + last), reinterpret_cast<unsigned char*>(out + last),
+                             static_cast<LONG>(inst.width), static_cast<LONG>(inst.height), step) != S_OK ||
       FAILED(inst.object->put_UseMask(mask ? VARIANT_TRUE : VARIANT_FALSE))) {
     PassThrough(inst, in, out);
     return;
   }
   const HRESULT hr = Info().member->thunk(inst.object, args.pointers.data());
-  if (hr != S_OK) {
-    PassThrough(inst, in, out);
-    return;
-  }
-  CopyOut(inst.picture, inst.width, inst.height, in, out);
+  // The object lets go of the host's frame at once.
+  inst.frames->BindFrame(nullptr, nullptr, 0, 0, 0);
+  if (hr != S_OK) PassThrough(inst, in, out);
 }
 
 double Clamp01(double v) { return v < 0 ? 0 : (v > 1 ? 1 : v); }
@@ -430,15 +455,11 @@ f0r_instance_t f0r_construct(unsigned int width, unsigned int height) {
     inst->width = width;
     inst->height = height;
     inst->object = MakeObject();
-    inst->picture = MakePicture(width, height);
-    if (Info().kind == PluginKind::Mixer) {
-      inst->overlay = MakePicture(width, height);
-      // Without an overlay the mixer cannot run; it copies its first input.
-      if (inst->overlay == nullptr && inst->picture != nullptr) {
-        SafeArrayDestroy(inst->picture);
-        inst->picture = nullptr;
-      }
-    }
+    // Sizes the component cannot hold are refused by BindFrame at the first
+    // frame; the plugin then copies its input.
+    if (width <= 0x7FFFFFFFu / kChannels && height <= 0x7FFFFFFFu / kChannels) inst->frames = FramesOf(inst->object);
+    // Without an overlay the mixer cannot run; it copies its first input.
+    if (Info().kind == PluginKind::Mixer) inst->overlay = MakePicture(width, height);
     SetDefaults(*inst);
     return inst;
   } catch (...) {

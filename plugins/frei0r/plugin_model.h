@@ -2,20 +2,22 @@
 // member table alone: which members are plugins, what each parameter is in
 // frei0r's terms, and how a host's value turns into the member's argument.
 //
-// Rules:
-// - every method whose first parameter is `Completeness` is a plugin, except
-//   those taking a picture by byte pointer (picture exchange, and
-//   DrawImagePtr, the same operation as DrawImage); a method taking an
-//   overlay array is a two-input mixer;
-// - `Completeness` is a DOUBLE in [0, 1], passed on as it stands;
-// - an automation boolean is a BOOL; a `Type` code (a parameter with a list
-//   of codes) a STRING holding the code; text and font are STRINGs;
-// - `Color` is a COLOR; every other number is a DOUBLE in [0, 1] mapped
-//   linearly onto the parameter's range (times the frame's width, height or
-//   smaller side where the range is measured in them), rounded to nearest for
-//   an integer parameter;
-// - a colour that may be negative (a colour key, negative = none) gets a BOOL
-//   `use-color-key`, and every plugin ends with the BOOL `use-alpha-as-mask`.
+// Rules, by each parameter's role in the table:
+// - every operation (a method whose first parameter is its completeness) is
+//   a plugin, except those taking a picture by byte pointer (DrawImagePtr,
+//   the same operation as DrawImage); one taking an overlay array is a
+//   two-input mixer;
+// - the completeness is a DOUBLE in [0, 1], passed on as it stands;
+// - a flag is a BOOL; a code a STRING holding the code; text and font are
+//   STRINGs;
+// - a colour is a COLOR; every other number (an alpha too) is a DOUBLE in
+//   [0, 1] mapped linearly onto the parameter's range (times the frame's
+//   width, height or smaller side where the range is measured in them),
+//   rounded to nearest for an integer parameter;
+// - a colour key (negative = none) gets a BOOL `use-color-key`, and every
+//   plugin ends with the BOOL `use-alpha-as-mask`;
+// - every parameter starts at the table's default (for a number, where the
+//   default lies in its range; a colour key and the mask are off).
 #pragma once
 
 #include <array>
@@ -34,6 +36,7 @@ using automation::Member;
 using automation::MemberKind;
 using automation::Param;
 using automation::ParamHint;
+using automation::ParamRole;
 using automation::ParamType;
 
 enum class PluginKind : uint8_t { None, Filter, Mixer };
@@ -45,8 +48,7 @@ constexpr bool HasParamOfType(const Member& m, ParamType type) {
 }
 
 constexpr PluginKind KindOfPlugin(const Member& m) {
-  if (m.kind != MemberKind::Method || m.paramCount == 0 || m.params[0].name != "Completeness")
-    return PluginKind::None;
+  if (!automation::IsOperation(m)) return PluginKind::None;
   if (HasParamOfType(m, ParamType::BytePointer)) return PluginKind::None;
   return HasParamOfType(m, ParamType::ArrayRef) ? PluginKind::Mixer : PluginKind::Filter;
 }
@@ -64,24 +66,22 @@ enum class Role : uint8_t {
   AlphaAsMask,   // BOOL: input alpha in as the MaskByte, with UseMask set
 };
 
-constexpr bool IsColorName(std::string_view name) { return name == "Color"; }
-
-// The role of member parameter `p` (position `index`); false for the overlay
-// picture, which is the mixer's second input and no parameter.
-constexpr bool RoleOf(const Param& p, size_t index, Role& role) {
-  switch (p.type) {
-    case ParamType::Double:
-    case ParamType::Long:
-      if (index == 0) role = Role::Completeness;
-      else if (!p.hint.codes.empty()) role = Role::Code;
-      else if (IsColorName(p.name)) role = Role::Color;
-      else role = Role::Number;
-      return true;
-    case ParamType::Bool: role = Role::Bool; return true;
-    case ParamType::String: role = Role::Text; return true;
-    case ParamType::Font: role = Role::Font; return true;
-    default: return false;
+// The role of member parameter `p` as the member table gives it; false for
+// the overlay picture, which is the mixer's second input and no parameter.
+constexpr bool RoleOf(const Param& p, Role& role) {
+  switch (p.hint.role) {
+    case ParamRole::Completeness: role = Role::Completeness; return true;
+    case ParamRole::Number:
+    case ParamRole::Alpha: role = Role::Number; return true;
+    case ParamRole::Flag: role = Role::Bool; return true;
+    case ParamRole::Color:
+    case ParamRole::ColorKey: role = Role::Color; return true;
+    case ParamRole::Code: role = Role::Code; return true;
+    case ParamRole::Text: role = Role::Text; return true;
+    case ParamRole::Font: role = Role::Font; return true;
+    case ParamRole::Picture: return false;
   }
+  return false;
 }
 
 constexpr size_t kMaxPluginParams = automation::kMaxParams + 2;
@@ -103,16 +103,14 @@ constexpr PluginLayout LayoutOf(const Member& m) {
   PluginLayout layout;
   for (size_t i = 0; i < m.paramCount; ++i) {
     Role role{};
-    if (!RoleOf(m.params[i], i, role)) {
+    if (!RoleOf(m.params[i], role)) {
       layout.imageArg = i;
       continue;
     }
     layout.params[layout.count++] = {role, i};
   }
   for (size_t i = 0; i < m.paramCount; ++i) {
-    Role role{};
-    if (RoleOf(m.params[i], i, role) && role == Role::Color && m.params[i].hint.low < 0)
-      layout.params[layout.count++] = {Role::ColorKey, i};
+    if (m.params[i].hint.role == ParamRole::ColorKey) layout.params[layout.count++] = {Role::ColorKey, i};
   }
   layout.params[layout.count++] = {Role::AlphaAsMask, 0};
   return layout;

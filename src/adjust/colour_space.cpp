@@ -1,11 +1,13 @@
 // Colour-space adjustments: gray levels, colorize, hue and saturation.  Each
 // computes a pixel's new colour from its own blue, green and red together, in
-// place on Pixels, with no scratch copy.
+// place on Pixels, with no scratch copy; so any split into bands of rows
+// gives the same bytes.
 #include "adjust/colour_space.h"
 
 #include "adjust/hsl.h"
 #include "adjust/lut.h"
 #include "adjust/tables.h"
+#include "core/bands.h"
 #include "core/video_transform.h"
 
 namespace vorlane {
@@ -82,35 +84,51 @@ VectorUnit FormHere(VectorUnit unit) {
 }  // namespace
 
 void GrayscalePixels(const ImageView& image, double p, bool desaturate, VectorUnit unit) {
-  switch (FormHere(unit)) {
-    case VectorUnit::Avx512: return GrayscaleAvx512(image, p, desaturate);
-    case VectorUnit::Avx2: return GrayscaleAvx2(image, p, desaturate);
-    default: return GrayscalePixelsPlain(image, p, desaturate);
-  }
+  const VectorUnit form = FormHere(unit);
+  ForEachBand(image.pool, image.height, [&](int64_t first, int64_t last) {
+    const ImageView rows = image.Rows(first, last);
+    switch (form) {
+      case VectorUnit::Avx512: return GrayscaleAvx512(rows, p, desaturate);
+      case VectorUnit::Avx2: return GrayscaleAvx2(rows, p, desaturate);
+      default: return GrayscalePixelsPlain(rows, p, desaturate);
+    }
+  });
 }
 
 void ColorizePixels(const ImageView& image, double p, const ColorizeTables& tables, VectorUnit unit) {
-  switch (FormHere(unit)) {
-    case VectorUnit::Avx512: return ColorizeAvx512(image, p, tables);
-    case VectorUnit::Avx2: return ColorizeAvx2(image, p, tables);
-    default: return ColorizePixelsPlain(image, p, tables);
-  }
+  const VectorUnit form = FormHere(unit);
+  ForEachBand(image.pool, image.height, [&](int64_t first, int64_t last) {
+    const ImageView rows = image.Rows(first, last);
+    switch (form) {
+      case VectorUnit::Avx512: return ColorizeAvx512(rows, p, tables);
+      case VectorUnit::Avx2: return ColorizeAvx2(rows, p, tables);
+      default: return ColorizePixelsPlain(rows, p, tables);
+    }
+  });
 }
 
 void HuePixels(const ImageView& image, double p, double angle, VectorUnit unit) {
-  switch (FormHere(unit)) {
-    case VectorUnit::Avx512: return HueAvx512(image, p, angle);
-    case VectorUnit::Avx2: return HueAvx2(image, p, angle);
-    default: return HuePixelsPlain(image, p, angle);
-  }
+  const VectorUnit form = FormHere(unit);
+  ForEachBand(image.pool, image.height, [&](int64_t first, int64_t last) {
+    const ImageView rows = image.Rows(first, last);
+    switch (form) {
+      case VectorUnit::Avx512: return HueAvx512(rows, p, angle);
+      case VectorUnit::Avx2: return HueAvx2(rows, p, angle);
+      default: return HuePixelsPlain(rows, p, angle);
+    }
+  });
 }
 
 void SaturationPixels(const ImageView& image, double k, VectorUnit unit) {
-  switch (FormHere(unit)) {
-    case VectorUnit::Avx512: return SaturationAvx512(image, k);
-    case VectorUnit::Avx2: return SaturationAvx2(image, k);
-    default: return SaturationPixelsPlain(image, k);
-  }
+  const VectorUnit form = FormHere(unit);
+  ForEachBand(image.pool, image.height, [&](int64_t first, int64_t last) {
+    const ImageView rows = image.Rows(first, last);
+    switch (form) {
+      case VectorUnit::Avx512: return SaturationAvx512(rows, k);
+      case VectorUnit::Avx2: return SaturationAvx2(rows, k);
+      default: return SaturationPixelsPlain(rows, k);
+    }
+  });
 }
 
 }  // namespace adjust
@@ -131,14 +149,14 @@ double ClampWithNaNHigh(double v, double limit) {
 }  // namespace
 
 HRESULT VideoTransform::AdjustGrayscale(double Completeness, VARIANT_BOOL Desaturate) {
-  return Operate([&](const ImageView& image) {
+  return OperateOnEachPixel([&](const ImageView& image) {
     adjust::GrayscalePixels(image, ClampCompleteness(Completeness), IsTrue(Desaturate), state_.VectorUnitToUse());
     return S_OK;
   });
 }
 
 HRESULT VideoTransform::AdjustColorize(double Completeness, LONG Red, LONG Green, LONG Blue) {
-  return Operate([&](const ImageView& image) {
+  return OperateOnEachPixel([&](const ImageView& image) {
     const double p = ClampCompleteness(Completeness);
     adjust::ColorizeTables tables;
     for (int32_t i = 0; i < 256; ++i) {
@@ -152,7 +170,7 @@ HRESULT VideoTransform::AdjustColorize(double Completeness, LONG Red, LONG Green
 }
 
 HRESULT VideoTransform::AdjustHue(double Completeness, double Angle) {
-  return Operate([&](const ImageView& image) {
+  return OperateOnEachPixel([&](const ImageView& image) {
     const double p = ClampCompleteness(Completeness);
     adjust::HuePixels(image, p, ClampWithNaNHigh(Angle, kMaxAngle), state_.VectorUnitToUse());
     return S_OK;
@@ -160,7 +178,7 @@ HRESULT VideoTransform::AdjustHue(double Completeness, double Angle) {
 }
 
 HRESULT VideoTransform::AdjustSaturation(double Completeness, double Level) {
-  return Operate([&](const ImageView& image) {
+  return OperateOnEachPixel([&](const ImageView& image) {
     const double p = ClampCompleteness(Completeness);
     const double v = ClampWithNaNHigh(Level, kMaxSaturationLevel);
     adjust::SaturationPixels(image, (v * p) * kPercent, state_.VectorUnitToUse());

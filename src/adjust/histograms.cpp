@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <vector>
 
 #include "adjust/lut.h"
 #include "adjust/tables.h"
@@ -33,7 +34,7 @@ struct ChannelHistograms {
 // low byte of each pixel.
 static_assert(std::endian::native == std::endian::little);
 
-ChannelHistograms CountChannels(const ImageView& image) {
+ChannelHistograms CountRows(const ImageView& image) {
   // Each set counts at most half of the pixels plus one, well inside 32 bits
   // for any picture whose ByteSize fits 32 bits.
   std::array<std::array<uint32_t, 256>, 2> b{}, g{}, r{};
@@ -61,6 +62,23 @@ ChannelHistograms CountChannels(const ImageView& image) {
     out.green[v] = uint64_t{g[0][v]} + g[1][v];
     out.red[v] = uint64_t{r[0][v]} + r[1][v];
   }
+  return out;
+}
+
+// The counts of every band of rows, added: sums of whole numbers, the same
+// for any split.
+ChannelHistograms CountChannels(const ImageView& image) {
+  std::vector<ChannelHistograms> bands(size_t(BandCount(image.pool, image.height)));
+  ForEachBand(image.pool, image.height, [&](int64_t band, int64_t first, int64_t last) {
+    bands[size_t(band)] = CountRows(image.Rows(first, last));
+  });
+  ChannelHistograms out = bands[0];
+  for (size_t b = 1; b < bands.size(); ++b)
+    for (int v = 0; v < 256; ++v) {
+      out.blue[v] += bands[b].blue[v];
+      out.green[v] += bands[b].green[v];
+      out.red[v] += bands[b].red[v];
+    }
   return out;
 }
 
@@ -100,7 +118,7 @@ void BuildStretch(const Histogram& h, int64_t cut, double p, uint8_t* table) {
 }  // namespace
 
 HRESULT VideoTransform::AdjustAutocontrast(double Completeness) {
-  return Operate([&](const ImageView& image) {
+  return OperateOnEachPixel([&](const ImageView& image) {
     const double p = ClampCompleteness(Completeness);
     const ChannelHistograms counts = CountChannels(image);
     Histogram all;
@@ -113,7 +131,7 @@ HRESULT VideoTransform::AdjustAutocontrast(double Completeness) {
 }
 
 HRESULT VideoTransform::AdjustAutolevels(double Completeness) {
-  return Operate([&](const ImageView& image) {
+  return OperateOnEachPixel([&](const ImageView& image) {
     const double p = ClampCompleteness(Completeness);
     const ChannelHistograms counts = CountChannels(image);
     const int32_t cut = MulDiv(state_.ByteSize / 3, kCutPercent, 100);

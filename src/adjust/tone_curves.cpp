@@ -36,7 +36,7 @@ constexpr double kWarmBlue = -0.2;
 }  // namespace
 
 HRESULT VideoTransform::AdjustBrightness(double Completeness, LONG Level) {
-  return Operate([&](const ImageView& image) {
+  return OperateOnEachPixel([&](const ImageView& image) {
     const double p = ClampCompleteness(Completeness);
     const double d = p * ClampInteger(Level, -kMaxLevel, kMaxLevel);
     Lut table;
@@ -46,7 +46,7 @@ HRESULT VideoTransform::AdjustBrightness(double Completeness, LONG Level) {
 }
 
 HRESULT VideoTransform::AdjustBrightnessEx(double Completeness, LONG LevelR, LONG LevelG, LONG LevelB) {
-  return Operate([&](const ImageView& image) {
+  return OperateOnEachPixel([&](const ImageView& image) {
     const double p = ClampCompleteness(Completeness);
     const double dR = ClampInteger(LevelR, -kMaxLevel, kMaxLevel) * p;
     const double dG = ClampInteger(LevelG, -kMaxLevel, kMaxLevel) * p;
@@ -60,7 +60,7 @@ HRESULT VideoTransform::AdjustBrightnessEx(double Completeness, LONG LevelR, LON
 }
 
 HRESULT VideoTransform::AdjustContrast(double Completeness, double Level) {
-  return Operate([&](const ImageView& image) {
+  return OperateOnEachPixel([&](const ImageView& image) {
     const double p = ClampCompleteness(Completeness);
     const double level = ClampReal(Level, -kMaxPercent, kMaxPercent);
     const double s = (level * p) * kPercent;
@@ -74,7 +74,7 @@ HRESULT VideoTransform::AdjustContrast(double Completeness, double Level) {
 }
 
 HRESULT VideoTransform::AdjustGamma(double Completeness, double Level) {
-  return Operate([&](const ImageView& image) {
+  return OperateOnEachPixel([&](const ImageView& image) {
     const double p = ClampCompleteness(Completeness);
     const double level = ClampReal(Level, -kMaxPercent, kMaxPercent);
     const double s = (level * p) * kPercent;
@@ -96,7 +96,7 @@ HRESULT VideoTransform::AdjustGamma(double Completeness, double Level) {
 }
 
 HRESULT VideoTransform::AdjustEqualize(double Completeness) {
-  return Operate([&](const ImageView& image) {
+  return OperateOnEachPixel([&](const ImageView& image) {
     const double p = ClampCompleteness(Completeness);
     Lut table;
     for (int i = 0; i < 256; ++i) {
@@ -108,7 +108,7 @@ HRESULT VideoTransform::AdjustEqualize(double Completeness) {
 }
 
 HRESULT VideoTransform::AdjustInvert(double Completeness) {
-  return Operate([&](const ImageView& image) {
+  return OperateOnEachPixel([&](const ImageView& image) {
     const double p = ClampCompleteness(Completeness);
     Lut table;
     for (int i = 0; i < 256; ++i) table[i] = BlendWithIdentity(255 - i, i, p);
@@ -117,7 +117,7 @@ HRESULT VideoTransform::AdjustInvert(double Completeness) {
 }
 
 HRESULT VideoTransform::AdjustPosterize(double Completeness, LONG Levels) {
-  return Operate([&](const ImageView& image) {
+  return OperateOnEachPixel([&](const ImageView& image) {
     const double p = ClampCompleteness(Completeness);
     const int32_t levels = ClampInteger(Levels, kMinPosterizeLevels, kMaxPosterizeLevels);
     const int32_t steps = levels - 1;
@@ -132,7 +132,7 @@ HRESULT VideoTransform::AdjustPosterize(double Completeness, LONG Levels) {
 }
 
 HRESULT VideoTransform::AdjustTemperature(double Completeness, double Level) {
-  return Operate([&](const ImageView& image) {
+  return OperateOnEachPixel([&](const ImageView& image) {
     const double p = ClampCompleteness(Completeness);
     const double m = p * ClampReal(Level, -kMaxPercent, kMaxPercent);
     Lut red, green, blue;
@@ -144,7 +144,7 @@ HRESULT VideoTransform::AdjustTemperature(double Completeness, double Level) {
 }
 
 HRESULT VideoTransform::AdjustThreshold(double Completeness, LONG Level, VARIANT_BOOL Grayscale) {
-  return Operate([&](const ImageView& image) {
+  return OperateOnEachPixel([&](const ImageView& image) {
     const double p = ClampCompleteness(Completeness);
     if (IsTrue(Grayscale)) {
       // The gray pass goes through the object's own interface table, like any

@@ -36,6 +36,11 @@ struct ImageView {
     return pixels + static_cast<size_t>(r) * static_cast<size_t>(width) * kBytesPerPixel;
   }
   uint8_t* At(int64_t x, int64_t r) const { return Row(r) + static_cast<size_t>(x) * kBytesPerPixel; }
+  // Memory rows first .. last - 1 as a picture of their own, for one band:
+  // no pool, so nothing inside splits again.
+  ImageView Rows(int64_t first, int64_t last) const {
+    return ImageView{Row(first), width, static_cast<int32_t>(last - first), useMask, nullptr};
+  }
   // With UseMask on, a pixel whose MaskByte is non-zero keeps its colour.
   bool Protected(const uint8_t* pixel) const { return useMask && pixel[kMaskByte] != 0; }
 };

@@ -46,6 +46,11 @@ struct ImageState {
   VectorUnit VectorLimit = VectorUnit::Avx512;
   // The threads the operations split their rows over; null for one.
   std::unique_ptr<BandPool> Pool;
+  // How Pixels is laid out: the picture's own rows, or a host's frame bound
+  // where it lies (BindFrame), rows bottom-up or top-down, whose fourth
+  // bytes no operation changes.
+  enum class Layout : uint8_t { Picture, FrameBottomUp, FrameTopDown };
+  Layout PixelLayout = Layout::Picture;
 
   // The vector form an operation runs: the processor's best within the limit.
   VectorUnit VectorUnitToUse() const { return LowerVectorUnit(ProcessorVectorUnit(), VectorLimit); }

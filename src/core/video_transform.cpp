@@ -54,6 +54,8 @@ HRESULT VideoTransform::OwnUnknown::QueryInterface(REFIID riid, void** ppvObject
     found = static_cast<IProvideClassInfo*>(owner_);
   } else if (riid == IID_IVideoTransformThreads) {
     found = static_cast<IVideoTransformThreads*>(owner_);
+  } else if (riid == IID_IVideoTransformFrames) {
+    found = static_cast<IVideoTransformFrames*>(owner_);
   }
   *ppvObject = found;
   if (found == nullptr) return E_NOINTERFACE;
@@ -112,6 +114,69 @@ HRESULT VideoTransform::put_Threads(LONG Threads) {
 }
 
 // ---------------------------------------------------------------------------
+// Frames bound where they lie
+
+namespace {
+
+constexpr uint32_t kColourBytes = 0x00FFFFFFu;  // blue, green, red of a little-endian pixel word
+
+}  // namespace
+
+HRESULT VideoTransform::BindFrame(const unsigned char* Source, unsigned char* Pixels, LONG Width, LONG Height,
+                                  LONG RowStep) {
+  state_.PixelLayout = ImageState::Layout::Picture;
+  state_.Pixels = nullptr;
+  state_.Width = state_.Height = state_.ByteSize = 0;
+  if (Pixels == nullptr || Width < 2 || Height < 2) return S_FALSE;
+  if (Width > std::numeric_limits<int32_t>::max() / 4 / Height) return S_FALSE;
+  const int64_t rowBytes = int64_t{Width} * kBytesPerPixel;
+  if (RowStep != rowBytes && RowStep != -rowBytes) return S_FALSE;
+  // The frame's lowest address: its bottom row, or its top row when the
+  // rows run top-down.
+  const int64_t lowest = RowStep < 0 ? (int64_t{Height} - 1) * RowStep : 0;
+  Pixels += lowest;
+  if (Source != nullptr) Source += lowest;
+  if (Source != nullptr && Source != Pixels) {
+    // Rows in bands: the frame is the size of a picture, and its copy the
+    // only pass over it before the operation.
+    ForEachBand(state_.Pool.get(), Height, [&](int64_t first, int64_t end) {
+      std::memcpy(Pixels + static_cast<size_t>(first * rowBytes), Source + static_cast<size_t>(first * rowBytes),
+                  static_cast<size_t>((end - first) * rowBytes));
+    });
+  }
+  state_.Width = Width;
+  state_.Height = Height;
+  state_.ByteSize = Width * Height * kBytesPerPixel;
+  state_.Pixels = Pixels;
+  state_.PixelLayout = RowStep < 0 ? ImageState::Layout::FrameTopDown : ImageState::Layout::FrameBottomUp;
+  return S_OK;
+}
+
+void VideoTransform::CopyFrame(const uint8_t* from, uint8_t* to, bool coloursOnly) noexcept {
+  const int64_t height = state_.Height;
+  const size_t width = static_cast<size_t>(state_.Width);
+  const size_t rowBytes = width * kBytesPerPixel;
+  const bool reversed = state_.PixelLayout == ImageState::Layout::FrameTopDown;
+  ForEachBand(state_.Pool.get(), height, [&](int64_t first, int64_t end) {
+    for (int64_t r = first; r < end; ++r) {
+      const uint8_t* in = from + static_cast<size_t>(r) * rowBytes;
+      uint8_t* out = to + static_cast<size_t>(reversed ? height - 1 - r : r) * rowBytes;
+      if (!coloursOnly) {
+        std::memcpy(out, in, rowBytes);
+        continue;
+      }
+      for (size_t x = 0; x < width; ++x) {
+        uint32_t colour, kept;
+        std::memcpy(&colour, in + x * kBytesPerPixel, sizeof colour);
+        std::memcpy(&kept, out + x * kBytesPerPixel, sizeof kept);
+        kept = (kept & ~kColourBytes) | (colour & kColourBytes);
+        std::memcpy(out + x * kBytesPerPixel, &kept, sizeof kept);
+      }
+    }
+  });
+}
+
+// ---------------------------------------------------------------------------
 // Picture exchange
 
 ArrayCheck CheckImageArray(SAFEARRAY* array, ArrayPicture* picture) {
@@ -144,6 +209,9 @@ namespace {
 // Applies the outcome of the acceptance tests to the state; true when the
 // array was accepted and `picture` describes it.
 bool TakeCheckResult(ImageState& state, ArrayCheck check) {
+  // A picture handed over ends the binding of a frame (a rejected one leaves
+  // the state, binding included, as it was).
+  if (check == ArrayCheck::NoPicture || check == ArrayCheck::Accepted) state.PixelLayout = ImageState::Layout::Picture;
   if (check == ArrayCheck::NoPicture) {
     state.Pixels = nullptr;
     state.Width = state.Height = state.ByteSize = 0;
@@ -155,6 +223,7 @@ bool TakeCheckResult(ImageState& state, ArrayCheck check) {
 
 HRESULT VideoTransform::SetSafeArray(SAFEARRAY** Array) {
   if (Array == nullptr) return S_FALSE;
+
   ArrayPicture picture;
   if (!TakeCheckResult(state_, CheckImageArray(*Array, &picture))) return S_FALSE;
   const int32_t byteSize = picture.width * picture.height * 4;
@@ -195,7 +264,8 @@ HRESULT VideoTransform::GetSafeArray(SAFEARRAY** Array) {
   // Made first, so that on failure the host's variable still holds its array.
   SAFEARRAY* fresh = SafeArrayCreate(VT_UI1, 3, bounds);
   if (fresh == nullptr) return E_OUTOFMEMORY;
-  std::memcpy(fresh->pvData, state_.Pixels, static_cast<size_t>(state_.ByteSize));
+  if (state_.PixelLayout == ImageState::Layout::FrameTopDown) CopyFrame(state_.Pixels, static_cast<uint8_t*>(fresh->pvData), false);
+  else std::memcpy(fresh->pvData, state_.Pixels, static_cast<size_t>(state_.ByteSize));
   SAFEARRAY* previous = *Array;
   // The host hands back an earlier array to be replaced.  The array whose data
   // is the bound picture itself is left alone: freeing it would pull the

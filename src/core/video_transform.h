@@ -14,7 +14,10 @@
 
 namespace vorlane {
 
-class VideoTransform final : public IVideoTransform, public IProvideClassInfo, public IVideoTransformThreads {
+class VideoTransform final : public IVideoTransform,
+                             public IProvideClassInfo,
+                             public IVideoTransformThreads,
+                             public IVideoTransformFrames {
  public:
   // Makes an object with no reference yet; null when its memory or its
   // OwnedBuffer cannot be had.  With an outer object the new one is part of
@@ -38,6 +41,10 @@ class VideoTransform final : public IVideoTransform, public IProvideClassInfo, p
   // IVideoTransformThreads
   HRESULT get_Threads(LONG* Threads) override;
   HRESULT put_Threads(LONG Threads) override;
+
+  // IVideoTransformFrames
+  HRESULT BindFrame(const unsigned char* Source, unsigned char* Pixels, LONG Width, LONG Height,
+                    LONG RowStep) override;
 
   // IDispatch
   HRESULT GetTypeInfoCount(UINT* pctinfo) override;
@@ -131,16 +138,23 @@ class VideoTransform final : public IVideoTransform, public IProvideClassInfo, p
   // picture (no argument examined, nothing allocated); otherwise the status
   // that `compute` returns for the picture's view.  Running out of memory
   // anywhere inside gives E_OUTOFMEMORY, and nothing escapes as an exception.
+  //
+  // On a bound frame the operation works on a copy of it in the picture's
+  // own row order, and the colours come back into the frame with its fourth
+  // bytes as they were.
   template <class Compute>
   HRESULT Operate(Compute&& compute) noexcept {
     if (!state_.HasPicture()) return S_FALSE;
-    try {
-      return compute(state_.View());
-    } catch (const std::bad_alloc&) {
-      return E_OUTOFMEMORY;
-    } catch (...) {
-      return E_FAIL;
-    }
+    if (state_.PixelLayout != ImageState::Layout::Picture) return OperateOnFrameCopy(compute);
+    return Run(compute);
+  }
+  // The same for an operation that changes each pixel by itself, reads no
+  // other and never writes the MaskByte (a table or a colour-space rule): it
+  // runs on a bound frame as it lies, whatever its row order.
+  template <class Compute>
+  HRESULT OperateOnEachPixel(Compute&& compute) noexcept {
+    if (!state_.HasPicture()) return S_FALSE;
+    return Run(compute);
   }
 
  private:
@@ -160,6 +174,35 @@ class VideoTransform final : public IVideoTransform, public IProvideClassInfo, p
    private:
     VideoTransform* owner_;
   };
+
+  template <class Compute>
+  HRESULT Run(Compute& compute) noexcept {
+    try {
+      return compute(state_.View());
+    } catch (const std::bad_alloc&) {
+      return E_OUTOFMEMORY;
+    } catch (...) {
+      return E_FAIL;
+    }
+  }
+  template <class Compute>
+  HRESULT OperateOnFrameCopy(Compute& compute) noexcept {
+    uint8_t* frame = state_.Pixels;
+    const ImageState::Layout layout = state_.PixelLayout;
+    uint8_t* copy = state_.Working.Get(WorkingBuffers::kFrameSlot, static_cast<size_t>(state_.ByteSize));
+    if (copy == nullptr) return E_OUTOFMEMORY;
+    CopyFrame(frame, copy, false);
+    state_.Pixels = copy;
+    state_.PixelLayout = ImageState::Layout::Picture;
+    const HRESULT hr = Run(compute);
+    state_.Pixels = frame;
+    state_.PixelLayout = layout;
+    CopyFrame(copy, frame, true);
+    return hr;
+  }
+  // Copies between the bound frame and a picture in the picture's row order
+  // (either way), in bands; `coloursOnly` keeps the target's fourth bytes.
+  void CopyFrame(const uint8_t* from, uint8_t* to, bool coloursOnly) noexcept;
 
   OwnUnknown own_{this};
   IUnknown* controlling_ = &own_;  // the outer object when aggregated

@@ -23,8 +23,11 @@ namespace vorlane {
 
 class WorkingBuffers {
  public:
-  static constexpr size_t kSlots = 6;
+  static constexpr size_t kSlots = 7;
   static constexpr size_t kScratchSlot = 0;
+  // The picture in its own row order while an operation works on a bound
+  // frame (core/video_transform.h).
+  static constexpr size_t kFrameSlot = 6;
   static constexpr size_t kAlignment = 64;  // one cache line, one 512-bit vector
   static constexpr size_t kShrinkFactor = 4;
 

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/bands.h"
 #include "transforms/samplers.h"
 
 #if VORLANE_HAS_X86_VECTORS
@@ -55,10 +56,12 @@ void ScaleRowPlain(const ImageView& image, const uint8_t* scratch, const Bilinea
   for (size_t i = first; i < end; ++i) BilinearColour(columns[i], row, scratch, image.width, out + i * kBytesPerPixel);
 }
 
-void ScalePlain(const ImageView& image, const uint8_t* scratch, const InnerRect& inner) {
+// Rows j = first .. end - 1 of the inner rectangle (0 at its bottom); each
+// reads the copy alone.
+void ScalePlain(const ImageView& image, const uint8_t* scratch, const InnerRect& inner, int64_t first, int64_t end) {
   const std::vector<BilinearAxis> columns = Columns(image, inner);
   const int64_t spanY = int64_t{inner.top} - inner.bottom;
-  for (int64_t j = 0; j <= spanY; ++j)
+  for (int64_t j = first; j < end; ++j)
     ScaleRowPlain(image, scratch, columns.data(), 0, columns.size(), AxisOf(j, spanY, image.height), image.At(inner.left, inner.bottom + j));
 }
 
@@ -125,7 +128,8 @@ VORLANE_AVX512_VBMI inline __m256i Interleave(__m256i blue, __m256i green, __m25
   return _mm256_mask_mov_epi8(old, static_cast<__mmask32>(0x77777777u), _mm512_castsi512_si256(bytes));
 }
 
-VORLANE_AVX512_VBMI void ScaleAvx512(const ImageView& image, const uint8_t* scratch, const InnerRect& inner) {
+VORLANE_AVX512_VBMI void ScaleAvx512(const ImageView& image, const uint8_t* scratch, const InnerRect& inner,
+                                     int64_t first, int64_t end) {
   const std::vector<BilinearAxis> columns = Columns(image, inner);
   const std::vector<ColumnBlock> blocks = Blocks(columns, image.width);
   std::vector<double> fx(columns.size()), ofx(columns.size());
@@ -137,7 +141,7 @@ VORLANE_AVX512_VBMI void ScaleAvx512(const ImageView& image, const uint8_t* scra
   const int64_t spanY = int64_t{inner.top} - inner.bottom;
   // Lane k's bytes start at 8 (k mod 2) within its 128-bit half.
   const __m512i pick = _mm512_set_epi64(8, 0, 8, 0, 8, 0, 8, 0);
-  for (int64_t j = 0; j <= spanY; ++j) {
+  for (int64_t j = first; j < end; ++j) {
     const BilinearAxis row = AxisOf(j, spanY, image.height);
     uint8_t* out = image.At(inner.left, inner.bottom + j);
     if (!row.inside) {
@@ -196,12 +200,16 @@ VORLANE_AVX512_VBMI void ScaleAvx512(const ImageView& image, const uint8_t* scra
 }  // namespace
 
 void ScaleIntoInner(const ImageView& image, const uint8_t* scratch, const InnerRect& inner, VectorUnit form) {
+  const int64_t rows = int64_t{inner.top} - inner.bottom + 1;
+  ForEachBand(image.pool, rows, [&](int64_t first, int64_t end) {
 #if VORLANE_HAS_X86_VECTORS
-  if (form == VectorUnit::Avx512 && __builtin_cpu_supports("avx512vbmi")) return ScaleAvx512(image, scratch, inner);
+    if (form == VectorUnit::Avx512 && __builtin_cpu_supports("avx512vbmi"))
+      return ScaleAvx512(image, scratch, inner, first, end);
 #else
-  (void)form;
+    (void)form;
 #endif
-  ScalePlain(image, scratch, inner);
+    ScalePlain(image, scratch, inner, first, end);
+  });
 }
 
 }  // namespace vorlane

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "core/bands.h"
 #include "core/numeric.h"
 #include "core/video_transform.h"
 #include "draw/color_channels.h"
@@ -30,12 +31,15 @@ constexpr FamilyRange kFamilies[] = {
 
 }  // namespace
 
-// The frame shared by all renderers, then the family's own rule.
-void DrawMovableObject(const MovableFrame& frame, MovableFamily family) {
-  if (frame.p < kNothingBelow) return;
+namespace {
+
+// The rows of one band: every pixel is written at most once, from the source
+// (the picture itself, or its copy for a sliding pattern), so bands of rows
+// run at once.
+void DrawBand(const MovableFrame& frame, MovableFamily family) {
   if (frame.p > kEverythingAbove) {
-    LookUpRun(frame.image.pixels, frame.image.pixels, static_cast<int64_t>(frame.image.PixelCount()), *frame.tint,
-              frame.form);
+    const ImageView rows = frame.image.Rows(frame.firstRow, frame.endRow);
+    LookUpRun(rows.pixels, rows.pixels, static_cast<int64_t>(rows.PixelCount()), *frame.tint, frame.form);
     return;
   }
   switch (family) {
@@ -49,6 +53,20 @@ void DrawMovableObject(const MovableFrame& frame, MovableFamily family) {
     case MovableFamily::Blocks: RenderBlocks(frame); break;
     case MovableFamily::None: break;
   }
+}
+
+}  // namespace
+
+// The frame shared by all renderers, then the family's own rule.
+void DrawMovableObject(const MovableFrame& frame, MovableFamily family) {
+  if (frame.p < kNothingBelow) return;
+  const int64_t endRow = std::min<int64_t>(frame.endRow, frame.image.height);
+  ForEachBand(frame.image.pool, endRow - frame.firstRow, [&](int64_t first, int64_t end) {
+    MovableFrame band = frame;
+    band.firstRow = frame.firstRow + first;
+    band.endRow = frame.firstRow + end;
+    DrawBand(band, family);
+  });
 }
 
 MovableFamily FamilyOf(int32_t type) {

@@ -54,6 +54,10 @@ struct MovableFrame {
   int32_t type;
   const ChannelTables* tint;
   VectorUnit form;  // of the pixel runs
+  // The rows drawn, firstRow .. endRow - 1 (one band of rows): a renderer
+  // writes no other row, and gives these rows what a whole pass gives them.
+  int64_t firstRow = 0;
+  int64_t endRow = std::numeric_limits<int64_t>::max();
 };
 
 // The per-cell quantities shared by the renderers, formed once per call.
@@ -149,8 +153,12 @@ void DrawCells(const MovableFrame& frame, RuleReads reads, Step step, CellPart p
   const int64_t top = std::min<int64_t>({part.top, frame.cellHeight, frame.image.height});
   if (left >= right) return;
   const int64_t ch = frame.cellHeight;
+  const int64_t endRow = std::min<int64_t>(frame.endRow, frame.image.height);
   std::vector<CellRun> runs;
   for (int64_t ry = bottom; ry < top; ++ry) {
+    // The first row of the frame's rows at position ry of its cell.
+    const int64_t firstY = frame.firstRow <= ry ? ry : ry + (frame.firstRow - ry + ch - 1) / ch * ch;
+    if (firstY >= endRow) continue;
     if (reads == RuleReads::RowOnly) {
       runs.assign(1, CellRun{left, right, step(left, static_cast<int32_t>(ry))});
     } else if (reads == RuleReads::Both || runs.empty()) {
@@ -166,7 +174,7 @@ void DrawCells(const MovableFrame& frame, RuleReads reads, Step step, CellPart p
       current.end = right;
       runs.push_back(current);
     }
-    for (int64_t y = ry; y < frame.image.height; y += ch)
+    for (int64_t y = firstY; y < endRow; y += ch)
       for (const CellRun& run : runs) DrawRunInEveryCell(frame, y, run.first, run.end, run.step);
   }
 }

@@ -226,7 +226,8 @@ void RenderBlocks(const MovableFrame& frame) {
   }
 
   constexpr CellStep kTinted{true, 0, 0, true};
-  for (int64_t y = 0; y < frame.image.height; ++y) {
+  const int64_t endRow = frame.endRow < frame.image.height ? frame.endRow : frame.image.height;
+  for (int64_t y = frame.firstRow; y < endRow; ++y) {
     const uint8_t(&band)[kBlocks] = order[BlockIndex(y % ch, ch)];
     for (int k = 0; k < kBlocks; ++k)
       if (band[k] < threshold)

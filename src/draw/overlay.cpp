@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/bands.h"
 #include "core/numeric.h"
 #include "core/video_transform.h"
 #include "core/vector_unit.h"
@@ -124,22 +125,25 @@ void LayOverlay(const ImageView& image, const ArrayPicture& overlay, int32_t lef
   };
   const bool vector = form == VectorUnit::Avx512 && FitsIn32Bits(a, keep);
 
-  for (int64_t y = firstRow; y < endRow; ++y) {
-    const uint8_t* source = overlay.data + static_cast<size_t>(4 * (y * ow + firstColumn));
-    uint8_t* target = image.At(left + firstColumn, base + y);
-    int64_t x = firstColumn;
-#if VORLANE_HAS_X86_VECTORS
-    if (vector) {
-      const int64_t done = BlendRunAvx512(target, source, endColumn - firstColumn, a, keep, keyed,
-                                          uint32_t{key.channel[0]} | uint32_t{key.channel[1]} << 8 |
-                                              uint32_t{key.channel[2]} << 16);
-      x += done;
-      source += done * 4;
-      target += done * 4;
+  // Each row of the overlay blends into its own row of the picture.
+  ForEachBand(image.pool, endRow - firstRow, [&](int64_t bandFirst, int64_t bandEnd) {
+    for (int64_t y = firstRow + bandFirst; y < firstRow + bandEnd; ++y) {
+      const uint8_t* source = overlay.data + static_cast<size_t>(4 * (y * ow + firstColumn));
+      uint8_t* target = image.At(left + firstColumn, base + y);
+      int64_t x = firstColumn;
+  #if VORLANE_HAS_X86_VECTORS
+      if (vector) {
+        const int64_t done = BlendRunAvx512(target, source, endColumn - firstColumn, a, keep, keyed,
+                                            uint32_t{key.channel[0]} | uint32_t{key.channel[1]} << 8 |
+                                                uint32_t{key.channel[2]} << 16);
+        x += done;
+        source += done * 4;
+        target += done * 4;
+      }
+  #endif
+      for (; x < endColumn; ++x, source += 4, target += 4) blendPixel(target, source);
     }
-#endif
-    for (; x < endColumn; ++x, source += 4, target += 4) blendPixel(target, source);
-  }
+  });
 }
 
 }  // namespace

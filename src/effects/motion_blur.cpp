@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/bands.h"
 #include "core/elementary.h"
 #include "core/numeric.h"
 #include "core/video_transform.h"
@@ -153,10 +154,11 @@ class RowSummer {
     if (needPrefix_) prefix_.assign(static_cast<size_t>(width_ + 2 * margin_ + 1) * kBytesPerPixel, 0);
   }
 
+  // Rows first .. end - 1, each by itself.
   template <class Emit>
-  VORLANE_KERNEL void SumAll(Emit&& emit) {
+  VORLANE_KERNEL void SumRows(int64_t first, int64_t end, Emit&& emit) {
     const size_t rowBytes = static_cast<size_t>(width_) * kBytesPerPixel;
-    for (int64_t y = 0; y < height_; ++y) {
+    for (int64_t y = first; y < end; ++y) {
       std::fill(acc_.begin(), acc_.end(), uint16_t{0});
       terms_.clear();
       int64_t prefixRow = -1;
@@ -240,13 +242,20 @@ HRESULT MotionBlur(ImageState& state, const ImageView& image, const uint8_t* sou
   std::vector<Run> alongColumns = Runs(dy, dx);
   const VectorUnit unit = state.VectorUnitToUse();
 
+  // Every row's sums are its own; each band of rows has a summer (and a row
+  // of means) of its own, all made before the first write.
   if (Cost(alongRows) <= Cost(alongColumns) + kTransposeCost) {
-    RowSummer summer(source, width, height, std::move(alongRows));
-    std::vector<uint8_t> means(rowBytes);
-    effects::RunVectorForm(unit, [&]() VORLANE_FORM_BODY {
-      summer.SumAll([&](int64_t y, const uint16_t* acc) {
-        effects::DivideRow(acc, means.data(), rowBytes, divide);
-        effects::StoreColours(means.data(), image.Row(y), static_cast<size_t>(width), image.useMask);
+    const int64_t bands = BandCount(image.pool, height);
+    std::vector<RowSummer> summers(size_t(bands), RowSummer(source, width, height, std::move(alongRows)));
+    std::vector<uint8_t> allMeans(size_t(bands) * rowBytes);
+    ForEachBand(image.pool, height, [&](int64_t band, int64_t first, int64_t end) {
+      RowSummer& summer = summers[size_t(band)];
+      uint8_t* means = allMeans.data() + size_t(band) * rowBytes;
+      effects::RunVectorForm(unit, [&]() VORLANE_FORM_BODY {
+        summer.SumRows(first, end, [&](int64_t y, const uint16_t* acc) {
+          effects::DivideRow(acc, means, rowBytes, divide);
+          effects::StoreColours(means, image.Row(y), static_cast<size_t>(width), image.useMask);
+        });
       });
     });
     return S_OK;
@@ -257,20 +266,26 @@ HRESULT MotionBlur(ImageState& state, const ImageView& image, const uint8_t* sou
   if (transposed == nullptr || means == nullptr) return E_OUTOFMEMORY;
   Transpose(source, width, height, transposed);
   const size_t columnBytes = static_cast<size_t>(height) * kBytesPerPixel;
-  RowSummer summer(transposed, height, width, std::move(alongColumns));
-  effects::RunVectorForm(unit, [&]() VORLANE_FORM_BODY {
-    summer.SumAll([&](int64_t x, const uint16_t* acc) {
-      effects::DivideRow(acc, means + static_cast<size_t>(x) * columnBytes, columnBytes, divide);
+  const int64_t bands = BandCount(image.pool, width);
+  std::vector<RowSummer> summers(size_t(bands), RowSummer(transposed, height, width, std::move(alongColumns)));
+  ForEachBand(image.pool, width, [&](int64_t band, int64_t first, int64_t end) {
+    RowSummer& summer = summers[size_t(band)];
+    effects::RunVectorForm(unit, [&]() VORLANE_FORM_BODY {
+      summer.SumRows(first, end, [&](int64_t x, const uint16_t* acc) {
+        effects::DivideRow(acc, means + static_cast<size_t>(x) * columnBytes, columnBytes, divide);
+      });
     });
   });
   // Back to picture order (the transposed source is no longer needed), then
   // into the unprotected pixels.
   uint8_t* back = transposed;
   Transpose(means, height, width, back);
-  effects::RunVectorForm(unit, [&]() VORLANE_FORM_BODY {
-    for (int64_t y = 0; y < height; ++y)
-      effects::StoreColours(back + static_cast<size_t>(y) * rowBytes, image.Row(y), static_cast<size_t>(width),
-                            image.useMask);
+  ForEachBand(image.pool, height, [&](int64_t first, int64_t end) {
+    effects::RunVectorForm(unit, [&]() VORLANE_FORM_BODY {
+      for (int64_t y = first; y < end; ++y)
+        effects::StoreColours(back + static_cast<size_t>(y) * rowBytes, image.Row(y), static_cast<size_t>(width),
+                              image.useMask);
+    });
   });
   return S_OK;
 }

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/bands.h"
 #include "core/elementary.h"
 #include "core/numeric.h"
 #include "core/video_transform.h"
@@ -179,7 +180,9 @@ constexpr size_t kRowsSlot = 1;
 // The picture is written row by row in place: the old values of the row
 // below and of the row itself are kept in two rows of working memory, and the
 // row above is still unwritten, so every neighbour is read as it was before
-// the call, as from a copy of the picture.
+// the call, as from a copy of the picture.  In bands of rows, which run at
+// once, the old values of the rows just outside each band (the row below its
+// first and the row above its last) are put aside before any band writes.
 template <bool kSubtract>
 HRESULT ThreeByThree(ImageState& state, const ImageView& image, double centre, double divisor, double p) {
   const double normaliser = 1 / divisor;
@@ -190,29 +193,42 @@ HRESULT ThreeByThree(ImageState& state, const ImageView& image, double centre, d
   const size_t width = static_cast<size_t>(image.width);
   const size_t rowBytes = width * kBytesPerPixel;
   const size_t rowStride = (rowBytes + 63) / 64 * 64;
-  uint8_t* rows = state.Working.Get(kRowsSlot, 3 * rowStride + 4 * rowStride);
+  const int64_t bands = BandCount(image.pool, height);
+  // Per band: the working rows, and the two rows outside it.
+  const size_t bandStride = 3 * rowStride + 4 * rowStride + (bands > 1 ? 2 * rowStride : 0);
+  uint8_t* rows = state.Working.Get(kRowsSlot, size_t(bands) * bandStride);
   if (rows == nullptr) return E_OUTOFMEMORY;
   const VectorUnit unit = state.VectorUnitToUse();
-  effects::RunVectorForm(unit, [&]() VORLANE_FORM_BODY {
-    uint8_t* previous = rows;             // old values of row y − 1
-    uint8_t* own = rows + rowStride;      // old values of row y
-    uint8_t* filtered = rows + 2 * rowStride;
-    auto* columnSums = reinterpret_cast<uint16_t*>(rows + 3 * rowStride);
-    auto* neighbours = reinterpret_cast<uint16_t*>(rows + 5 * rowStride);
-    for (int64_t y = 0; y < height; ++y) {
-      uint8_t* out = image.Row(y);
-      std::memcpy(own, out, rowBytes);
-      const uint8_t* below = y == 0 ? own : previous;
-      const uint8_t* above = y + 1 == height ? own : image.Row(y + 1);
-      NeighbourSums(below, own, above, rowBytes, columnSums, neighbours);
-      if (whole) {
-        FilterBytesWhole<kSubtract>(own, neighbours, rowBytes, weight.centre(), weight.multiplier(), filtered);
-      } else {
-        FilterBytesIn<kSubtract>(unit, own, neighbours, rowBytes, centre, normaliser, filtered);
+  auto outside = [&](int64_t band) { return rows + size_t(band) * bandStride + 7 * rowStride; };
+  if (bands > 1)
+    ForEachBand(image.pool, height, [&](int64_t band, int64_t first, int64_t end) {
+      if (first > 0) std::memcpy(outside(band), image.Row(first - 1), rowBytes);
+      if (end < height) std::memcpy(outside(band) + rowStride, image.Row(end), rowBytes);
+    });
+  ForEachBand(image.pool, height, [&](int64_t band, int64_t first, int64_t end) {
+    uint8_t* const mine = rows + size_t(band) * bandStride;
+    effects::RunVectorForm(unit, [&]() VORLANE_FORM_BODY {
+      uint8_t* previous = mine;             // old values of row y − 1
+      uint8_t* own = mine + rowStride;      // old values of row y
+      uint8_t* filtered = mine + 2 * rowStride;
+      auto* columnSums = reinterpret_cast<uint16_t*>(mine + 3 * rowStride);
+      auto* neighbours = reinterpret_cast<uint16_t*>(mine + 5 * rowStride);
+      if (first > 0) std::memcpy(previous, outside(band), rowBytes);
+      for (int64_t y = first; y < end; ++y) {
+        uint8_t* out = image.Row(y);
+        std::memcpy(own, out, rowBytes);
+        const uint8_t* below = y == 0 ? own : previous;
+        const uint8_t* above = y + 1 == height ? own : (y + 1 == end ? outside(band) + rowStride : image.Row(y + 1));
+        NeighbourSums(below, own, above, rowBytes, columnSums, neighbours);
+        if (whole) {
+          FilterBytesWhole<kSubtract>(own, neighbours, rowBytes, weight.centre(), weight.multiplier(), filtered);
+        } else {
+          FilterBytesIn<kSubtract>(unit, own, neighbours, rowBytes, centre, normaliser, filtered);
+        }
+        effects::StoreFiltered(own, filtered, out, width, blend, image.useMask);
+        std::swap(previous, own);
       }
-      effects::StoreFiltered(own, filtered, out, width, blend, image.useMask);
-      std::swap(previous, own);
-    }
+    });
   });
   return S_OK;
 }
@@ -229,20 +245,22 @@ constexpr size_t kGaussianRowsSlot = 2;
 // (sum of from[x, y + k], k = −r…r) / (2r + 1) of row y, all four bytes of every
 // pixel, go to `emit(y, means)` as soon as they are known.  `sums` holds one
 // row of 32-bit sums, `means` one row of bytes.
+// Rows first .. end - 1 only: the sums start from the window of row first,
+// whole numbers, so a band gets the values the whole pass gives its rows.
 template <class Emit>
 VORLANE_KERNEL void BoxVertical(const uint8_t* from, int64_t width, int64_t height, int32_t r,
                                 const effects::WindowDivider& divide, uint32_t* __restrict sums,
-                                uint8_t* __restrict means, Emit&& emit) {
+                                uint8_t* __restrict means, int64_t first, int64_t end, Emit&& emit) {
   const size_t rowBytes = static_cast<size_t>(width) * kBytesPerPixel;
   auto row = [&](int64_t y) -> const uint8_t* {
     return from + static_cast<size_t>(EdgeClamp(y, height)) * rowBytes;
   };
   for (size_t i = 0; i < rowBytes; ++i) sums[i] = 0;
-  for (int64_t k = -r; k <= r; ++k) {
+  for (int64_t k = first - r; k <= first + r; ++k) {
     const uint8_t* __restrict src = row(k);
     for (size_t i = 0; i < rowBytes; ++i) sums[i] += src[i];
   }
-  for (int64_t y = 0; y < height; ++y) {
+  for (int64_t y = first; y < end; ++y) {
     if (y + 1 == height) {
       for (size_t i = 0; i < rowBytes; ++i) means[i] = divide(sums[i]);
     } else {
@@ -291,34 +309,45 @@ VORLANE_KERNEL void BoxRow(const uint8_t* __restrict from, int64_t width, int32_
 // it as they come out, so one repetition reads its source once and writes its
 // result once: the first from Pixels into a private plane, the second from
 // the plane into Pixels, which until then keeps its old colours for the mask
-// rule.
+// rule.  Each repetition runs in bands of rows, the second after the first
+// is done everywhere.
 HRESULT GaussianBlur(ImageState& state, const ImageView& image, int32_t r) {
   const int64_t width = image.width, height = image.height;
   const size_t rowBytes = static_cast<size_t>(width) * kBytesPerPixel;
   const size_t prefixCount = (static_cast<size_t>(width) + 2 * static_cast<size_t>(r) + 1) * kBytesPerPixel;
+  const size_t bandWords = rowBytes + prefixCount + rowBytes / 2 + 1;
+  const int64_t bands = BandCount(image.pool, height);
   // Every working buffer is had before the first write, so a failure leaves
   // the picture as it was.
   uint8_t* plane = state.Working.Get(kPlaneSlot, image.ByteSize());
-  uint32_t* rows = state.Working.Get<uint32_t>(kGaussianRowsSlot, rowBytes + prefixCount + rowBytes / 2 + 1);
+  uint32_t* rows = state.Working.Get<uint32_t>(kGaussianRowsSlot, size_t(bands) * bandWords);
   if (plane == nullptr || rows == nullptr) return E_OUTOFMEMORY;
   const effects::WindowDivider divide(2 * r + 1);
-  effects::RunVectorForm(state.VectorUnitToUse(), [&]() VORLANE_FORM_BODY {
-    uint32_t* sums = rows;
-    uint32_t* prefix = rows + rowBytes;
-    auto* vertical = reinterpret_cast<uint8_t*>(prefix + prefixCount);
-    uint8_t* horizontal = vertical + rowBytes;
-    BoxVertical(image.pixels, width, height, r, divide, sums, vertical, [&](int64_t y, const uint8_t* means) {
-      BoxRow(means, width, r, divide, prefix, plane + static_cast<size_t>(y) * rowBytes);
+  const VectorUnit unit = state.VectorUnitToUse();
+  for (int pass = 0; pass < 2; ++pass)
+    ForEachBand(image.pool, height, [&](int64_t band, int64_t first, int64_t end) {
+      effects::RunVectorForm(unit, [&]() VORLANE_FORM_BODY {
+        uint32_t* sums = rows + size_t(band) * bandWords;
+        uint32_t* prefix = sums + rowBytes;
+        auto* vertical = reinterpret_cast<uint8_t*>(prefix + prefixCount);
+        uint8_t* horizontal = vertical + rowBytes;
+        if (pass == 0) {
+          BoxVertical(image.pixels, width, height, r, divide, sums, vertical, first, end,
+                      [&](int64_t y, const uint8_t* means) {
+                        BoxRow(means, width, r, divide, prefix, plane + static_cast<size_t>(y) * rowBytes);
+                      });
+          return;
+        }
+        BoxVertical(plane, width, height, r, divide, sums, vertical, first, end, [&](int64_t y, const uint8_t* means) {
+          BoxRow(means, width, r, divide, prefix, horizontal);
+          // With UseMask the blur stays only where MaskByte is non-zero, the
+          // reverse of the usual mask rule: a pixel whose MaskByte is 0 keeps
+          // its old colours.
+          effects::StoreColoursKeeping(horizontal, image.Row(y), static_cast<size_t>(width),
+                                       image.useMask ? effects::KeepColours::Unmarked : effects::KeepColours::None);
+        });
+      });
     });
-    BoxVertical(plane, width, height, r, divide, sums, vertical, [&](int64_t y, const uint8_t* means) {
-      BoxRow(means, width, r, divide, prefix, horizontal);
-      // With UseMask the blur stays only where MaskByte is non-zero, the
-      // reverse of the usual mask rule: a pixel whose MaskByte is 0 keeps its
-      // old colours.
-      effects::StoreColoursKeeping(horizontal, image.Row(y), static_cast<size_t>(width),
-                                   image.useMask ? effects::KeepColours::Unmarked : effects::KeepColours::None);
-    });
-  });
   return S_OK;
 }
 
@@ -418,8 +447,10 @@ HRESULT Emboss(ImageState& state, const ImageView& image, const uint8_t* source,
   const std::vector<ColumnRun> runs = ColumnRuns(column1, column2);
   const size_t width = static_cast<size_t>(image.width);
   const size_t rowBytes = width * kBytesPerPixel;
-  uint8_t* rows = state.Working.Get(kEmbossSlot, 4 * rowBytes);
-  if (rows == nullptr) return E_OUTOFMEMORY;
+  // Each band of rows reads the copy alone, in four working rows of its own.
+  const int64_t bands = BandCount(image.pool, image.height);
+  uint8_t* working = state.Working.Get(kEmbossSlot, size_t(bands) * 4 * rowBytes);
+  if (working == nullptr) return E_OUTOFMEMORY;
   const VectorUnit unit = state.VectorUnitToUse();
   const bool shuffles = unit == VectorUnit::Avx512 && HasByteShuffles();
   // Without the byte shuffles, one lookup per colour byte in a table of the
@@ -434,43 +465,46 @@ HRESULT Emboss(ImageState& state, const ImageView& image, const uint8_t* source,
         stored[static_cast<size_t>(src * 256 + e)] = table(static_cast<uint8_t>(src), relief[e]);
   }
   const uint8_t* __restrict storedTable = stored.data();
-  effects::RunVectorForm(unit, [&]() VORLANE_FORM_BODY {
-    uint8_t* e = rows;
-    uint8_t* v = rows + rowBytes;
-    uint8_t* repeatedFirst = rows + 2 * rowBytes;
-    uint8_t* repeatedSecond = rows + 3 * rowBytes;
-    for (int64_t y = 0; y < image.height; ++y) {
-      const uint8_t* own = source + static_cast<size_t>(y) * rowBytes;
-      const uint8_t* first = source + static_cast<size_t>(row1[static_cast<size_t>(y)]) * rowBytes;
-      const uint8_t* second = source + static_cast<size_t>(row2[static_cast<size_t>(y)]) * rowBytes;
-      for (const ColumnRun& run : runs) {
-        const size_t o = static_cast<size_t>(run.begin) * kBytesPerPixel;
-        const size_t pixels = static_cast<size_t>(run.end - run.begin);
-        // The samples of the run: in place where the column moves, else
-        // its one pixel repeated in a working row.
-        auto samples = [&](const uint8_t* line, const SampleColumns& columns, uint8_t* repeated) {
-          const uint8_t* at = line + static_cast<size_t>(columns.At(run.begin)) * kBytesPerPixel;
-          if (columns.moves) return at;
-          uint32_t pixel;
-          std::memcpy(&pixel, at, kBytesPerPixel);
-          for (size_t i = 0; i < pixels; ++i) std::memcpy(repeated + o + i * kBytesPerPixel, &pixel, kBytesPerPixel);
-          return static_cast<const uint8_t*>(repeated + o);
-        };
-        HalvedDifferences(samples(first, run.first, repeatedFirst), samples(second, run.second, repeatedSecond),
-                          pixels * kBytesPerPixel, e + o);
-      }
-      if (!shuffles) {
-        // Pixel by pixel, blue, green and red of the unprotected ones.
-        uint8_t* out = image.Row(y);
-        for (size_t o = 0; o < rowBytes; o += kBytesPerPixel) {
-          if (image.useMask && own[o + kMaskByte] != 0) continue;
-          for (size_t c = 0; c < 3; ++c) out[o + c] = storedTable[own[o + c] * 256 + e[o + c]];
+  ForEachBand(image.pool, image.height, [&](int64_t band, int64_t firstRow, int64_t endRow) {
+    uint8_t* const rows = working + size_t(band) * 4 * rowBytes;
+    effects::RunVectorForm(unit, [&]() VORLANE_FORM_BODY {
+      uint8_t* e = rows;
+      uint8_t* v = rows + rowBytes;
+      uint8_t* repeatedFirst = rows + 2 * rowBytes;
+      uint8_t* repeatedSecond = rows + 3 * rowBytes;
+      for (int64_t y = firstRow; y < endRow; ++y) {
+        const uint8_t* own = source + static_cast<size_t>(y) * rowBytes;
+        const uint8_t* first = source + static_cast<size_t>(row1[static_cast<size_t>(y)]) * rowBytes;
+        const uint8_t* second = source + static_cast<size_t>(row2[static_cast<size_t>(y)]) * rowBytes;
+        for (const ColumnRun& run : runs) {
+          const size_t o = static_cast<size_t>(run.begin) * kBytesPerPixel;
+          const size_t pixels = static_cast<size_t>(run.end - run.begin);
+          // The samples of the run: in place where the column moves, else
+          // its one pixel repeated in a working row.
+          auto samples = [&](const uint8_t* line, const SampleColumns& columns, uint8_t* repeated) {
+            const uint8_t* at = line + static_cast<size_t>(columns.At(run.begin)) * kBytesPerPixel;
+            if (columns.moves) return at;
+            uint32_t pixel;
+            std::memcpy(&pixel, at, kBytesPerPixel);
+            for (size_t i = 0; i < pixels; ++i) std::memcpy(repeated + o + i * kBytesPerPixel, &pixel, kBytesPerPixel);
+            return static_cast<const uint8_t*>(repeated + o);
+          };
+          HalvedDifferences(samples(first, run.first, repeatedFirst), samples(second, run.second, repeatedSecond),
+                            pixels * kBytesPerPixel, e + o);
         }
-        continue;
+        if (!shuffles) {
+          // Pixel by pixel, blue, green and red of the unprotected ones.
+          uint8_t* out = image.Row(y);
+          for (size_t o = 0; o < rowBytes; o += kBytesPerPixel) {
+            if (image.useMask && own[o + kMaskByte] != 0) continue;
+            for (size_t c = 0; c < 3; ++c) out[o + c] = storedTable[own[o + c] * 256 + e[o + c]];
+          }
+          continue;
+        }
+        LookUpRowVbmi(relief, e, v, rowBytes);
+        effects::StoreFiltered(own, v, image.Row(y), width, blend, image.useMask);
       }
-      LookUpRowVbmi(relief, e, v, rowBytes);
-      effects::StoreFiltered(own, v, image.Row(y), width, blend, image.useMask);
-    }
+    });
   });
   return S_OK;
 }

@@ -3,7 +3,9 @@
 // Both work in place on Pixels in scan order (rows from the bottom, columns
 // from the left), so a later pixel sees what earlier pixels changed, and the
 // draws follow that order exactly.  A protected pixel (UseMask on, MaskByte in
-// Pixels non-zero) makes no draws.  MaskByte is never written.
+// Pixels non-zero) makes no draws.  MaskByte is never written.  Scan order is
+// the definition, so neither splits into bands of rows: both run on the
+// calling thread whatever the object's thread count.
 #include <algorithm>
 #include <cstring>
 

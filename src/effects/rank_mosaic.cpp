@@ -30,6 +30,7 @@
 #include <cstring>
 #include <utility>
 
+#include "core/bands.h"
 #include "core/numeric.h"
 #include "core/video_transform.h"
 #include "effects/kernels.h"
@@ -108,69 +109,87 @@ HRESULT RankFilter(ImageState& state, const ImageView& image, int32_t s, double 
   const int32_t sColumns = static_cast<int32_t>(std::min<int64_t>(s, height - 1));
   const int64_t block = 2 * int64_t{sColumns} + 1;
   const size_t extendedBytes = (static_cast<size_t>(width) + 2 * static_cast<size_t>(sRows)) * kBytesPerPixel;
+  // In bands of rows, which run at once, the rows are ranked from a copy of
+  // the picture, and each band runs the scheme below from its own first row:
+  // a minimum or maximum is the same however its window is cut into blocks.
+  const int64_t bands = BandCount(image.pool, height);
+  const size_t blocksBytes = 2 * static_cast<size_t>(block) * rowBytes;
+  const size_t rowsBytes = 2 * extendedBytes + 2 * rowBytes;
   // Every buffer is had before the first write.
-  uint8_t* blocks = state.Working.Get(kBlocksSlot, 2 * static_cast<size_t>(block) * rowBytes);
-  uint8_t* rows = state.Working.Get(kRowsSlot, 2 * extendedBytes + 2 * rowBytes);
-  if (blocks == nullptr || rows == nullptr) return E_OUTOFMEMORY;
-  uint8_t* ext = rows;
-  uint8_t* other = ext + extendedBytes;
-  uint8_t* forward = other + extendedBytes;
-  uint8_t* ranked = forward + rowBytes;
+  uint8_t* allBlocks = state.Working.Get(kBlocksSlot, size_t(bands) * blocksBytes);
+  uint8_t* allRows = state.Working.Get(kRowsSlot, size_t(bands) * rowsBytes);
+  uint8_t* copy = bands > 1 ? state.Working.Get(WorkingBuffers::kScratchSlot, image.ByteSize()) : nullptr;
+  if (allBlocks == nullptr || allRows == nullptr || (bands > 1 && copy == nullptr)) return E_OUTOFMEMORY;
+  if (copy != nullptr)
+    ForEachBand(image.pool, height, [&](int64_t first, int64_t end) {
+      std::memcpy(copy + static_cast<size_t>(first) * rowBytes, image.Row(first), static_cast<size_t>(end - first) * rowBytes);
+    });
+  const VectorUnit unit = state.VectorUnitToUse();
+  ForEachBand(image.pool, height, [&](int64_t band, int64_t first, int64_t end) {
+    uint8_t* const blocks = allBlocks + size_t(band) * blocksBytes;
+    uint8_t* ext = allRows + size_t(band) * rowsBytes;
+    uint8_t* other = ext + extendedBytes;
+    uint8_t* forward = other + extendedBytes;
+    uint8_t* ranked = forward + rowBytes;
+    auto source = [&](int64_t y) -> const uint8_t* {
+      return copy != nullptr ? copy + static_cast<size_t>(y) * rowBytes : image.Row(y);
+    };
 
-  effects::RunVectorForm(state.VectorUnitToUse(), [&]() VORLANE_FORM_BODY {
-    uint8_t* current = blocks;                                          // block b, running backwards
-    uint8_t* coming = blocks + static_cast<size_t>(block) * rowBytes;  // block b + 1, as it is ranked
-    auto slot = [&](uint8_t* of, int64_t j) { return of + static_cast<size_t>(j) * rowBytes; };
-    // Row t of the column line padded by sColumns identity rows at either end.
-    auto rankRow = [&](int64_t t, uint8_t* out) {
-      const int64_t y = t - sColumns;
-      if (y < 0 || y >= height) {
-        std::memset(out, Rank::kIdentity, rowBytes);
-      } else {
-        RankAlongRow<Rank>(image.Row(y), width, sRows, ext, other, out);
-      }
-    };
-    auto runBackwards = [&](uint8_t* of) {
-      for (int64_t j = block - 2; j >= 0; --j) RankBytes<Rank>(slot(of, j), slot(of, j + 1), slot(of, j), rowBytes);
-    };
-    // Row y gets the rank of `a` and, when there is one, `b`, blended with
-    // its old colours.
-    auto finish = [&](int64_t y, const uint8_t* a, const uint8_t* b) {
-      uint8_t* out = image.Row(y);
-      if (blend.KeepsFiltered()) {
-        // The rank itself is stored, from where it is.
-        if (b != nullptr) RankBytes<Rank>(a, b, ranked, rowBytes);
-        effects::StoreColours(b != nullptr ? ranked : a, out, static_cast<size_t>(width), image.useMask);
-        return;
-      }
-      if (b != nullptr) {
-        RankBytes<Rank>(a, b, ranked, rowBytes);
-      } else {
-        std::memcpy(ranked, a, rowBytes);
-      }
-      effects::StoreFiltered(out, ranked, out, static_cast<size_t>(width), blend, image.useMask);
-    };
-    for (int64_t j = 0; j < block; ++j) rankRow(j, slot(current, j));
-    runBackwards(current);
-    // In padded rows the window of row y is [y, y + 2s]: from y to the end of
-    // its block, then the start of the next block up to y + 2s.
-    for (int64_t y0 = 0; y0 < height; y0 += block) {
-      finish(y0, slot(current, 0), nullptr);
-      for (int64_t j = 1; j < block && y0 + j < height; ++j) {
-        uint8_t* entered = slot(coming, j - 1);
-        rankRow(y0 + block + j - 1, entered);
-        const uint8_t* running = entered;
-        if (j >= 2) {
-          RankBytes<Rank>(j == 2 ? slot(coming, 0) : forward, entered, forward, rowBytes);
-          running = forward;
+    effects::RunVectorForm(unit, [&]() VORLANE_FORM_BODY {
+      uint8_t* current = blocks;                                          // block b, running backwards
+      uint8_t* coming = blocks + static_cast<size_t>(block) * rowBytes;  // block b + 1, as it is ranked
+      auto slot = [&](uint8_t* of, int64_t j) { return of + static_cast<size_t>(j) * rowBytes; };
+      // Row t of the column line padded by sColumns identity rows at either end.
+      auto rankRow = [&](int64_t t, uint8_t* out) {
+        const int64_t y = t - sColumns;
+        if (y < 0 || y >= height) {
+          std::memset(out, Rank::kIdentity, rowBytes);
+        } else {
+          RankAlongRow<Rank>(source(y), width, sRows, ext, other, out);
         }
-        finish(y0 + j, slot(current, j), running);
+      };
+      auto runBackwards = [&](uint8_t* of) {
+        for (int64_t j = block - 2; j >= 0; --j) RankBytes<Rank>(slot(of, j), slot(of, j + 1), slot(of, j), rowBytes);
+      };
+      // Row y gets the rank of `a` and, when there is one, `b`, blended with
+      // its old colours.
+      auto finish = [&](int64_t y, const uint8_t* a, const uint8_t* b) {
+        uint8_t* out = image.Row(y);
+        if (blend.KeepsFiltered()) {
+          // The rank itself is stored, from where it is.
+          if (b != nullptr) RankBytes<Rank>(a, b, ranked, rowBytes);
+          effects::StoreColours(b != nullptr ? ranked : a, out, static_cast<size_t>(width), image.useMask);
+          return;
+        }
+        if (b != nullptr) {
+          RankBytes<Rank>(a, b, ranked, rowBytes);
+        } else {
+          std::memcpy(ranked, a, rowBytes);
+        }
+        effects::StoreFiltered(out, ranked, out, static_cast<size_t>(width), blend, image.useMask);
+      };
+      for (int64_t j = 0; j < block; ++j) rankRow(first + j, slot(current, j));
+      runBackwards(current);
+      // In padded rows the window of row y is [y, y + 2s]: from y to the end of
+      // its block, then the start of the next block up to y + 2s.
+      for (int64_t y0 = first; y0 < end; y0 += block) {
+        finish(y0, slot(current, 0), nullptr);
+        for (int64_t j = 1; j < block && y0 + j < end; ++j) {
+          uint8_t* entered = slot(coming, j - 1);
+          rankRow(y0 + block + j - 1, entered);
+          const uint8_t* running = entered;
+          if (j >= 2) {
+            RankBytes<Rank>(j == 2 ? slot(coming, 0) : forward, entered, forward, rowBytes);
+            running = forward;
+          }
+          finish(y0 + j, slot(current, j), running);
+        }
+        if (y0 + block >= end) break;
+        rankRow(y0 + 2 * block - 1, slot(coming, block - 1));
+        runBackwards(coming);
+        std::swap(current, coming);
       }
-      if (y0 + block >= height) break;
-      rankRow(y0 + 2 * block - 1, slot(coming, block - 1));
-      runBackwards(coming);
-      std::swap(current, coming);
-    }
+    });
   });
   return S_OK;
 }
@@ -184,32 +203,36 @@ HRESULT RankFilter(ImageState& state, const ImageView& image, int32_t s, double 
 void Mosaic(const ImageView& image, int32_t s, bool simple) {
   const int64_t width = image.width;
   const int64_t height = image.height;
-  for (int64_t y0 = 0; y0 < height; y0 += s) {
-    const int64_t y1 = std::min<int64_t>(y0 + s, height);
-    for (int64_t x0 = 0; x0 < width; x0 += s) {
-      const int64_t x1 = std::min<int64_t>(x0 + s, width);
-      uint8_t colour[3];
-      if (simple) {
-        std::memcpy(colour, image.At(x0, y0), 3);
-      } else {
-        uint32_t sum[3] = {0, 0, 0};
-        for (int64_t y = y0; y < y1; ++y) {
-          const uint8_t* px = image.At(x0, y);
-          for (int64_t x = x0; x < x1; ++x, px += kBytesPerPixel)
-            for (int c = 0; c < 3; ++c) sum[c] += px[c];
+  // Bands of whole rows of cells.
+  const int64_t cellRows = (height + s - 1) / s;
+  ForEachBand(image.pool, cellRows, [&](int64_t firstCells, int64_t endCells) {
+    for (int64_t y0 = firstCells * s; y0 < height && y0 < endCells * s; y0 += s) {
+      const int64_t y1 = std::min<int64_t>(y0 + s, height);
+      for (int64_t x0 = 0; x0 < width; x0 += s) {
+        const int64_t x1 = std::min<int64_t>(x0 + s, width);
+        uint8_t colour[3];
+        if (simple) {
+          std::memcpy(colour, image.At(x0, y0), 3);
+        } else {
+          uint32_t sum[3] = {0, 0, 0};
+          for (int64_t y = y0; y < y1; ++y) {
+            const uint8_t* px = image.At(x0, y);
+            for (int64_t x = x0; x < x1; ++x, px += kBytesPerPixel)
+              for (int c = 0; c < 3; ++c) sum[c] += px[c];
+          }
+          const uint32_t cellPixels = static_cast<uint32_t>((x1 - x0) * (y1 - y0));
+          for (int c = 0; c < 3; ++c) colour[c] = static_cast<uint8_t>(sum[c] / cellPixels);
         }
-        const uint32_t cellPixels = static_cast<uint32_t>((x1 - x0) * (y1 - y0));
-        for (int c = 0; c < 3; ++c) colour[c] = static_cast<uint8_t>(sum[c] / cellPixels);
-      }
-      for (int64_t y = y0; y < y1; ++y) {
-        uint8_t* px = image.At(x0, y);
-        for (int64_t x = x0; x < x1; ++x, px += kBytesPerPixel) {
-          if (image.Protected(px)) continue;
-          std::memcpy(px, colour, 3);
+        for (int64_t y = y0; y < y1; ++y) {
+          uint8_t* px = image.At(x0, y);
+          for (int64_t x = x0; x < x1; ++x, px += kBytesPerPixel) {
+            if (image.Protected(px)) continue;
+            std::memcpy(px, colour, 3);
+          }
         }
       }
     }
-  }
+  });
 }
 
 // Size ≤ 1 gives radius 1, Size ≥ 255 gives 255.

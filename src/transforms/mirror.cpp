@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/bands.h"
 #include "core/numeric.h"
 #include "core/vector_unit.h"
 #include "core/video_transform.h"
@@ -236,41 +237,47 @@ void MirrorStripRows(const ImageView& image, const uint8_t* scratch, int64_t n, 
   const int64_t lines = image.height, length = image.width;
   const size_t rowBytes = size_t(length) * kBytesPerPixel;
   const size_t pad = size_t(kBlurGrowth) * kBytesPerPixel;
-  std::vector<uint8_t> padded(rowBytes + 2 * pad, 0);
-  std::vector<uint16_t> sums(rowBytes);
-  uint8_t* reflected = padded.data() + pad;
-  for (int64_t k = 0; k <= n; ++k) {
-    const StripLine s = StripLineAt(k, n, lines, stripAtStart);
-    const uint8_t* source = scratch + size_t(s.line) * rowBytes;
-    uint8_t* target = image.Row(s.line);
-    const uint8_t* nearLine = scratch + size_t(s.across.index) * rowBytes;
-    const uint8_t* farLine = nearLine + rowBytes;
-    const double f = s.across.fraction, g = 1 - f;
-    // Every pixel but the last reflects its own column; the last one reflects
-    // the column before it (the last-column rule).
-    loops.reflect(reflected, farLine, nearLine, rowBytes - kBytesPerPixel, f, g);
-    const size_t last = rowBytes - kBytesPerPixel, before = last - kBytesPerPixel;
-    for (int c = 0; c < 3; ++c) reflected[last + c] = Reflected(farLine[before + c], nearLine[before + c], f, g);
-    if (image.useMask) KeepProtectedColours(reflected, source, kBytesPerPixel, length);
+  // Each strip row reads the copy alone: bands of strip rows, each with its
+  // own working rows, made before the first write.
+  const int64_t bands = BandCount(image.pool, n + 1);
+  std::vector<std::vector<uint8_t>> paddedRows(static_cast<size_t>(bands), std::vector<uint8_t>(rowBytes + 2 * pad, 0));
+  std::vector<std::vector<uint16_t>> sumRows(static_cast<size_t>(bands), std::vector<uint16_t>(rowBytes));
+  ForEachBand(image.pool, n + 1, [&](int64_t band, int64_t firstK, int64_t endK) {
+    std::vector<uint16_t>& sums = sumRows[size_t(band)];
+    uint8_t* reflected = paddedRows[size_t(band)].data() + pad;
+    for (int64_t k = firstK; k < endK; ++k) {
+      const StripLine s = StripLineAt(k, n, lines, stripAtStart);
+      const uint8_t* source = scratch + size_t(s.line) * rowBytes;
+      uint8_t* target = image.Row(s.line);
+      const uint8_t* nearLine = scratch + size_t(s.across.index) * rowBytes;
+      const uint8_t* farLine = nearLine + rowBytes;
+      const double f = s.across.fraction, g = 1 - f;
+      // Every pixel but the last reflects its own column; the last one reflects
+      // the column before it (the last-column rule).
+      loops.reflect(reflected, farLine, nearLine, rowBytes - kBytesPerPixel, f, g);
+      const size_t last = rowBytes - kBytesPerPixel, before = last - kBytesPerPixel;
+      for (int c = 0; c < 3; ++c) reflected[last + c] = Reflected(farLine[before + c], nearLine[before + c], f, g);
+      if (image.useMask) KeepProtectedColours(reflected, source, kBytesPerPixel, length);
 
-    const int64_t h = s.halfWidth;
-    loops.boxSums(sums.data(), reflected, rowBytes, h);
-    // Boxes that reach both ends share one share; the others are worked out
-    // one by one.
-    const int64_t innerLo = h, innerHi = length - 1 - h;  // pixels whose box is whole
-    for (int64_t i = 0; i < length; ++i) {
-      if (i == innerLo && innerLo <= innerHi) {
-        loops.blur(target + size_t(i) * kBytesPerPixel, sums.data() + size_t(i) * kBytesPerPixel,
-                   size_t(innerHi - innerLo + 1) * kBytesPerPixel, ShareOf(i - h, i + h));
-        i = innerHi;
-        continue;
+      const int64_t h = s.halfWidth;
+      loops.boxSums(sums.data(), reflected, rowBytes, h);
+      // Boxes that reach both ends share one share; the others are worked out
+      // one by one.
+      const int64_t innerLo = h, innerHi = length - 1 - h;  // pixels whose box is whole
+      for (int64_t i = 0; i < length; ++i) {
+        if (i == innerLo && innerLo <= innerHi) {
+          loops.blur(target + size_t(i) * kBytesPerPixel, sums.data() + size_t(i) * kBytesPerPixel,
+                     size_t(innerHi - innerLo + 1) * kBytesPerPixel, ShareOf(i - h, i + h));
+          i = innerHi;
+          continue;
+        }
+        const double share = ShareOf(i - h < 0 ? 0 : i - h, i + h > length - 1 ? length - 1 : i + h);
+        for (int c = 0; c < 3; ++c)
+          target[size_t(i) * kBytesPerPixel + c] = Blurred(sums[size_t(i) * kBytesPerPixel + c], share);
       }
-      const double share = ShareOf(i - h < 0 ? 0 : i - h, i + h > length - 1 ? length - 1 : i + h);
-      for (int c = 0; c < 3; ++c)
-        target[size_t(i) * kBytesPerPixel + c] = Blurred(sums[size_t(i) * kBytesPerPixel + c], share);
+      if (image.useMask) RestoreProtected(target, source, kBytesPerPixel, length);
     }
-    if (image.useMask) RestoreProtected(target, source, kBytesPerPixel, length);
-  }
+  });
 }
 
 // Columns as lines, worked row by row so that memory is read in order: the
@@ -306,19 +313,29 @@ void MirrorStripColumns(const ImageView& image, const uint8_t* scratch, int64_t 
   std::memset(reflected, 0, pad * runBytes);
   std::memset(reflected + (pad + size_t(length)) * runBytes, 0, pad * runBytes);
   auto reflectedRow = [&](int64_t i) { return reflected + (size_t(i + int64_t(pad))) * runBytes; };
-  std::vector<uint8_t> nearPixels(runBytes), farPixels(runBytes);
+  // Rows are reflected, and then blurred, in bands of rows, each band with
+  // working rows of its own; the blur of a band starts its sliding sums at
+  // its own first row (sums of whole numbers, the same however they are
+  // reached).
+  const int64_t bands = BandCount(image.pool, length);
+  std::vector<std::vector<uint8_t>> nearRows(static_cast<size_t>(bands), std::vector<uint8_t>(runBytes)),
+      farRows(static_cast<size_t>(bands), std::vector<uint8_t>(runBytes));
   std::vector<int32_t> farColumn(run);
   for (size_t x = 0; x < run; ++x) farColumn[x] = nearColumn[x] + 1;
-  for (int64_t i = 0; i < length; ++i) {
-    // The last row reflects the row before it (the last-row rule).
-    const uint8_t* row = scratch + size_t(i == length - 1 ? length - 2 : i) * rowBytes;
-    loops.pick(nearPixels.data(), row, nearColumn.data(), run);
-    loops.pick(farPixels.data(), row, farColumn.data(), run);
-    loops.reflectEach(reflectedRow(i), farPixels.data(), nearPixels.data(), runBytes, f.data(), g.data());
-    if (image.useMask)
-      KeepProtectedColours(reflectedRow(i), scratch + size_t(i) * rowBytes + size_t(first) * kBytesPerPixel,
-                           kBytesPerPixel, int64_t(run));
-  }
+  ForEachBand(image.pool, length, [&](int64_t band, int64_t firstRow, int64_t endRow) {
+    uint8_t* nearPixels = nearRows[size_t(band)].data();
+    uint8_t* farPixels = farRows[size_t(band)].data();
+    for (int64_t i = firstRow; i < endRow; ++i) {
+      // The last row reflects the row before it (the last-row rule).
+      const uint8_t* row = scratch + size_t(i == length - 1 ? length - 2 : i) * rowBytes;
+      loops.pick(nearPixels, row, nearColumn.data(), run);
+      loops.pick(farPixels, row, farColumn.data(), run);
+      loops.reflectEach(reflectedRow(i), farPixels, nearPixels, runBytes, f.data(), g.data());
+      if (image.useMask)
+        KeepProtectedColours(reflectedRow(i), scratch + size_t(i) * rowBytes + size_t(first) * kBytesPerPixel,
+                             kBytesPerPixel, int64_t(run));
+    }
+  });
 
   // The strip columns in runs of one half-width (it grows with k, so each
   // value is one run).
@@ -332,37 +349,44 @@ void MirrorStripColumns(const ImageView& image, const uint8_t* scratch, int64_t 
     else runs.back().end = x + 1;
   }
 
-  std::vector<uint16_t> sums(runBytes, 0);
+  std::vector<std::vector<uint16_t>> sumRows(static_cast<size_t>(bands), std::vector<uint16_t>(runBytes, 0));
   // The shares of whole boxes, and of the boxes of rows near the ends, which
   // reach past them.
-  std::vector<double> wholeShares(runBytes), shares(runBytes);
+  std::vector<double> wholeShares(runBytes);
+  std::vector<std::vector<double>> shareRows(static_cast<size_t>(bands), std::vector<double>(runBytes));
   int64_t widest = 0;
   for (const Run& r : runs) {
     for (size_t j = r.begin * kBytesPerPixel; j < r.end * kBytesPerPixel; ++j) wholeShares[j] = ShareOf(-r.h, r.h);
     widest = r.h > widest ? r.h : widest;
   }
-  // The sums of row -1's boxes: rows -1 - h .. -1 + h of each column.
-  for (const Run& r : runs)
-    for (int64_t t = -1 - r.h; t <= -1 + r.h; ++t)
-      loops.accumulate(sums.data() + r.begin * kBytesPerPixel, reflectedRow(t) + r.begin * kBytesPerPixel,
-                       (r.end - r.begin) * kBytesPerPixel);
-  for (int64_t i = 0; i < length; ++i) {
-    for (const Run& r : runs) {
-      const size_t at = r.begin * kBytesPerPixel, bytes = (r.end - r.begin) * kBytesPerPixel;
-      loops.slide(sums.data() + at, reflectedRow(i + r.h) + at, reflectedRow(i - 1 - r.h) + at, bytes);
-    }
-    const bool whole = i >= widest && i <= length - 1 - widest;
-    if (!whole)
+  ForEachBand(image.pool, length, [&](int64_t band, int64_t firstRow, int64_t endRow) {
+    uint16_t* sums = sumRows[size_t(band)].data();
+    double* shares = shareRows[size_t(band)].data();
+    // The sums of the boxes of the row before the band's first:
+    // rows firstRow - 1 - h .. firstRow - 1 + h of each column.
+    for (const Run& r : runs)
+      for (int64_t t = firstRow - 1 - r.h; t <= firstRow - 1 + r.h; ++t)
+        loops.accumulate(sums + r.begin * kBytesPerPixel, reflectedRow(t) + r.begin * kBytesPerPixel,
+                         (r.end - r.begin) * kBytesPerPixel);
+    for (int64_t i = firstRow; i < endRow; ++i) {
       for (const Run& r : runs) {
-        const double share = ShareOf(i - r.h < 0 ? 0 : i - r.h, i + r.h > length - 1 ? length - 1 : i + r.h);
-        for (size_t j = r.begin * kBytesPerPixel; j < r.end * kBytesPerPixel; ++j) shares[j] = share;
+        const size_t at = r.begin * kBytesPerPixel, bytes = (r.end - r.begin) * kBytesPerPixel;
+        loops.slide(sums + at, reflectedRow(i + r.h) + at,
+                    reflectedRow(i - 1 - r.h) + at, bytes);
       }
-    uint8_t* target = image.Row(i) + size_t(first) * kBytesPerPixel;
-    loops.blurEach(target, sums.data(), runBytes, whole ? wholeShares.data() : shares.data());
-    if (image.useMask)
-      RestoreProtected(target, scratch + size_t(i) * rowBytes + size_t(first) * kBytesPerPixel, kBytesPerPixel,
-                       int64_t(run));
-  }
+      const bool whole = i >= widest && i <= length - 1 - widest;
+      if (!whole)
+        for (const Run& r : runs) {
+          const double share = ShareOf(i - r.h < 0 ? 0 : i - r.h, i + r.h > length - 1 ? length - 1 : i + r.h);
+          for (size_t j = r.begin * kBytesPerPixel; j < r.end * kBytesPerPixel; ++j) shares[j] = share;
+        }
+      uint8_t* target = image.Row(i) + size_t(first) * kBytesPerPixel;
+      loops.blurEach(target, sums, runBytes, whole ? wholeShares.data() : shares);
+      if (image.useMask)
+        RestoreProtected(target, scratch + size_t(i) * rowBytes + size_t(first) * kBytesPerPixel, kBytesPerPixel,
+                         int64_t(run));
+    }
+  });
 }
 
 }  // namespace

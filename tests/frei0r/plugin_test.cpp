@@ -6,6 +6,7 @@
 #include <dlfcn.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <limits>
@@ -13,6 +14,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <variant>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -208,6 +210,59 @@ TEST(Frei0rPlugins, NumbersMapLinearlyOntoTheRangeAndIntegersRoundToNearest) {
   EXPECT_EQ(PackColor(0, 0, 1), 0xFF0000);
 }
 
+// A new instance's parameters start at the member table's defaults: a
+// number where its default lies in its range, a colour's channels, a code,
+// text and font as written, the colour key and the mask off.
+TEST(Frei0rPlugins, ParametersStartAtTheTablesDefaults) {
+  const struct {
+    const char* plugin;
+    int index;
+    std::variant<double, std::string, f0r_param_color_t> value;
+  } cases[] = {
+      {"vorlane-adjustcontrast", 0, 1.0},
+      {"vorlane-adjustcontrast", 1, 0.8},  // Level 60 on -100..100
+      {"vorlane-adjustbrightnessex", 3, 195.0 / 510},  // LevelB -60 on -255..255
+      {"vorlane-transformflip", 1, 1.0},  // Vertical on
+      {"vorlane-drawline", 1, 0.0625},  // X1 20 of 320
+      {"vorlane-drawline", 5, f0r_param_color_t{1, 0, 0}},
+      {"vorlane-drawline", 6, 1.0},  // Alpha 255
+      {"vorlane-drawmovobject", 0, 0.5},
+      {"vorlane-drawmovobject", 1, std::string("1305")},
+      {"vorlane-drawmovobject", 3, f0r_param_color_t{0x20 / 255.0f, 0x20 / 255.0f, 0x20 / 255.0f}},
+      {"vorlane-drawtexta", 3, std::string("Vorlane")},
+      {"vorlane-drawtexta", 4, std::string("DejaVu Sans 24")},
+      {"vorlane-drawimage", 4, 220.0 / 255},  // Alpha 220 (the overlay is no parameter)
+      {"vorlane-drawimage", 5, 0.0},  // use-color-key
+      {"vorlane-drawimage", 6, 0.0},  // use-alpha-as-mask
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.plugin) + " " + std::to_string(c.index));
+    const Plugin* plugin = nullptr;
+    for (const Plugin& p : Plugins())
+      if (p.name == c.plugin) plugin = &p;
+    ASSERT_NE(plugin, nullptr);
+    f0r_instance_t inst = plugin->construct(32, 24);
+    ASSERT_NE(inst, nullptr);
+    if (const double* number = std::get_if<double>(&c.value)) {
+      double v = -99;
+      plugin->get(inst, &v, c.index);
+      EXPECT_DOUBLE_EQ(v, *number);
+    } else if (const std::string* text = std::get_if<std::string>(&c.value)) {
+      const char* v = nullptr;
+      plugin->get(inst, &v, c.index);
+      EXPECT_EQ(std::string(v == nullptr ? "(null)" : v), *text);
+    } else {
+      const f0r_param_color_t want = std::get<f0r_param_color_t>(c.value);
+      f0r_param_color_t v{-1, -1, -1};
+      plugin->get(inst, &v, c.index);
+      EXPECT_EQ(v.r, want.r);
+      EXPECT_EQ(v.g, want.g);
+      EXPECT_EQ(v.b, want.b);
+    }
+    plugin->destruct(inst);
+  }
+}
+
 // Every value a host may set: bad ones are clamped or leave the last good
 // value in place; a later good value is taken.
 TEST(Frei0rPlugins, BadValuesAreClampedOrIgnored) {
@@ -332,6 +387,32 @@ TEST(Frei0rPlugins, AnyFrameSizeAndTimeValue) {
       p.destruct(inst);
     }
   }
+}
+
+// An instance runs on the cores the process may use unless VORLANE_THREADS
+// says otherwise; the frames are the same for every count (values that are
+// not a whole number from 1 mean the default).
+TEST(Frei0rPlugins, ThreadsFromTheEnvironmentChangeNoByte) {
+  constexpr unsigned w = 37, h = 29;
+  const char* before = std::getenv("VORLANE_THREADS");
+  const std::string saved = before != nullptr ? before : "";
+  for (const Plugin& p : Plugins()) {
+    if (p.name == "vorlane-effectnoise" || p.name == "vorlane-effectdiffuse") continue;  // random by design
+    SCOPED_TRACE(p.name);
+    const std::vector<uint32_t> in = RandomFrame(w, h, 11), second = RandomFrame(w, h, 12);
+    std::vector<uint32_t> want;
+    for (const char* threads : {"1", "", "3", "8", "0", "x"}) {
+      setenv("VORLANE_THREADS", threads, 1);
+      f0r_instance_t inst = p.construct(w, h);
+      unsetenv("VORLANE_THREADS");
+      std::vector<uint32_t> out(in.size(), 0xDEADBEEF);
+      p.Run(inst, 0, in.data(), second.data(), out.data());
+      p.destruct(inst);
+      if (want.empty()) want = out;
+      EXPECT_EQ(out, want) << "VORLANE_THREADS=" << threads;
+    }
+  }
+  if (!saved.empty()) setenv("VORLANE_THREADS", saved.c_str(), 1);
 }
 
 // An instance keeps nothing from one frame to the next: a frame gives the

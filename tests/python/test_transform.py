@@ -3,6 +3,7 @@ every operation, the arguments it converts and refuses, the frames it binds
 and refuses, the members it offers, and objects on threads."""
 
 import inspect
+import os
 import pydoc
 import threading
 
@@ -211,6 +212,24 @@ def test_bind_works_in_place_and_keeps_the_array():
     image = vt.get_image()
     assert (image[..., :3] == 20).all()
     assert vt._bound[0][0].ctypes.data == address
+
+
+def test_threads_give_the_same_bytes_and_are_checked(rng):
+    frame = random_frame(rng, 37, 23, mask_share=0.3)
+    one = vorlane.VideoTransform()
+    many = vorlane.VideoTransform(threads=3)
+    assert one.threads == 1 and many.threads == 3
+    for vt in (one, many):
+        vt.set_image(frame)
+        vt.UseMask = True
+        vt.TransformRotate(0.8, 33.0)
+        vt.EffectGaussianBlur(1.0, 4)
+    assert np.array_equal(one.get_image(), many.get_image())
+    every = vorlane.VideoTransform(threads=0)
+    assert every.threads == len(os.sched_getaffinity(0)) or every.threads == 256
+    for bad in (-1, 1.5, "2", True):
+        with pytest.raises(ValueError, match="whole number"):
+            vorlane.VideoTransform(threads=bad)
 
 
 @pytest.mark.parametrize("make, error, words", [

@@ -23,7 +23,31 @@ ComPtr<IFontDisp> StressFont() {
   return font;
 }
 
-HRESULT CallOperation(IVideoTransform* object, const automation::Member& member, IFontDisp* font, double share) {
+size_t CodeCount(const automation::Member& member) {
+  for (size_t i = 0; i < member.paramCount; ++i) {
+    size_t count = 0;
+    for (const automation::CodeRange& r : member.params[i].hint.codes) count += size_t(r.last - r.first + 1);
+    if (count > 0) return count;
+  }
+  return 1;
+}
+
+namespace {
+
+// The n-th code of the ranges, counting every code of every range.
+LONG NthCode(const automation::ParamHint& hint, size_t n) {
+  for (const automation::CodeRange& r : hint.codes) {
+    const size_t count = size_t(r.last - r.first + 1);
+    if (n < count) return static_cast<LONG>(r.first + int32_t(n));
+    n -= count;
+  }
+  return hint.codes[0].first;
+}
+
+}  // namespace
+
+HRESULT CallOperation(IVideoTransform* object, const automation::Member& member, IFontDisp* font, double share,
+                      size_t code) {
   VARIANT values[automation::kMaxParams];
   VARIANT* pointers[automation::kMaxParams];
   const Picture stamp = RandomPicture(7, 5, 11);
@@ -39,7 +63,7 @@ HRESULT CallOperation(IVideoTransform* object, const automation::Member& member,
         v.dblVal = p.hint.HasRange() ? p.hint.low + (p.hint.high - p.hint.low) * share : 3.5;
         break;
       case ParamType::Long:
-        v.lVal = !p.hint.codes.empty() ? p.hint.codes[0].first
+        v.lVal = !p.hint.codes.empty() ? NthCode(p.hint, code)
                  : p.hint.HasRange()    ? static_cast<LONG>(p.hint.low + (p.hint.high - p.hint.low) * (share - 0.1))
                                         : static_cast<LONG>(5 + 9 * i);  // corners apart
         break;

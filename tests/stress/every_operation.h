@@ -25,7 +25,11 @@ ComPtr<IFontDisp> StressFont();
 // font, and a small picture for DrawImage and DrawImagePtr.  `share` moves the
 // numbers: each real is low + share x (high - low) of its range, each integer
 // 0.1 less of its range.
+// `code` picks the code of a `Type` argument: the code-th valid code,
+// counting every code of every range (CodeCount of them).
 HRESULT CallOperation(IVideoTransform* object, const automation::Member& member, IFontDisp* font,
-                      double share = 0.7);
+                      double share = 0.7, size_t code = 0);
+// How many valid codes the member's `Type` argument has; 1 without one.
+size_t CodeCount(const automation::Member& member);
 
 }  // namespace vorlane::test

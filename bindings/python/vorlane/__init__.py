@@ -10,7 +10,9 @@
 The module ``libvorlane.so`` is loaded from $VORLANE_LIBRARY when set, else
 from beside the package (an installed tree), else from the build folder of
 the checkout.  One object belongs to one thread at a time; threads with an
-object each run in parallel.
+object each run in parallel.  ``VideoTransform(threads=0)`` splits each
+operation over every usable core instead (the same bytes), for a loop that
+hands over one frame at a time.
 """
 
 from ._abi import library_path

@@ -94,6 +94,10 @@ IID_IUnknown = GUID.parse("{00000000-0000-0000-C000-000000000046}")
 IID_IClassFactory = GUID.parse("{00000001-0000-0000-C000-000000000046}")
 IID_IDispatch = GUID.parse("{00020400-0000-0000-C000-000000000046}")
 IID_IFontDisp = GUID.parse("{BEF6E003-A874-101A-8BBA-00AA00300CAB}")
+# The object's thread count (a Vorlane extension beside the interface):
+# get_Threads and put_Threads follow IUnknown's three slots.
+IID_IVideoTransformThreads = GUID.parse("{E8F31F5E-95CB-4742-9DA4-9B437DD7FD95}")
+SLOT_GET_THREADS, SLOT_PUT_THREADS = 3, 4
 
 
 class _VariantValue(Union):

@@ -264,12 +264,43 @@ class VideoTransform:
     """A VideoTransform object.  Its operations (``dir()`` lists them) work
     in place on the object's picture; hand it one with ``bind`` (the array's
     own memory) or ``set_image`` (a copy), and take it back with
-    ``get_image``."""
+    ``get_image``.
 
-    def __init__(self):
+    ``threads`` is how many threads each operation may split its rows over
+    (the same bytes for any count): 1, the default, for a host that runs
+    objects on threads of its own; 0 for as many as the cores the process
+    may use."""
+
+    def __init__(self, threads=1):
         self._dispatch = _create_instance()
         self._invoke = _abi.invoke_function(self._dispatch)
         self._bound = None  # the array whose memory the object works on, and its descriptor
+        if not (type(threads) is int and threads == 1):
+            self.threads = threads  # checks the value
+
+    @property
+    def threads(self):
+        """The threads each operation may split its rows over."""
+        count = ctypes.c_int32()
+        self._threads_call(_abi.SLOT_GET_THREADS, ctypes.POINTER(ctypes.c_int32), byref(count))
+        return count.value
+
+    @threads.setter
+    def threads(self, count):
+        if isinstance(count, bool) or not isinstance(count, (int, np.integer)) or not 0 <= count <= 0x7FFFFFFF:
+            raise ValueError(f"threads must be a whole number from 0 (every usable core), not {count!r}")
+        self._threads_call(_abi.SLOT_PUT_THREADS, ctypes.c_int32, int(count))
+
+    def _threads_call(self, slot, argtype, value):
+        hr, interface = _abi.query_interface(self._dispatch, _abi.IID_IVideoTransformThreads)
+        if hr < 0 or not interface:
+            raise AutomationError(hr, "threads", detail="the object has no thread count")
+        try:
+            hr = _abi.vtable_function(interface, slot, _abi.HRESULT, argtype)(interface, value)
+        finally:
+            _abi.release(interface)
+        if hr < 0:
+            raise AutomationError(hr, "threads")
 
     # -- calls ---------------------------------------------------------------
 
