@@ -28,6 +28,8 @@ struct CommandLine {
   std::string pixelFormat;  // --pix-fmt: ffmpeg's pixel format of the output
   int64_t frames = -1;   // --frames, -1 when not given
   int64_t jobs = 0;      // --jobs, 0 when not given (stream: the usable cores)
+  int64_t port = 0;      // --port, 0 for any free port
+  std::string listen = "127.0.0.1";  // --listen
   std::string type;      // --type: a DrawMovObject pattern code
   std::string divisions; // --divisions
   std::string duration;  // --duration, seconds
@@ -66,6 +68,7 @@ int Gallery(const CommandLine& line);
 // gallery --codes: the sheets (or with --animate the videos) of the codes.
 int CodeSheets(const CommandLine& line);
 int Register(const CommandLine& line);
+int Serve(const CommandLine& line);
 
 // What every picture command sets up: one object (for the look-ups), the
 // catalog, the checked operations, the overlay and the font words.

@@ -105,6 +105,14 @@ const std::vector<Command>& Commands() {
        "code for 2 seconds while Completeness runs from 0 to 1.  With --transition A B\n"
        "each code goes from picture A to B (vorlane transition), at 0, 0.25, 0.5, 0.75, 1.",
        {"--font", "--codes", "--input", "--animate", "--transition"}, false, true},
+      {"serve", Serve, "vorlane serve [PICTURE] [--port N] [--listen ADDR]",
+       "Serves a page for trying every operation on PICTURE (PNG or JPEG; without\n"
+       "it the test card) with controls made from the member table, a live preview\n"
+       "and the same settings as a command.  It prints the page's address, which\n"
+       "holds a random key that every request must carry; Ctrl-C stops it.  It\n"
+       "listens on 127.0.0.1 only, unless --listen names another address (anyone\n"
+       "who can reach that address and learns the key can then use the page).",
+       {"--port", "--listen"}, false},
       {"register", Register, "vorlane register [--unregister]",
        "Registers the module (or removes its registration) so that hosts can\n"
        "create Vorlane.VideoTransform by name.", {"--unregister"}, false},
@@ -137,6 +145,8 @@ constexpr std::pair<const char*, const char*> kOptionHelp[] = {
     {"--input", "  --input PICTURE    the picture of the code sheets (fitted to the tile) instead of the test card\n"},
     {"--animate", "  --animate          write a video of the codes in motion instead of a sheet\n"},
     {"--transition", "  --transition A B   DrawMovObject's codes as transitions from picture A to B (0 to 1)\n"},
+    {"--port", "  --port N           the port to listen on (default 0: any free port)\n"},
+    {"--listen", "  --listen ADDR      the address to listen on (default 127.0.0.1, this machine only)\n"},
 };
 
 constexpr const char* kArgumentHelp =
@@ -194,7 +204,8 @@ CommandLine ParseCommandLine(const Command& command, int argc, char** argv, bool
   static const std::set<std::string> kWithValue = {"--mask", "--mask-out", "--font", "--image",
                                                    "--frames", "--jobs", "--size", "--codes", "--input",
                                                    "--type", "--divisions", "--duration", "--offset",
-                                                   "--codec", "--crf", "--pix-fmt", "--transition"};
+                                                   "--codec", "--crf", "--pix-fmt", "--transition",
+                                                   "--port", "--listen"};
   bool optionsEnd = false;
   for (int i = 2; i < argc; ++i) {
     std::string arg = argv[i];
@@ -250,6 +261,8 @@ CommandLine ParseCommandLine(const Command& command, int argc, char** argv, bool
     else if (arg == "--unregister") line.unregister = true;
     else if (arg == "--frames") line.frames = ParseCount(arg, value, 1, 100000000);
     else if (arg == "--jobs") line.jobs = ParseCount(arg, value, 1, 256);
+    else if (arg == "--port") line.port = ParseCount(arg, value, 0, 65535);
+    else if (arg == "--listen") line.listen = value;
   }
   return line;
 }

@@ -260,9 +260,9 @@ Image DecodeJpeg(const std::vector<uint8_t>& data, const std::string& name) {
   return image;
 }
 
-// Encodes a bottom-up buffer of `format` pixels as PNG and writes it.
-void WritePng(OutputFiles& files, const std::string& path, int32_t width, int32_t height,
-              uint32_t format, const std::vector<uint8_t>& rows) {
+// Encodes a bottom-up buffer of `format` pixels as PNG; `path` names it in messages.
+std::vector<uint8_t> EncodePngRows(const std::string& path, int32_t width, int32_t height,
+                                   uint32_t format, const std::vector<uint8_t>& rows) {
   png_image png{};
   png.version = PNG_IMAGE_VERSION;
   png.width = static_cast<png_uint_32>(width);
@@ -275,7 +275,21 @@ void WritePng(OutputFiles& files, const std::string& path, int32_t width, int32_
   std::vector<uint8_t> encoded(size);
   if (!png_image_write_to_memory(&png, encoded.data(), &size, 0, rows.data(), stride, nullptr))
     Failure("cannot encode " + path + " as PNG (" + png.message + ")");
-  files.Add(path, encoded.data(), size);
+  encoded.resize(size);
+  return encoded;
+}
+
+void WritePng(OutputFiles& files, const std::string& path, int32_t width, int32_t height,
+              uint32_t format, const std::vector<uint8_t>& rows) {
+  const std::vector<uint8_t> encoded = EncodePngRows(path, width, height, format, rows);
+  files.Add(path, encoded.data(), encoded.size());
+}
+
+std::vector<uint8_t> ColourRows(const Image& image) {
+  std::vector<uint8_t> rows(static_cast<size_t>(image.width()) * image.height() * 3);
+  const uint8_t* pixels = image.bytes();
+  for (size_t i = 0, n = rows.size() / 3; i < n; ++i) std::memcpy(&rows[i * 3], &pixels[i * 4], 3);
+  return rows;
 }
 
 void WriteJpeg(OutputFiles& files, const std::string& path, const Image& image) {
@@ -590,10 +604,35 @@ void WritePicture(const std::string& path, const Image& image) {
 
 void WritePicture(OutputFiles& files, const std::string& path, const Image& image) {
   if (OutputFormat(path) == FileFormat::kJpeg) return WriteJpeg(files, path, image);
-  std::vector<uint8_t> rows(static_cast<size_t>(image.width()) * image.height() * 3);
-  const uint8_t* pixels = image.bytes();
-  for (size_t i = 0, n = rows.size() / 3; i < n; ++i) std::memcpy(&rows[i * 3], &pixels[i * 4], 3);
-  WritePng(files, path, image.width(), image.height(), PNG_FORMAT_BGR, rows);
+  WritePng(files, path, image.width(), image.height(), PNG_FORMAT_BGR, ColourRows(image));
+}
+
+std::vector<uint8_t> EncodePng(const Image& image) {
+  return EncodePngRows("the picture", image.width(), image.height(), PNG_FORMAT_BGR, ColourRows(image));
+}
+
+bool PictureHeaderSize(const std::vector<uint8_t>& data, int64_t& width, int64_t& height) {
+  // A PNG starts with its header chunk: width and height, big-endian, after
+  // the signature, the chunk's length and its type.
+  constexpr size_t kIhdrSizeAt = 16;
+  if (IsPng(data)) {
+    if (data.size() < kIhdrSizeAt + 8 || std::memcmp(&data[12], "IHDR", 4) != 0) return false;
+    auto u32 = [&](size_t at) {
+      return int64_t{data[at]} << 24 | int64_t{data[at + 1]} << 16 | int64_t{data[at + 2]} << 8 | data[at + 3];
+    };
+    width = u32(kIhdrSizeAt);
+    height = u32(kIhdrSizeAt + 4);
+    return true;
+  }
+  if (!IsJpeg(data)) return false;
+  tjhandle tj = tjInitDecompress();
+  if (tj == nullptr) Failure("cannot start the JPEG decoder");
+  int w = 0, h = 0, subsampling = 0, colorspace = 0;
+  const bool ok = tjDecompressHeader3(tj, data.data(), data.size(), &w, &h, &subsampling, &colorspace) == 0;
+  tjDestroy(tj);
+  width = w;
+  height = h;
+  return ok;
 }
 
 void CheckMaskOutput(const std::string& path) {

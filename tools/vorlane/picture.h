@@ -78,6 +78,10 @@ Image ReadPicture(const std::string& path);
 // Decodes a PNG or JPEG held in memory; `name` is used in messages.
 Image DecodePicture(const std::vector<uint8_t>& data, const std::string& name);
 
+// The width and height a PNG or JPEG states in its header, read without
+// decoding it; false when the data is neither or its header is unreadable.
+bool PictureHeaderSize(const std::vector<uint8_t>& data, int64_t& width, int64_t& height);
+
 // Sets every MaskByte from an 8-bit gray PNG of the same size and orientation.
 void ReadMask(const std::string& path, Image& image);
 
@@ -155,6 +159,8 @@ class OutputFiles {
 void WritePicture(OutputFiles& files, const std::string& path, const Image& image);
 // The same for one picture alone.
 void WritePicture(const std::string& path, const Image& image);
+// The picture's colour as a PNG file in memory.
+std::vector<uint8_t> EncodePng(const Image& image);
 // A mask is written as PNG; anything else is a usage error.
 void CheckMaskOutput(const std::string& path);
 // Adds the MaskByte plane to `files` as an 8-bit gray PNG.
