@@ -288,7 +288,7 @@ inline V HypotFast(V x, V y, M* ok) {
   const V r = RoundedIfCertain(DD{h, l}, h * V(0x1p-100), ok);
   const V result = r * ExponentOf(big);
 
-  const M zero = Eq(big, V(0.0));
+  const M zero = And(Eq(big, V(0.0)), Eq(small, V(0.0)));  // not with a NaN
   *ok = Or(And(Or(*ok, negligible), inRange), zero);
   return Select(zero, V(0.0), Select(negligible, big, result));
 }

@@ -15,6 +15,7 @@
 #include "transforms/pixel_words.h"
 #include "transforms/samplers.h"
 #include "transforms/transforms.h"
+#include "vorlane/members.h"
 
 namespace vorlane {
 
@@ -22,6 +23,17 @@ namespace {
 
 // The working buffer that holds the columns' reflection.
 constexpr size_t kMirrorSlot = 1;
+
+// The kinds are the member table's codes, one a run, in the same order.
+constexpr bool CodesAreTheTables() {
+  const auto codes = automation::CodesOf("TransformMirror");
+  constexpr MirrorType kinds[] = {MirrorType::Bottom, MirrorType::Top, MirrorType::Left, MirrorType::Right};
+  if (codes.size() != std::size(kinds)) return false;
+  for (size_t i = 0; i < codes.size(); ++i)
+    if (codes[i].first != static_cast<int32_t>(kinds[i]) || codes[i].last != codes[i].first) return false;
+  return true;
+}
+static_assert(CodesAreTheTables(), "the mirrors are exactly the member table's codes");
 
 constexpr int64_t kBlurGrowth = 10;  // half-width of the box at the edge
 

@@ -366,6 +366,8 @@ TEST(Elementary, SpecialValues) {
       {kInf, math::Hypot(kInf, kNaN), "hypot inf, NaN"},
       {kInf, math::Hypot(kNaN, -kInf), "hypot NaN, -inf"},
       {kNaN, math::Hypot(kNaN, 1.0), "hypot NaN, 1"},
+      {kNaN, math::Hypot(0.0, kNaN), "hypot 0, NaN"},
+      {kNaN, math::Hypot(kNaN, -0.0), "hypot NaN, -0"},
       {0.0, math::Hypot(-0.0, -0.0), "hypot -0, -0"},
       {3.0, math::Hypot(-0.0, -3.0), "hypot -0, -3"},
       {5.0, math::Hypot(3.0, 4.0), "hypot 3, 4"},
@@ -400,6 +402,30 @@ TEST(Elementary, SpecialValues) {
       {3.0, math::Pow(9.0, 0.5), "pow exact"},
   };
   for (const auto& c : cases) EXPECT_TRUE(Same(c.expected, c.actual)) << c.what;
+
+  // The same values, and the edges of each fast evaluation's range, through
+  // every array form, alone and in every pair for the square root of a sum
+  // of squares.
+  std::vector<double> specials = {0.0, kTrue, kMin, 0x1p-1021, 0x1p-27, 0.5, 1.0, 0x1p22, 0x1p1022,
+                                  kMax, kInf, kNaN};
+  for (size_t i = 0, n = specials.size(); i < n; ++i) {
+    specials.push_back(-specials[i]);
+    specials.push_back(std::nextafter(specials[i], 0.0));
+    specials.push_back(std::nextafter(specials[i], kInf));
+  }
+  Check1(kSin, specials);
+  Check1(kCos, specials);
+  Check1(kSinOfSinCos, specials);
+  Check1(kCosOfSinCos, specials);
+  Check1(kAcos, specials);
+  std::vector<double> xs, ys;
+  for (double x : specials) {
+    for (double y : specials) {
+      xs.push_back(x);
+      ys.push_back(y);
+    }
+  }
+  CheckHypot(xs, ys);
   // The reference agrees on the conventions it is used for.
   EXPECT_TRUE(Same(kInf, RefHypot(kInf, kNaN)));
   EXPECT_TRUE(Same(-kInf, RefPow(-0.0, -3.0)));
