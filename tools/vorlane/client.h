@@ -74,6 +74,8 @@ class Transform {
 
   IDispatch* dispatch() const { return object_; }
   void SetUseMask(bool useMask);
+  // The threads each operation splits its rows over; 0 for the usable cores.
+  void SetThreads(int64_t threads);
   // Binds the picture so that operations work on its bytes in place.
   void Bind(Image& image);
   // Calls the operation on the bound picture; `progress` stands for `@`.
@@ -101,5 +103,8 @@ std::vector<OperationCall> PrepareOperations(const std::vector<std::string>& tex
 // Makes a font object from "Face words [size] [bold] [italic] [underline]
 // [strikethrough]", e.g. "DejaVu Sans 24 bold italic"; size in points.
 IDispatch* MakeFont(const std::string& spec);
+// Warns (once, on standard error) when the face of `spec` is not installed,
+// naming the face the text is drawn in instead.
+void WarnAboutFont(const std::string& spec);
 
 }  // namespace vorlane::cli
