@@ -210,14 +210,9 @@ VORLANE_MIRROR_LOOPS(VORLANE_TARGET_AVX512, Avx512)
 #endif
 #undef VORLANE_MIRROR_LOOPS
 
-const LineLoops& LoopsFor(VectorUnit vectors) {
-#if VORLANE_HAS_X86_VECTORS
-  if (vectors == VectorUnit::Avx512) return kLoopsAvx512;
-  if (vectors == VectorUnit::Avx2) return kLoopsAvx2;
-#endif
-  (void)vectors;
-  return kLoopsPlain;
-}
+constexpr VectorForms<const LineLoops*> kLoopForms{&kLoopsPlain, VORLANE_X86_FORM(&kLoopsAvx2),
+                                                   VORLANE_X86_FORM(&kLoopsAvx512)};
+const LineLoops& LoopsFor(VectorUnit vectors) { return *kLoopForms.For(vectors); }
 
 // The share of a box lo .. hi.
 inline double ShareOf(int64_t lo, int64_t hi) { return 1 / static_cast<double>(hi - lo + 1); }
