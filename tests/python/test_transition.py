@@ -128,6 +128,30 @@ def test_command_line_frame_for_frame(code, divisions):
 
 
 @needs_tool
+def test_a_video_output_has_the_frames_of_the_numbered_pictures():
+    """A video's encoder takes A's and B's frames outside the transition from
+    the files; the frames are those of the PNG run, up to the yuv420p of the
+    video."""
+    with tempfile.TemporaryDirectory() as work:
+        a, b = os.path.join(work, "a.mkv"), os.path.join(work, "b.mkv")
+        make_clip(a, "testsrc", 1.2)
+        make_clip(b, "mandelbrot", 0.9)
+        args = ["--type", "1305", "--duration", "0.5", "--offset", "0.4"]
+        pngs, video = os.path.join(work, "out_%03d.png"), os.path.join(work, "out.y4m")
+        subprocess.run([TOOL, "transition", a, b, pngs] + args, check=True, timeout=60)
+        subprocess.run([TOOL, "transition", a, b, video] + args, check=True, timeout=60)
+        reference = os.path.join(work, "reference.y4m")
+        subprocess.run(["ffmpeg", "-v", "error", "-nostdin", "-i", pngs, "-pix_fmt", "yuv420p", reference],
+                       check=True, timeout=60)
+        want, got = ffmpeg_frames("-i", reference), ffmpeg_frames("-i", video)
+        assert len(got) == len(want) == 4 + 9
+        for n in range(len(got)):
+            difference = np.abs(got[n, ..., :3].astype(int) - want[n, ..., :3].astype(int)).max()
+            assert difference <= 2, (n, difference)
+        assert not [name for name in os.listdir(work) if name.startswith(".")]  # no temporary file left
+
+
+@needs_tool
 def test_command_line_refuses_bad_input_in_one_line():
     with tempfile.TemporaryDirectory() as work:
         a, b = os.path.join(work, "a.mkv"), os.path.join(work, "b.mkv")

@@ -7,7 +7,14 @@
 // encodes the result into a temporary file beside OUT that is renamed into
 // place once it is complete.  Every program is run with its argument vector,
 // never through a shell.
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <future>
+#include <mutex>
+#include <thread>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -179,7 +186,9 @@ VideoInfo Probe(const std::string& path) {
 // Raw BGRA frames of a video's first video stream on a pipe.
 class Decoder {
  public:
-  Decoder(const std::string& path, const std::string& rate) : child_(Args(path, rate), Child::kOutput), path_(path) {
+  // From frame `first` on (counted at the video's own rate), at `rate` when given.
+  Decoder(const std::string& path, const std::string& rate, int64_t first)
+      : child_(Args(path, rate, first), Child::kOutput), path_(path) {
     fcntl(child_.output(), F_SETPIPE_SZ, kPipeRoom);
   }
   // False at the end of the video.
@@ -192,6 +201,8 @@ class Decoder {
     if (got != 0) Failure(path_ + ": the last frame is short");
     return false;
   }
+  // Ends the decoder at once, from any thread: a read waiting on it ends.
+  void Kill() { child_.Kill(); }
   // Stops decoding: the frames left are not needed.
   void Stop() {
     if (ended_) return;
@@ -201,8 +212,11 @@ class Decoder {
   }
 
  private:
-  static std::vector<std::string> Args(const std::string& path, const std::string& rate) {
+  static std::vector<std::string> Args(const std::string& path, const std::string& rate, int64_t first) {
     std::vector<std::string> args = {"ffmpeg", "-nostdin", "-v", "error", "-i", path, "-map", "0:v:0"};
+    // Frames are kept by number, before they are converted: exact for any file.
+    if (first > 0)
+      args.insert(args.end(), {"-vf", "select=gte(n\\," + std::to_string(first) + ")", "-fps_mode", "passthrough"});
     if (!rate.empty()) args.insert(args.end(), {"-r", rate});
     args.insert(args.end(), {"-f", "rawvideo", "-pix_fmt", "bgra", "pipe:1"});
     return args;
@@ -216,7 +230,13 @@ class Decoder {
 // numbered PNGs.
 class Sink {
  public:
-  Sink(const std::string& out, const VideoInfo& info) : width_(info.width), height_(info.height) {
+  // A video's encoder reads the frames of A before the transition and of B
+  // after it from the files itself, so that only the transition's frames
+  // pass through the tool (and the others keep their colours without a
+  // round trip through BGRA); numbered PNGs take every frame from the tool.
+  Sink(const std::string& out, const VideoInfo& info, const std::string& pathA, const std::string& pathB,
+       int64_t before, int64_t steps)
+      : width_(info.width), height_(info.height) {
     if (IsFramePattern(out)) {
       pattern_ = std::make_unique<FramePattern>(out);
       OutputFormat(pattern_->Name(0));
@@ -225,12 +245,27 @@ class Sink {
     }
     const std::string temp = files_.Reserve(out);
     const std::string size = std::to_string(width_) + "x" + std::to_string(height_);
-    encoder_ = std::make_unique<Child>(
-        std::vector<std::string>{"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "rawvideo", "-pix_fmt", "bgra",
-                                 "-s", size, "-framerate", info.rate, "-i", "pipe:0", "-pix_fmt", "yuv420p", "--",
-                                 temp},
-        Child::kInput);
+    // A is read no further than its part (trim cuts it exactly; -t only
+    // spares decoding what follows).
+    char head[32];
+    std::snprintf(head, sizeof head, "%.6f", (static_cast<double>(before) + 1) / info.fps);
+    std::vector<std::string> args = {"ffmpeg", "-nostdin", "-v", "error", "-y", "-t", head, "-i", pathA, "-f", "rawvideo",
+                                     "-pix_fmt", "bgra", "-s", size, "-framerate", info.rate, "-i", "pipe:0",
+                                     "-i", pathB};
+    std::string graph, parts;
+    if (before > 0) {
+      graph = "[0:v:0]trim=end_frame=" + std::to_string(before) + ",setpts=PTS-STARTPTS,settb=AVTB[a];";
+      parts = "[a]";
+    }
+    graph += "[1:v]setpts=PTS-STARTPTS,settb=AVTB[t];[2:v:0]fps=" + info.rate +
+             ",trim=start_frame=" + std::to_string(steps) + ",setpts=PTS-STARTPTS,settb=AVTB[b];" + parts +
+             "[t][b]concat=n=" + std::to_string(before > 0 ? 3 : 2) + ":v=1:a=0,format=yuv420p[v]";
+    args.insert(args.end(), {"-filter_complex", graph, "-map", "[v]", "-fps_mode", "cfr", "-r", info.rate, "--",
+                             temp});
+    encoder_ = std::make_unique<Child>(args, Child::kInput);
   }
+  // Whether the frames outside the transition go through Write too.
+  bool TakesEveryFrame() const { return pattern_ != nullptr; }
   // A top-down raw frame.
   void Write(const uint8_t* frame) {
     const size_t rowBytes = static_cast<size_t>(width_) * 4;
@@ -243,6 +278,10 @@ class Sink {
       WriteFully(encoder_->input(), frame, rowBytes * static_cast<size_t>(height_));
     }
     ++written_;
+  }
+  // Ends the encoder at once, from any thread: a write waiting on it fails.
+  void Kill() {
+    if (encoder_) encoder_->Kill();
   }
   void Finish() {
     if (!encoder_) return;
@@ -259,15 +298,80 @@ class Sink {
   std::unique_ptr<Child> encoder_;
 };
 
+using Buffer = std::unique_ptr<uint8_t[]>;
+
+// Frames handed from one thread to the next, at most `limit` waiting; once
+// closed, Push drops its frame and Pop returns null when nothing is left.
+class FrameQueue {
+ public:
+  explicit FrameQueue(size_t limit) : limit_(limit) {}
+  void Push(Buffer frame) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return closed_ || frames_.size() < limit_; });
+    if (closed_) return;
+    frames_.push_back(std::move(frame));
+    changed_.notify_all();
+  }
+  Buffer Pop() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return closed_ || !frames_.empty(); });
+    if (frames_.empty()) return nullptr;
+    Buffer frame = std::move(frames_.front());
+    frames_.pop_front();
+    changed_.notify_all();
+    return frame;
+  }
+  void Close() {
+    std::lock_guard lock(mutex_);
+    closed_ = true;
+    changed_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<Buffer> frames_;
+  size_t limit_;
+  bool closed_ = false;
+};
+
+// The first failure of a thread, reported by the main thread.
+class FirstError {
+ public:
+  void Set(const std::string& message, int status) {
+    std::lock_guard lock(mutex_);
+    if (message_.empty()) message_ = message, status_ = status;
+  }
+  void Throw() {
+    std::lock_guard lock(mutex_);
+    if (!message_.empty()) throw CliError(static_cast<CliError::Kind>(status_), message_);
+  }
+
+ private:
+  std::mutex mutex_;
+  std::string message_;
+  int status_ = 0;
+};
+
+// Frames waiting between two stages; the pool holds every buffer the run
+// uses, so memory stays at kBuffers frames.
+constexpr size_t kQueued = 3;
+constexpr size_t kBuffers = 4 * kQueued + 3;  // three queues, the pool's turn, and what the main thread holds
+
+// The decoders, the pattern and the encoder work side by side: a thread
+// reads each video ahead into frames of the pool, the main thread passes
+// the frames of A and B on or renders the transition into a frame of the
+// pool, and a thread writes the frames to the sink in order.
 int TransitionVideos(const CommandLine& line, int32_t type, int32_t divisions) {
   const std::string &pathA = line.positional[0], &pathB = line.positional[1], &out = line.positional[2];
+  // The two probes run side by side: each is a program started and waited for.
+  std::future<VideoInfo> probeB = std::async(std::launch::async, Probe, pathB);
   const VideoInfo a = Probe(pathA);
-  const VideoInfo b = Probe(pathB);
+  const VideoInfo b = probeB.get();
   CheckSameSize(a.width, a.height, b.width, b.height);
   const double duration = line.duration.empty() ? kDefaultDuration : ParseSeconds("--duration", line.duration);
   const double offset = line.offset.empty() ? std::max(0.0, a.seconds - duration) : ParseSeconds("--offset", line.offset);
-  if (offset >= a.seconds)
-  {
+  if (offset >= a.seconds) {
     char length[32];
     std::snprintf(length, sizeof length, "%.3f", a.seconds);
     UsageError("--offset " + (line.offset.empty() ? std::string("(by default)") : line.offset) +
@@ -278,37 +382,107 @@ int TransitionVideos(const CommandLine& line, int32_t type, int32_t divisions) {
   const int64_t total = before + std::max<int64_t>(steps, std::llround(b.seconds * a.fps));
 
   const size_t frameBytes = static_cast<size_t>(a.width) * a.height * 4;
-  std::vector<uint8_t> frameA(frameBytes), frameB(frameBytes), mixed(frameBytes);
-  Sink sink(out, a);
-  Decoder decodeA(pathA, "");
-  Decoder decodeB(pathB, a.rate);
+  FrameQueue pool(kBuffers), fromA(kQueued), fromB(kQueued), toSink(kQueued);
+  for (size_t i = 0; i < kBuffers; ++i) pool.Push(Buffer(new uint8_t[frameBytes]));
+  Sink sink(out, a, pathA, pathB, before, steps);
+  const bool every = sink.TakesEveryFrame();
+  Decoder decodeA(pathA, "", every ? 0 : before);
+  Decoder decodeB(pathB, a.rate, 0);
   TransitionRenderer renderer;
+  FirstError error;
   Progress progress(total);
-  int64_t written = 0;
-  auto put = [&](const uint8_t* frame) {
-    sink.Write(frame);
-    progress.Update(std::min(++written, total));
+
+  // A reads only the frames it shows; B to its end.
+  auto read = [&](Decoder& decoder, FrameQueue& queue, int64_t count) {
+    try {
+      for (int64_t i = 0; i < count; ++i) {
+        Buffer frame = pool.Pop();
+        if (!frame || !decoder.Next(frame.get(), frameBytes)) break;
+        queue.Push(std::move(frame));
+      }
+    } catch (const CliError& e) {
+      error.Set(e.what(), e.kind);
+    }
+    queue.Close();
   };
-  bool haveA = false;
-  for (int64_t i = 0; i < before; ++i) {
-    if (!decodeA.Next(frameA.data(), frameBytes)) break;
-    haveA = true;
-    put(frameA.data());
+  std::atomic<int64_t> written{0};
+  auto write = [&] {
+    bool failed = false;
+    while (Buffer frame = toSink.Pop()) {
+      try {
+        if (!failed) sink.Write(frame.get());
+        ++written;
+      } catch (const CliError& e) {
+        error.Set(e.what(), e.kind);
+        failed = true;
+      }
+      pool.Push(std::move(frame));
+    }
+  };
+  std::vector<std::thread> threads;
+  // However the run ends, every thread is let go and joined before the
+  // decoders and the sink are torn down.
+  struct Joiner {
+    std::vector<std::thread>& threads;
+    std::function<void()> release;
+    ~Joiner() {
+      release();
+      for (std::thread& t : threads)
+        if (t.joinable()) t.join();
+    }
+  } joiner{threads, [&] {
+    for (FrameQueue* q : {&pool, &fromA, &fromB, &toSink}) q->Close();
+    decodeA.Kill();
+    decodeB.Kill();
+    sink.Kill();
+  }};
+  threads.emplace_back(read, std::ref(decodeA), std::ref(fromA), every ? before + steps : steps);
+  threads.emplace_back(read, std::ref(decodeB), std::ref(fromB), every ? INT64_MAX : steps);
+  threads.emplace_back(write);
+
+  auto give = [&](Buffer frame) {
+    toSink.Push(std::move(frame));
+    progress.Update(std::min<int64_t>(written, total));
+  };
+  Buffer lastA, lastB;
+  for (int64_t i = 0; every && i < before; ++i) {
+    Buffer frame = fromA.Pop();
+    if (!frame) break;
+    if (i + 1 == before) {  // kept in case A ends before the transition does
+      lastA = Buffer(new uint8_t[frameBytes]);
+      std::memcpy(lastA.get(), frame.get(), frameBytes);
+    }
+    give(std::move(frame));
   }
-  // A frame of A that is missing is its last one held.
-  bool haveB = false;
+  // A frame of A or B that is missing is its last one held.
   for (int64_t k = 0; k < steps; ++k) {
-    haveA = decodeA.Next(frameA.data(), frameBytes) || haveA;
-    haveB = decodeB.Next(frameB.data(), frameBytes) || haveB;
-    if (!haveB) Failure(pathB + " holds no frame");
-    if (!haveA) Failure(pathA + " holds no frame");
-    renderer.Render(frameA.data(), frameB.data(), mixed.data(), a.width, a.height, VORLANE_ROWS_TOP_DOWN,
+    if (Buffer frame = fromA.Pop()) {
+      if (lastA) pool.Push(std::move(lastA));
+      lastA = std::move(frame);
+    }
+    if (Buffer frame = fromB.Pop()) {
+      if (lastB) pool.Push(std::move(lastB));
+      lastB = std::move(frame);
+    }
+    error.Throw();
+    if (!lastA) Failure(pathA + " holds no frame");
+    if (!lastB) Failure(pathB + " holds no frame");
+    Buffer mixed = pool.Pop();
+    if (!mixed) break;
+    renderer.Render(lastA.get(), lastB.get(), mixed.get(), a.width, a.height, VORLANE_ROWS_TOP_DOWN,
                     static_cast<double>(k) / static_cast<double>(steps), type, divisions);
-    put(mixed.data());
+    give(std::move(mixed));
   }
+  while (Buffer frame = fromB.Pop()) give(std::move(frame));
+  toSink.Close();
+  threads[2].join();
+  threads[0].join();
+  threads[1].join();
+  error.Throw();
   decodeA.Stop();  // the rest of A is not shown
-  while (decodeB.Next(frameB.data(), frameBytes)) put(frameB.data());
+  decodeB.Stop();  // nor, for a video, the rest of B here
   sink.Finish();
+  progress.Update(total);
   return 0;
 }
 
