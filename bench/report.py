@@ -55,24 +55,23 @@ def read_medians(path):
     return out
 
 
-def read_stream(path):
+def read_tsv(path, texts, numbers):
+    """The lines of a TSV that hold `texts` text fields then `numbers` numbers."""
     rows = []
     with open(path) as f:
         for line in f:
             fields = line.rstrip("\n").split("\t")
-            if len(fields) == 3:
-                rows.append((fields[0], fields[1], float(fields[2])))
+            if len(fields) == texts + numbers:
+                rows.append(tuple(fields[:texts]) + tuple(float(v) for v in fields[texts:]))
     return rows
+
+
+def read_stream(path):
+    return read_tsv(path, 2, 1)
 
 
 def read_transition(path):
-    rows = []
-    with open(path) as f:
-        for line in f:
-            fields = line.rstrip("\n").split("\t")
-            if len(fields) == 4:
-                rows.append((fields[0], fields[1], float(fields[2]), float(fields[3])))
-    return rows
+    return read_tsv(path, 2, 2)
 
 
 def transition_section(rows, load):
