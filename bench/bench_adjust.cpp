@@ -74,8 +74,10 @@ const char* UnitName(VectorUnit unit) {
   switch (unit) {
     case VectorUnit::Plain: return "plain";
     case VectorUnit::Avx2: return "avx2";
-    default: return "avx512";
+    case VectorUnit::Avx512: return "avx512";
+    case VectorUnit::Avx512Vbmi: return "avx512vbmi";
   }
+  return "?";
 }
 
 const bool kRegistered = [] {
@@ -86,7 +88,8 @@ const bool kRegistered = [] {
     })->Unit(benchmark::kMillisecond);
   }
   for (const KernelBenchmark& b : kKernelBenchmarks) {
-    for (VectorUnit unit : {VectorUnit::Plain, VectorUnit::Avx2, VectorUnit::Avx512}) {
+    // The AVX-512 forms here need VBMI; AVX-512 without it runs the AVX2 ones.
+    for (VectorUnit unit : {VectorUnit::Plain, VectorUnit::Avx2, VectorUnit::Avx512Vbmi}) {
       if (unit > ProcessorVectorUnit()) continue;
       const std::string name = std::string(b.name) + "/" + UnitName(unit);
       benchmark::RegisterBenchmark(name.c_str(), [&b, unit](benchmark::State& state) {

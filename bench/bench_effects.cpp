@@ -18,7 +18,7 @@ const std::vector<uint8_t>& PhotographicFrame() {
 // Times `call` on an object bound to a fresh copy of the photographic frame
 // each iteration (the copy is not timed).
 template <class Call>
-void RunOnPhotograph(benchmark::State& state, Call&& call, VectorUnit form = VectorUnit::Avx512) {
+void RunOnPhotograph(benchmark::State& state, Call&& call, VectorUnit form = kTopVectorUnit) {
   const std::vector<uint8_t>& photo = PhotographicFrame();
   FrameObject frame;
   frame->State().VectorLimit = form;

@@ -47,7 +47,7 @@ void BM_DrawBorder(benchmark::State& state) {
 BENCHMARK(BM_DrawBorder)->Arg(10100)->Arg(10200)->Arg(10300)->Arg(10401)->Unit(benchmark::kMillisecond);
 
 // The border's scaling pass alone (the inner rectangle of a 40-pixel band on
-// all sides), in each vector form: 0 plain, 1 AVX2, 2 AVX-512.
+// all sides), in each vector form: 0 plain, 3 AVX-512 with VBMI.
 void BM_BorderScalingPass(benchmark::State& state) {
   const auto form = static_cast<VectorUnit>(state.range(0));
   const std::vector<uint8_t>& scratch = ReferenceFrame();
@@ -60,7 +60,7 @@ void BM_BorderScalingPass(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(scratch.size()));
 }
-BENCHMARK(BM_BorderScalingPass)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BorderScalingPass)->Arg(0)->Arg(3)->Unit(benchmark::kMillisecond);
 
 // One code of each family, 4 × 4 cells, halfway; and the whole-picture tint.
 void BM_DrawMovObject(benchmark::State& state) {

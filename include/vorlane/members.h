@@ -651,6 +651,23 @@ static_assert(detail::CountMethods() + 3 == kNameCount, "50 names: three for Use
 static_assert(detail::CountDistinctDispids() == kMemberCount, "48 members, one DISPID each");
 inline constexpr std::array<NameEntry, kNameCount> kNames = detail::BuildNames();
 
+// The codes of the `Type` parameter of the member named `name`, for the
+// kernels that select their variant by code; empty for any other name.
+constexpr std::span<const CodeRange> CodesOf(std::string_view name) {
+  for (const Member& m : kMembers)
+    if (m.name == name)
+      for (const Param& p : m.Params())
+        if (p.hint.role == ParamRole::Code) return p.hint.codes;
+  return {};
+}
+
+// The run of `codes` that holds `code`, or null.
+constexpr const CodeRange* RunOf(std::span<const CodeRange> codes, int32_t code) {
+  for (const CodeRange& r : codes)
+    if (code >= r.first && code <= r.last) return &r;
+  return nullptr;
+}
+
 // The words the type library spells roles and extents with.
 constexpr std::string_view RoleName(ParamRole role) {
   switch (role) {

@@ -5,7 +5,6 @@
 #include "adjust/colour_space.h"
 
 #include "adjust/hsl.h"
-#include "adjust/lut.h"
 #include "adjust/tables.h"
 #include "core/bands.h"
 #include "core/video_transform.h"
@@ -74,61 +73,37 @@ void SaturationPixelsPlain(const ImageView& image, double k) {
 
 // The form to run: the one asked for, or the best one below it that the
 // processor has.  The AVX-512 forms need VBMI besides; without it AVX2
-// serves.
+// serves.  It runs on the rows of each band by themselves.
 namespace {
-VectorUnit FormHere(VectorUnit unit) {
-  unit = LowerVectorUnit(unit, ProcessorVectorUnit());
-  if (unit == VectorUnit::Avx512 && !HasByteTablePermutes()) return VectorUnit::Avx2;
-  return unit;
+template <class Form, class... Arguments>
+void RunInBands(const ImageView& image, Form form, const Arguments&... arguments) {
+  ForEachBand(image.pool, image.height,
+              [&](int64_t first, int64_t last) { form(image.Rows(first, last), arguments...); });
 }
 }  // namespace
 
 void GrayscalePixels(const ImageView& image, double p, bool desaturate, VectorUnit unit) {
-  const VectorUnit form = FormHere(unit);
-  ForEachBand(image.pool, image.height, [&](int64_t first, int64_t last) {
-    const ImageView rows = image.Rows(first, last);
-    switch (form) {
-      case VectorUnit::Avx512: return GrayscaleAvx512(rows, p, desaturate);
-      case VectorUnit::Avx2: return GrayscaleAvx2(rows, p, desaturate);
-      default: return GrayscalePixelsPlain(rows, p, desaturate);
-    }
-  });
+  static constexpr VectorForms<void (*)(const ImageView&, double, bool)> kForms{
+      GrayscalePixelsPlain, GrayscaleAvx2, nullptr, GrayscaleAvx512};
+  RunInBands(image, kForms.For(unit), p, desaturate);
 }
 
 void ColorizePixels(const ImageView& image, double p, const ColorizeTables& tables, VectorUnit unit) {
-  const VectorUnit form = FormHere(unit);
-  ForEachBand(image.pool, image.height, [&](int64_t first, int64_t last) {
-    const ImageView rows = image.Rows(first, last);
-    switch (form) {
-      case VectorUnit::Avx512: return ColorizeAvx512(rows, p, tables);
-      case VectorUnit::Avx2: return ColorizeAvx2(rows, p, tables);
-      default: return ColorizePixelsPlain(rows, p, tables);
-    }
-  });
+  static constexpr VectorForms<void (*)(const ImageView&, double, const ColorizeTables&)> kForms{
+      ColorizePixelsPlain, ColorizeAvx2, nullptr, ColorizeAvx512};
+  RunInBands(image, kForms.For(unit), p, tables);
 }
 
 void HuePixels(const ImageView& image, double p, double angle, VectorUnit unit) {
-  const VectorUnit form = FormHere(unit);
-  ForEachBand(image.pool, image.height, [&](int64_t first, int64_t last) {
-    const ImageView rows = image.Rows(first, last);
-    switch (form) {
-      case VectorUnit::Avx512: return HueAvx512(rows, p, angle);
-      case VectorUnit::Avx2: return HueAvx2(rows, p, angle);
-      default: return HuePixelsPlain(rows, p, angle);
-    }
-  });
+  static constexpr VectorForms<void (*)(const ImageView&, double, double)> kForms{HuePixelsPlain, HueAvx2, nullptr,
+                                                                                 HueAvx512};
+  RunInBands(image, kForms.For(unit), p, angle);
 }
 
 void SaturationPixels(const ImageView& image, double k, VectorUnit unit) {
-  const VectorUnit form = FormHere(unit);
-  ForEachBand(image.pool, image.height, [&](int64_t first, int64_t last) {
-    const ImageView rows = image.Rows(first, last);
-    switch (form) {
-      case VectorUnit::Avx512: return SaturationAvx512(rows, k);
-      case VectorUnit::Avx2: return SaturationAvx2(rows, k);
-      default: return SaturationPixelsPlain(rows, k);
-    }
-  });
+  static constexpr VectorForms<void (*)(const ImageView&, double)> kForms{SaturationPixelsPlain, SaturationAvx2,
+                                                                         nullptr, SaturationAvx512};
+  RunInBands(image, kForms.For(unit), k);
 }
 
 }  // namespace adjust

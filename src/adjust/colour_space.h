@@ -44,7 +44,7 @@ struct ColorizeTables {
 void ColorizePixels(const ImageView& image, double p, const ColorizeTables& tables, VectorUnit unit);
 void ColorizePixelsPlain(const ImageView& image, double p, const ColorizeTables& tables);
 void ColorizeAvx2(const ImageView& image, double p, const ColorizeTables& tables);
-// Needs VBMI (HasByteTablePermutes).
+// Needs VBMI (the Avx512Vbmi level).
 void ColorizeAvx512(const ImageView& image, double p, const ColorizeTables& tables);
 
 // AdjustHue with the clamped angle.

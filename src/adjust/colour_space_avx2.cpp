@@ -24,10 +24,8 @@ namespace vorlane::adjust {
 
 namespace {
 
-#define VORLANE_AVX2 __attribute__((target("avx2")))
-// The lane helpers must melt into their callers: called, they would pass
-// their vectors through memory.
-#define VORLANE_AVX2_INLINE __attribute__((target("avx2"), always_inline))
+// The lane helpers melt into their callers (VORLANE_INLINE_AVX2): called,
+// they would pass their vectors through memory.
 
 // One step handles sixteen pixels, lane n for pixel n of the step: as float
 // lanes (F, eight per vector) or double lanes (D, four per vector).  Each
@@ -52,23 +50,23 @@ struct D {
   __m256d v[kDoubleVectors];
 };
 
-VORLANE_AVX2_INLINE inline D Splat(double x) {
+VORLANE_INLINE_AVX2 inline D Splat(double x) {
   D r;
   for (auto& v : r.v) v = _mm256_set1_pd(x);
   return r;
 }
-VORLANE_AVX2_INLINE inline F SplatF(float x) {
+VORLANE_INLINE_AVX2 inline F SplatF(float x) {
   F r;
   for (auto& v : r.v) v = _mm256_set1_ps(x);
   return r;
 }
 
 #define VORLANE_LANE_OP(op, pd, ps)                                   \
-  VORLANE_AVX2_INLINE inline D op(D a, D b) {                         \
+  VORLANE_INLINE_AVX2 inline D op(D a, D b) {                         \
     for (int i = 0; i < kDoubleVectors; ++i) a.v[i] = pd(a.v[i], b.v[i]); \
     return a;                                                         \
   }                                                                   \
-  VORLANE_AVX2_INLINE inline F op(F a, F b) {                         \
+  VORLANE_INLINE_AVX2 inline F op(F a, F b) {                         \
     for (int i = 0; i < kFloatVectors; ++i) a.v[i] = ps(a.v[i], b.v[i]); \
     return a;                                                         \
   }
@@ -82,7 +80,7 @@ VORLANE_LANE_OP(And, _mm256_and_pd, _mm256_and_ps)
 #undef VORLANE_LANE_OP
 
 // The bits of a where b is clear.
-VORLANE_AVX2_INLINE inline D AndNot(D a, D b) {
+VORLANE_INLINE_AVX2 inline D AndNot(D a, D b) {
   for (int i = 0; i < kDoubleVectors; ++i) a.v[i] = _mm256_andnot_pd(b.v[i], a.v[i]);
   return a;
 }
@@ -90,36 +88,36 @@ VORLANE_AVX2_INLINE inline D AndNot(D a, D b) {
 // Comparisons give all-ones lanes where true.  Masks are only used to
 // select or to combine with masks of their own domain.
 template <int Predicate>
-VORLANE_AVX2_INLINE inline D Compare(D a, D b) {
+VORLANE_INLINE_AVX2 inline D Compare(D a, D b) {
   for (int i = 0; i < kDoubleVectors; ++i) a.v[i] = _mm256_cmp_pd(a.v[i], b.v[i], Predicate);
   return a;
 }
 template <int Predicate>
-VORLANE_AVX2_INLINE inline F Compare(F a, F b) {
+VORLANE_INLINE_AVX2 inline F Compare(F a, F b) {
   for (int i = 0; i < kFloatVectors; ++i) a.v[i] = _mm256_cmp_ps(a.v[i], b.v[i], Predicate);
   return a;
 }
 template <class V>
-VORLANE_AVX2_INLINE inline V operator<(V a, V b) { return Compare<_CMP_LT_OQ>(a, b); }
+VORLANE_INLINE_AVX2 inline V operator<(V a, V b) { return Compare<_CMP_LT_OQ>(a, b); }
 template <class V>
-VORLANE_AVX2_INLINE inline V operator>(V a, V b) { return Compare<_CMP_GT_OQ>(a, b); }
+VORLANE_INLINE_AVX2 inline V operator>(V a, V b) { return Compare<_CMP_GT_OQ>(a, b); }
 // True where a < b fails, NaN included.
 template <class V>
-VORLANE_AVX2_INLINE inline V NotLess(V a, V b) { return Compare<_CMP_NLT_UQ>(a, b); }
+VORLANE_INLINE_AVX2 inline V NotLess(V a, V b) { return Compare<_CMP_NLT_UQ>(a, b); }
 
 // ifTrue where the mask is set, ifFalse elsewhere.
-VORLANE_AVX2_INLINE inline D Select(D mask, D ifTrue, D ifFalse) {
+VORLANE_INLINE_AVX2 inline D Select(D mask, D ifTrue, D ifFalse) {
   for (int i = 0; i < kDoubleVectors; ++i) ifFalse.v[i] = _mm256_blendv_pd(ifFalse.v[i], ifTrue.v[i], mask.v[i]);
   return ifFalse;
 }
-VORLANE_AVX2_INLINE inline F Select(F mask, F ifTrue, F ifFalse) {
+VORLANE_INLINE_AVX2 inline F Select(F mask, F ifTrue, F ifFalse) {
   for (int i = 0; i < kFloatVectors; ++i) ifFalse.v[i] = _mm256_blendv_ps(ifFalse.v[i], ifTrue.v[i], mask.v[i]);
   return ifFalse;
 }
-VORLANE_AVX2_INLINE inline D Abs(D a) { return AndNot(a, Splat(-0.0)); }
+VORLANE_INLINE_AVX2 inline D Abs(D a) { return AndNot(a, Splat(-0.0)); }
 
 // Float lanes as doubles (exact) and doubles rounded to float.
-VORLANE_AVX2_INLINE inline D Wide(F a) {
+VORLANE_INLINE_AVX2 inline D Wide(F a) {
   D r;
   for (int i = 0; i < kFloatVectors; ++i) {
     r.v[2 * i] = _mm256_cvtps_pd(_mm256_castps256_ps128(a.v[i]));
@@ -127,17 +125,17 @@ VORLANE_AVX2_INLINE inline D Wide(F a) {
   }
   return r;
 }
-VORLANE_AVX2_INLINE inline F Narrow(D a) {
+VORLANE_INLINE_AVX2 inline F Narrow(D a) {
   F r;
   for (int i = 0; i < kFloatVectors; ++i) r.v[i] = _mm256_set_m128(_mm256_cvtpd_ps(a.v[2 * i + 1]), _mm256_cvtpd_ps(a.v[2 * i]));
   return r;
 }
 // The value rounded to single precision, kept as a double (a store into a float).
-VORLANE_AVX2_INLINE inline D Single(D a) {
+VORLANE_INLINE_AVX2 inline D Single(D a) {
   for (auto& v : a.v) v = _mm256_cvtps_pd(_mm256_cvtpd_ps(v));
   return a;
 }
-VORLANE_AVX2_INLINE inline D TruncTowardZero(D a) {
+VORLANE_INLINE_AVX2 inline D TruncTowardZero(D a) {
   for (auto& v : a.v) v = _mm256_round_pd(v, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
   return a;
 }
@@ -148,14 +146,14 @@ struct Pixels {
   F blue, green, red;
 };
 
-VORLANE_AVX2_INLINE inline F ChannelOf(const __m256i* bytes, int shift) {
+VORLANE_INLINE_AVX2 inline F ChannelOf(const __m256i* bytes, int shift) {
   F r;
   for (int i = 0; i < kFloatVectors; ++i)
     r.v[i] = _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(bytes[i], shift), _mm256_set1_epi32(0xFF)));
   return r;
 }
 
-VORLANE_AVX2_INLINE inline Pixels Load(const uint8_t* px) {
+VORLANE_INLINE_AVX2 inline Pixels Load(const uint8_t* px) {
   Pixels q;
   for (int i = 0; i < kPixelVectors; ++i) q.bytes[i] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(px + 32 * i));
   q.blue = ChannelOf(q.bytes, 8 * kBlue);
@@ -168,14 +166,14 @@ VORLANE_AVX2_INLINE inline Pixels Load(const uint8_t* px) {
 // keeps their low eight bits.  Every value reaching here lies in [0, 256) or
 // is NaN; the conversion gives 0x80000000 for NaN, whose low byte is 0, as
 // trunc's NaN rule gives.
-VORLANE_AVX2_INLINE inline __m256i TruncLowBytes(const D& v, int i) {
+VORLANE_INLINE_AVX2 inline __m256i TruncLowBytes(const D& v, int i) {
   const __m256i whole = _mm256_set_m128i(_mm256_cvttpd_epi32(v.v[2 * i + 1]), _mm256_cvttpd_epi32(v.v[2 * i]));
   return _mm256_and_si256(whole, _mm256_set1_epi32(0xFF));
 }
 
 // Writes the new blue, green and red, keeping each MaskByte, and keeps the
 // old colour of protected pixels.
-VORLANE_AVX2_INLINE inline void Store(uint8_t* px, const Pixels& q, D blue, D green, D red, bool useMask) {
+VORLANE_INLINE_AVX2 inline void Store(uint8_t* px, const Pixels& q, D blue, D green, D red, bool useMask) {
   for (int i = 0; i < kPixelVectors; ++i) {
     const __m256i maskBytes = _mm256_and_si256(q.bytes[i], _mm256_set1_epi32(static_cast<int>(0xFF000000u)));
     __m256i out = _mm256_or_si256(TruncLowBytes(blue, i), _mm256_slli_epi32(TruncLowBytes(green, i), 8));
@@ -192,7 +190,7 @@ VORLANE_AVX2_INLINE inline void Store(uint8_t* px, const Pixels& q, D blue, D gr
 // Runs `step(px)` on every run of kStepPixels pixels; the last few pixels go
 // through a buffer of one step (its extra lanes are ignored).
 template <class Step>
-VORLANE_AVX2_INLINE inline void ForEachStep(const ImageView& image, Step&& step) {
+VORLANE_INLINE_AVX2 inline void ForEachStep(const ImageView& image, Step&& step) {
   uint8_t* px = image.pixels;
   const size_t count = image.PixelCount();
   size_t i = 0;
@@ -207,13 +205,13 @@ VORLANE_AVX2_INLINE inline void ForEachStep(const ImageView& image, Step&& step)
 }
 
 // Lane form of Luminance: trunc((G * 0.59 + R * 0.3) + B * 0.11), as a double.
-VORLANE_AVX2_INLINE inline D LuminanceLanes(D red, D green, D blue) {
+VORLANE_INLINE_AVX2 inline D LuminanceLanes(D red, D green, D blue) {
   return TruncTowardZero((green * Splat(0.59) + red * Splat(0.3)) + blue * Splat(0.11));
 }
 
 // Lane form of Lightness: trunc((max + min) * 0.5).  The channels are whole
 // numbers, so max and min of the lanes are those of the bytes.
-VORLANE_AVX2_INLINE inline D LightnessLanes(D red, D green, D blue) {
+VORLANE_INLINE_AVX2 inline D LightnessLanes(D red, D green, D blue) {
   return TruncTowardZero((Max(Max(red, green), blue) + Min(Min(red, green), blue)) * Splat(0.5));
 }
 
@@ -222,7 +220,7 @@ struct HslLanes {
   D s;
 };
 
-VORLANE_AVX2_INLINE inline HslLanes RgbToHslLanes(F r, F g, F b) {
+VORLANE_INLINE_AVX2 inline HslLanes RgbToHslLanes(F r, F g, F b) {
   const F rg = r > g, rb = r > b, gb = g > b;
   const F max = Select(rg, Select(rb, r, b), Select(gb, g, b));
   const F min = Select(rg, Select(g < b, g, b), Select(r < b, r, b));
@@ -252,7 +250,7 @@ VORLANE_AVX2_INLINE inline HslLanes RgbToHslLanes(F r, F g, F b) {
   return out;
 }
 
-VORLANE_AVX2_INLINE inline D HueToChannelLanes(D m1, D m2, D spread, F h) {
+VORLANE_INLINE_AVX2 inline D HueToChannelLanes(D m1, D m2, D spread, F h) {
   h = Select(h > SplatF(360.0f), h - SplatF(360.0f), Select(h < SplatF(0.0f), h + SplatF(360.0f), h));
   const D hD = Wide(h);
   const D c = Splat(static_cast<double>(kSixtieth));
@@ -267,7 +265,7 @@ struct RgbLanes {
   D r, g, b;
 };
 
-VORLANE_AVX2_INLINE inline RgbLanes HslToRgbLanes(F h, F l, D s) {
+VORLANE_INLINE_AVX2 inline RgbLanes HslToRgbLanes(F h, F l, D s) {
   const D lD = Wide(l);
   const D gray = Abs(s) < Splat(kHslEpsilon);
   const D m2Colour = Single(Select(lD < Splat(0.5), (s + Splat(1.0)) * lD, (lD + s) - lD * s));
@@ -283,14 +281,14 @@ VORLANE_AVX2_INLINE inline RgbLanes HslToRgbLanes(F h, F l, D s) {
   return out;
 }
 
-VORLANE_AVX2_INLINE inline F ByteToUnitLanes(F v) { return v * SplatF(kByteToUnit); }
+VORLANE_INLINE_AVX2 inline F ByteToUnitLanes(F v) { return v * SplatF(kByteToUnit); }
 
 }  // namespace
 
-VORLANE_AVX2 void GrayscaleAvx2(const ImageView& image, double p, bool desaturate) {
+VORLANE_TARGET_AVX2 void GrayscaleAvx2(const ImageView& image, double p, bool desaturate) {
   const D keep = Splat(1.0 - p), share = Splat(p);
   const bool useMask = image.useMask;
-  ForEachStep(image, [&](uint8_t* px) VORLANE_AVX2_INLINE {
+  ForEachStep(image, [&](uint8_t* px) VORLANE_INLINE_AVX2 {
     const Pixels q = Load(px);
     const D blue = Wide(q.blue), green = Wide(q.green), red = Wide(q.red);
     const D y = (desaturate ? LightnessLanes(red, green, blue) : LuminanceLanes(red, green, blue)) * share;
@@ -302,7 +300,7 @@ namespace {
 
 // table[index] in each lane, for whole-number indices 0..255.  Loading the
 // lanes one by one costs less here than the gather instruction.
-VORLANE_AVX2_INLINE inline D Look(const double* table, const int32_t* index) {
+VORLANE_INLINE_AVX2 inline D Look(const double* table, const int32_t* index) {
   D r;
   for (int i = 0; i < kDoubleVectors; ++i) {
     const int32_t* n = index + 4 * i;
@@ -312,14 +310,14 @@ VORLANE_AVX2_INLINE inline D Look(const double* table, const int32_t* index) {
 }
 
 // The lanes as 32-bit integers in memory, lane n at n.
-VORLANE_AVX2_INLINE inline void StoreWhole(D v, int32_t* out) {
+VORLANE_INLINE_AVX2 inline void StoreWhole(D v, int32_t* out) {
   for (int i = 0; i < kDoubleVectors; ++i)
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * i), _mm256_cvttpd_epi32(v.v[i]));
 }
 
 }  // namespace
 
-VORLANE_AVX2 void ColorizeAvx2(const ImageView& image, double p, const ColorizeTables& tables) {
+VORLANE_TARGET_AVX2 void ColorizeAvx2(const ImageView& image, double p, const ColorizeTables& tables) {
   // T[Y] * p for every Y, the same products the plain form forms per pixel.
   double tintRed[256], tintGreen[256], tintBlue[256];
   for (int i = 0; i < 256; ++i) {
@@ -329,7 +327,7 @@ VORLANE_AVX2 void ColorizeAvx2(const ImageView& image, double p, const ColorizeT
   }
   const D keep = Splat(1.0 - p);
   const bool useMask = image.useMask;
-  ForEachStep(image, [&](uint8_t* px) VORLANE_AVX2_INLINE {
+  ForEachStep(image, [&](uint8_t* px) VORLANE_INLINE_AVX2 {
     const Pixels q = Load(px);
     const D blue = Wide(q.blue), green = Wide(q.green), red = Wide(q.red);
     // Luminance lies in 0..255 for any bytes, so it indexes the tables.
@@ -340,11 +338,11 @@ VORLANE_AVX2 void ColorizeAvx2(const ImageView& image, double p, const ColorizeT
   });
 }
 
-VORLANE_AVX2 void HueAvx2(const ImageView& image, double p, double angle) {
+VORLANE_TARGET_AVX2 void HueAvx2(const ImageView& image, double p, double angle) {
   const D keep = Splat(1.0 - p), share = Splat(p), a = Splat(angle), scale = Splat(255.0);
   const F full = SplatF(360.0f), zero = SplatF(0.0f);
   const bool useMask = image.useMask;
-  ForEachStep(image, [&](uint8_t* px) VORLANE_AVX2_INLINE {
+  ForEachStep(image, [&](uint8_t* px) VORLANE_INLINE_AVX2 {
     const Pixels q = Load(px);
     const HslLanes hsl = RgbToHslLanes(ByteToUnitLanes(q.red), ByteToUnitLanes(q.green), ByteToUnitLanes(q.blue));
     F h = Narrow(a + Wide(hsl.h));
@@ -357,10 +355,10 @@ VORLANE_AVX2 void HueAvx2(const ImageView& image, double p, double angle) {
   });
 }
 
-VORLANE_AVX2 void SaturationAvx2(const ImageView& image, double k) {
+VORLANE_TARGET_AVX2 void SaturationAvx2(const ImageView& image, double k) {
   const D factor = Splat(k + 1.0), zero = Splat(0.0), one = Splat(1.0), scale = Splat(255.0);
   const bool useMask = image.useMask;
-  ForEachStep(image, [&](uint8_t* px) VORLANE_AVX2_INLINE {
+  ForEachStep(image, [&](uint8_t* px) VORLANE_INLINE_AVX2 {
     const Pixels q = Load(px);
     const HslLanes hsl = RgbToHslLanes(ByteToUnitLanes(q.red), ByteToUnitLanes(q.green), ByteToUnitLanes(q.blue));
     D s = Single(factor * hsl.s);

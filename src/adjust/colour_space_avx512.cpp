@@ -28,12 +28,8 @@ namespace vorlane::adjust {
 
 namespace {
 
-// Every kernel here needs AVX-512 F, BW, VL and VBMI (HasByteTablePermutes);
+// Every kernel here needs AVX-512 F, BW, VL and VBMI (the Avx512Vbmi level);
 // the helpers melt into their callers.
-#define VORLANE_TARGET_VBMI \
-  __attribute__((target("avx2,bmi,bmi2,popcnt,avx512f,avx512bw,avx512vl,avx512vbmi" VORLANE_AVX512_TUNING)))
-#define VORLANE_VBMI_INLINE \
-  __attribute__((target("avx2,bmi,bmi2,popcnt,avx512f,avx512bw,avx512vl,avx512vbmi" VORLANE_AVX512_TUNING), always_inline))
 
 constexpr size_t kStepPixels = 16;  // pixels in one register
 constexpr int kStepVectors = 2;     // registers of pixels in one step
@@ -43,27 +39,27 @@ struct Doubles {
   __m512d half[2];
 };
 
-VORLANE_VBMI_INLINE inline Doubles ToDoubles(__m512i whole) {
+VORLANE_INLINE_AVX512_VBMI inline Doubles ToDoubles(__m512i whole) {
   return Doubles{{_mm512_cvtepi32_pd(_mm512_castsi512_si256(whole)),
                   _mm512_cvtepi32_pd(_mm512_extracti64x4_epi64(whole, 1))}};
 }
 
 // The channel at bit `shift` of every pixel, as a 32-bit lane.
-VORLANE_VBMI_INLINE inline __m512i Channel(__m512i px, int shift) {
+VORLANE_INLINE_AVX512_VBMI inline __m512i Channel(__m512i px, int shift) {
   return _mm512_and_si512(_mm512_srli_epi32(px, shift), _mm512_set1_epi32(0xFF));
 }
 
 // Truncation toward zero and the low byte, lane by lane: every value here
 // lies in [0, 256) or is NaN, which converts to 0x80000000 with low byte 0,
 // as Trunc and LowByte give.
-VORLANE_VBMI_INLINE inline __m512i TruncLowBytes(const Doubles& v) {
+VORLANE_INLINE_AVX512_VBMI inline __m512i TruncLowBytes(const Doubles& v) {
   const __m512i whole = _mm512_inserti64x4(_mm512_castsi256_si512(_mm512_cvttpd_epi32(v.half[0])),
                                            _mm512_cvttpd_epi32(v.half[1]), 1);
   return _mm512_and_si512(whole, _mm512_set1_epi32(0xFF));
 }
 
 // Luminance in doubles: trunc((G * 0.59 + R * 0.3) + B * 0.11).
-VORLANE_VBMI_INLINE inline Doubles LuminanceLanes(const Doubles& red, const Doubles& green, const Doubles& blue) {
+VORLANE_INLINE_AVX512_VBMI inline Doubles LuminanceLanes(const Doubles& red, const Doubles& green, const Doubles& blue) {
   Doubles y;
   for (int h = 0; h < 2; ++h) {
     const __m512d sum = _mm512_add_pd(_mm512_add_pd(_mm512_mul_pd(green.half[h], _mm512_set1_pd(0.59)),
@@ -75,13 +71,13 @@ VORLANE_VBMI_INLINE inline Doubles LuminanceLanes(const Doubles& red, const Doub
 }
 
 // The pixels of the step at pixel `i`: sixteen, or the last few.
-VORLANE_VBMI_INLINE inline __mmask16 StepInside(size_t count, size_t i) {
+VORLANE_INLINE_AVX512_VBMI inline __mmask16 StepInside(size_t count, size_t i) {
   return count - i >= kStepPixels ? __mmask16{0xFFFF} : static_cast<__mmask16>((1u << (count - i)) - 1);
 }
 
 // Writes a step's new colour, keeping each MaskByte and the whole of
 // protected pixels.
-VORLANE_VBMI_INLINE inline void WriteStep(const ImageView& image, uint8_t* at, __mmask16 inside, __m512i old,
+VORLANE_INLINE_AVX512_VBMI inline void WriteStep(const ImageView& image, uint8_t* at, __mmask16 inside, __m512i old,
                                             __m512i colour) {
   const __m512i maskBytes = _mm512_set1_epi32(static_cast<int>(0xFF000000u));
   if (image.useMask) inside &= _mm512_testn_epi32_mask(old, maskBytes);
@@ -92,7 +88,7 @@ VORLANE_VBMI_INLINE inline void WriteStep(const ImageView& image, uint8_t* at, _
 // sixteen pixels (the last few through masked loads and stores) and writes
 // the colours it gives.
 template <class Step>
-VORLANE_VBMI_INLINE inline void ForEachStep(const ImageView& image, Step&& step) {
+VORLANE_INLINE_AVX512_VBMI inline void ForEachStep(const ImageView& image, Step&& step) {
   const size_t count = image.PixelCount();
   for (size_t i = 0; i < count; i += kStepPixels * kStepVectors) {
     uint8_t* at[kStepVectors];
@@ -110,7 +106,7 @@ VORLANE_VBMI_INLINE inline void ForEachStep(const ImageView& image, Step&& step)
 }
 
 // The blue, green and red lanes of new colours put together.
-VORLANE_VBMI_INLINE inline __m512i Pack(__m512i blue, __m512i green, __m512i red) {
+VORLANE_INLINE_AVX512_VBMI inline __m512i Pack(__m512i blue, __m512i green, __m512i red) {
   return _mm512_or_si512(_mm512_or_si512(blue, _mm512_slli_epi32(green, 8)), _mm512_slli_epi32(red, 16));
 }
 
@@ -119,12 +115,12 @@ VORLANE_VBMI_INLINE inline __m512i Pack(__m512i blue, __m512i green, __m512i red
 struct ByteTable {
   __m512i quarter[4];
 };
-VORLANE_VBMI_INLINE inline ByteTable LoadTable(const uint8_t* table) {
+VORLANE_INLINE_AVX512_VBMI inline ByteTable LoadTable(const uint8_t* table) {
   ByteTable t;
   for (int k = 0; k < 4; ++k) t.quarter[k] = _mm512_loadu_si512(table + 64 * k);
   return t;
 }
-VORLANE_VBMI_INLINE inline __m512i LookUp(const ByteTable& t, __m512i index) {
+VORLANE_INLINE_AVX512_VBMI inline __m512i LookUp(const ByteTable& t, __m512i index) {
   const __m512i low = _mm512_permutex2var_epi8(t.quarter[0], index, t.quarter[1]);
   const __m512i high = _mm512_permutex2var_epi8(t.quarter[2], index, t.quarter[3]);
   return _mm512_and_si512(_mm512_mask_blend_epi8(_mm512_movepi8_mask(index), low, high), _mm512_set1_epi32(0xFF));
@@ -150,17 +146,17 @@ struct D {
   __m512d v[2 * kStepVectors];
 };
 
-VORLANE_VBMI_INLINE inline D Splat(double x) {
+VORLANE_INLINE_AVX512_VBMI inline D Splat(double x) {
   D r;
   for (auto& v : r.v) v = _mm512_set1_pd(x);
   return r;
 }
-VORLANE_VBMI_INLINE inline F SplatF(float x) {
+VORLANE_INLINE_AVX512_VBMI inline F SplatF(float x) {
   F r;
   for (auto& v : r.v) v = _mm512_set1_ps(x);
   return r;
 }
-VORLANE_VBMI_INLINE inline D Wide(const F& a) {
+VORLANE_INLINE_AVX512_VBMI inline D Wide(const F& a) {
   D r;
   for (int i = 0; i < kStepVectors; ++i) {
     r.v[2 * i] = _mm512_cvtps_pd(_mm512_castps512_ps256(a.v[i]));
@@ -169,7 +165,7 @@ VORLANE_VBMI_INLINE inline D Wide(const F& a) {
   return r;
 }
 // Doubles rounded to float: a store into a float.
-VORLANE_VBMI_INLINE inline F Narrow(const D& a) {
+VORLANE_INLINE_AVX512_VBMI inline F Narrow(const D& a) {
   F r;
   for (int i = 0; i < kStepVectors; ++i) {
     const __m256 low = _mm512_cvtpd_ps(a.v[2 * i]), high = _mm512_cvtpd_ps(a.v[2 * i + 1]);
@@ -180,11 +176,11 @@ VORLANE_VBMI_INLINE inline F Narrow(const D& a) {
 }
 
 #define VORLANE_LANE_OP(op, pd, ps)                                            \
-  VORLANE_VBMI_INLINE inline D op(D a, const D& b) {                         \
+  VORLANE_INLINE_AVX512_VBMI inline D op(D a, const D& b) {                         \
     for (int i = 0; i < 2 * kStepVectors; ++i) a.v[i] = pd(a.v[i], b.v[i]);     \
     return a;                                                                  \
   }                                                                            \
-  VORLANE_VBMI_INLINE inline F op(F a, const F& b) {                         \
+  VORLANE_INLINE_AVX512_VBMI inline F op(F a, const F& b) {                         \
     for (int i = 0; i < kStepVectors; ++i) a.v[i] = ps(a.v[i], b.v[i]);         \
     return a;                                                                  \
   }
@@ -197,36 +193,36 @@ VORLANE_LANE_OP(Min, _mm512_min_pd, _mm512_min_ps)
 #undef VORLANE_LANE_OP
 
 template <int Predicate>
-VORLANE_VBMI_INLINE inline M Compare(const D& a, const D& b) {
+VORLANE_INLINE_AVX512_VBMI inline M Compare(const D& a, const D& b) {
   M m = 0;
   for (int i = 0; i < 2 * kStepVectors; ++i) m |= M{_mm512_cmp_pd_mask(a.v[i], b.v[i], Predicate)} << (8 * i);
   return m;
 }
 template <int Predicate>
-VORLANE_VBMI_INLINE inline M Compare(const F& a, const F& b) {
+VORLANE_INLINE_AVX512_VBMI inline M Compare(const F& a, const F& b) {
   M m = 0;
   for (int i = 0; i < kStepVectors; ++i) m |= M{_mm512_cmp_ps_mask(a.v[i], b.v[i], Predicate)} << (16 * i);
   return m;
 }
 template <class V>
-VORLANE_VBMI_INLINE inline M Less(const V& a, const V& b) { return Compare<_CMP_LT_OQ>(a, b); }
+VORLANE_INLINE_AVX512_VBMI inline M Less(const V& a, const V& b) { return Compare<_CMP_LT_OQ>(a, b); }
 template <class V>
-VORLANE_VBMI_INLINE inline M Greater(const V& a, const V& b) { return Compare<_CMP_GT_OQ>(a, b); }
+VORLANE_INLINE_AVX512_VBMI inline M Greater(const V& a, const V& b) { return Compare<_CMP_GT_OQ>(a, b); }
 // True where a < b fails, NaN included.
-VORLANE_VBMI_INLINE inline M NotLess(const F& a, const F& b) { return Compare<_CMP_NLT_UQ>(a, b); }
+VORLANE_INLINE_AVX512_VBMI inline M NotLess(const F& a, const F& b) { return Compare<_CMP_NLT_UQ>(a, b); }
 
 // ifTrue where the mask is set, ifFalse elsewhere.
-VORLANE_VBMI_INLINE inline D Select(M mask, const D& ifTrue, D ifFalse) {
+VORLANE_INLINE_AVX512_VBMI inline D Select(M mask, const D& ifTrue, D ifFalse) {
   for (int i = 0; i < 2 * kStepVectors; ++i)
     ifFalse.v[i] = _mm512_mask_blend_pd(static_cast<__mmask8>(mask >> (8 * i)), ifFalse.v[i], ifTrue.v[i]);
   return ifFalse;
 }
-VORLANE_VBMI_INLINE inline F Select(M mask, const F& ifTrue, F ifFalse) {
+VORLANE_INLINE_AVX512_VBMI inline F Select(M mask, const F& ifTrue, F ifFalse) {
   for (int i = 0; i < kStepVectors; ++i)
     ifFalse.v[i] = _mm512_mask_blend_ps(static_cast<__mmask16>(mask >> (16 * i)), ifFalse.v[i], ifTrue.v[i]);
   return ifFalse;
 }
-VORLANE_VBMI_INLINE inline D Abs(D a) {
+VORLANE_INLINE_AVX512_VBMI inline D Abs(D a) {
   for (auto& v : a.v) v = _mm512_abs_pd(v);
   return a;
 }
@@ -237,7 +233,7 @@ struct HslLanes {
 
 // RgbToHsl on the channel values 0..1 (float lanes of whole bytes times
 // kByteToUnit, the plain form's ByteToUnit).
-VORLANE_VBMI_INLINE inline HslLanes RgbToHslLanes(const F& r, const F& g, const F& b) {
+VORLANE_INLINE_AVX512_VBMI inline HslLanes RgbToHslLanes(const F& r, const F& g, const F& b) {
   // The largest and smallest values, whichever channels hold them; the
   // largest channel as the plain form's branches find it.
   const F max = Max(Max(r, g), b), min = Min(Min(r, g), b);
@@ -274,7 +270,7 @@ struct ChannelHue {
   M rising, flat;  // below 60, below 180
   M slope;         // below 60, or from 180 to below 240; m1 from 240
 };
-VORLANE_VBMI_INLINE inline ChannelHue Classify(F h) {
+VORLANE_INLINE_AVX512_VBMI inline ChannelHue Classify(F h) {
   const F full = SplatF(360.0f);
   const M above = Greater(h, full);
   h = Select(above, h - full, Select(Less(h, SplatF(0.0f)), h + full, h));
@@ -292,7 +288,7 @@ VORLANE_VBMI_INLINE inline ChannelHue Classify(F h) {
 //   falling: m1 + (spread * (240 - h)) * c
 // with spread = m2 - m1 and c = kSixtieth, as one chain whose factors are
 // chosen per lane (multiplication of two values is commutative).
-VORLANE_VBMI_INLINE inline F Slope(const D& m1, const D& spread, const F& h, M rising) {
+VORLANE_INLINE_AVX512_VBMI inline F Slope(const D& m1, const D& spread, const F& h, M rising) {
   const D c = Splat(static_cast<double>(kSixtieth));
   const D hD = Wide(h);
   const D a = Select(rising, hD, Splat(240.0) - hD);
@@ -308,7 +304,7 @@ struct RgbUnit {
 // apart and exactly one of them falls on a slope; each lane's slope is then
 // computed once.  Rounding at the piece boundaries can put two of them on
 // slopes; a step where any lane has that computes all three.
-VORLANE_VBMI_INLINE inline RgbUnit HslToRgbLanes(const F& h, const F& l, const F& s) {
+VORLANE_INLINE_AVX512_VBMI inline RgbUnit HslToRgbLanes(const F& h, const F& l, const F& s) {
   const D lD = Wide(l), sD = Wide(s);
   const M gray = Less(Abs(sD), Splat(kHslEpsilon));
   F m2 = Narrow(Select(Less(l, SplatF(0.5f)), (sD + Splat(1.0)) * lD, (lD + sD) - lD * sD));
@@ -343,7 +339,7 @@ struct HslStep {
   D blue, green, red;
   RgbUnit unit;
 };
-VORLANE_VBMI_INLINE inline HslStep LoadChannels(const __m512i (&px)[kStepVectors]) {
+VORLANE_INLINE_AVX512_VBMI inline HslStep LoadChannels(const __m512i (&px)[kStepVectors]) {
   HslStep q;
   D* whole[3] = {&q.blue, &q.green, &q.red};
   F* unit[3] = {&q.unit.b, &q.unit.g, &q.unit.r};
@@ -361,16 +357,16 @@ VORLANE_VBMI_INLINE inline HslStep LoadChannels(const __m512i (&px)[kStepVectors
 
 // The new colours of a step from the blue, green and red values (whole
 // numbers or NaN before truncation).
-VORLANE_VBMI_INLINE inline void PackSteps(const D& blue, const D& green, const D& red,
+VORLANE_INLINE_AVX512_VBMI inline void PackSteps(const D& blue, const D& green, const D& red,
                                             __m512i (&colour)[kStepVectors]) {
   for (int i = 0; i < kStepVectors; ++i) {
-    const auto part = [&](const D& v) VORLANE_VBMI_INLINE { return TruncLowBytes(Doubles{{v.v[2 * i], v.v[2 * i + 1]}}); };
+    const auto part = [&](const D& v) VORLANE_INLINE_AVX512_VBMI { return TruncLowBytes(Doubles{{v.v[2 * i], v.v[2 * i + 1]}}); };
     colour[i] = Pack(part(blue), part(green), part(red));
   }
 }
 
 // The new colour of sixteen pixels for AdjustGrayscale.
-VORLANE_VBMI_INLINE inline __m512i GrayStep(__m512i px, __m512d keep, __m512d share, bool desaturate) {
+VORLANE_INLINE_AVX512_VBMI inline __m512i GrayStep(__m512i px, __m512d keep, __m512d share, bool desaturate) {
   const __m512i b = Channel(px, 8 * kBlue), g = Channel(px, 8 * kGreen), r = Channel(px, 8 * kRed);
   const Doubles blue = ToDoubles(b), green = ToDoubles(g), red = ToDoubles(r);
   Doubles y;
@@ -391,7 +387,7 @@ VORLANE_VBMI_INLINE inline __m512i GrayStep(__m512i px, __m512d keep, __m512d sh
 }
 
 // The new colour of sixteen pixels for AdjustColorize.
-VORLANE_VBMI_INLINE inline __m512i ColorizeStep(__m512i px, __m512d keep, __m512d share, const ByteTable (&tint)[3]) {
+VORLANE_INLINE_AVX512_VBMI inline __m512i ColorizeStep(__m512i px, __m512d keep, __m512d share, const ByteTable (&tint)[3]) {
   const __m512i channel[3] = {Channel(px, 8 * kBlue), Channel(px, 8 * kGreen), Channel(px, 8 * kRed)};
   const Doubles blue = ToDoubles(channel[0]), green = ToDoubles(channel[1]), red = ToDoubles(channel[2]);
   const Doubles* in[3] = {&blue, &green, &red};
@@ -412,25 +408,25 @@ VORLANE_VBMI_INLINE inline __m512i ColorizeStep(__m512i px, __m512d keep, __m512
 
 }  // namespace
 
-VORLANE_TARGET_VBMI void GrayscaleAvx512(const ImageView& image, double p, bool desaturate) {
+VORLANE_TARGET_AVX512_VBMI void GrayscaleAvx512(const ImageView& image, double p, bool desaturate) {
   const __m512d keep = _mm512_set1_pd(1.0 - p), share = _mm512_set1_pd(p);
-  ForEachStep(image, [&](const __m512i (&px)[kStepVectors], __m512i (&colour)[kStepVectors]) VORLANE_VBMI_INLINE {
+  ForEachStep(image, [&](const __m512i (&px)[kStepVectors], __m512i (&colour)[kStepVectors]) VORLANE_INLINE_AVX512_VBMI {
     for (int k = 0; k < kStepVectors; ++k) colour[k] = GrayStep(px[k], keep, share, desaturate);
   });
 }
 
-VORLANE_TARGET_VBMI void ColorizeAvx512(const ImageView& image, double p, const ColorizeTables& tables) {
+VORLANE_TARGET_AVX512_VBMI void ColorizeAvx512(const ImageView& image, double p, const ColorizeTables& tables) {
   const __m512d keep = _mm512_set1_pd(1.0 - p), share = _mm512_set1_pd(p);
   const ByteTable tint[3] = {LoadTable(tables.blue), LoadTable(tables.green), LoadTable(tables.red)};
-  ForEachStep(image, [&](const __m512i (&px)[kStepVectors], __m512i (&colour)[kStepVectors]) VORLANE_VBMI_INLINE {
+  ForEachStep(image, [&](const __m512i (&px)[kStepVectors], __m512i (&colour)[kStepVectors]) VORLANE_INLINE_AVX512_VBMI {
     for (int k = 0; k < kStepVectors; ++k) colour[k] = ColorizeStep(px[k], keep, share, tint);
   });
 }
 
-VORLANE_TARGET_VBMI void HueAvx512(const ImageView& image, double p, double angle) {
+VORLANE_TARGET_AVX512_VBMI void HueAvx512(const ImageView& image, double p, double angle) {
   const D keep = Splat(1.0 - p), share = Splat(p), a = Splat(angle), scale = Splat(255.0);
   const F full = SplatF(360.0f), zero = SplatF(0.0f);
-  ForEachStep(image, [&](const __m512i (&px)[kStepVectors], __m512i (&colour)[kStepVectors]) VORLANE_VBMI_INLINE {
+  ForEachStep(image, [&](const __m512i (&px)[kStepVectors], __m512i (&colour)[kStepVectors]) VORLANE_INLINE_AVX512_VBMI {
     const HslStep q = LoadChannels(px);
     const HslLanes hsl = RgbToHslLanes(q.unit.r, q.unit.g, q.unit.b);
     // RotateHue.
@@ -444,10 +440,10 @@ VORLANE_TARGET_VBMI void HueAvx512(const ImageView& image, double p, double angl
   });
 }
 
-VORLANE_TARGET_VBMI void SaturationAvx512(const ImageView& image, double k) {
+VORLANE_TARGET_AVX512_VBMI void SaturationAvx512(const ImageView& image, double k) {
   const D factor = Splat(k + 1.0), scale = Splat(255.0);
   const F zero = SplatF(0.0f), one = SplatF(1.0f);
-  ForEachStep(image, [&](const __m512i (&px)[kStepVectors], __m512i (&colour)[kStepVectors]) VORLANE_VBMI_INLINE {
+  ForEachStep(image, [&](const __m512i (&px)[kStepVectors], __m512i (&colour)[kStepVectors]) VORLANE_INLINE_AVX512_VBMI {
     const HslStep q = LoadChannels(px);
     const HslLanes hsl = RgbToHslLanes(q.unit.r, q.unit.g, q.unit.b);
     // ScaleSaturation: below 0 gives 0, 1 and above (and NaN) give 1.

@@ -8,33 +8,35 @@ namespace vorlane::adjust {
 
 namespace {
 
-void ApplyTablesToRows(const ImageView& image, const uint8_t* tableRed, const uint8_t* tableGreen,
-                       const uint8_t* tableBlue, VectorUnit unit) {
-  if (unit == VectorUnit::Avx512 && HasByteTablePermutes()) {
-    ApplyTablesAvx512(image, tableRed, tableGreen, tableBlue);
-    return;
-  }
-  if (unit == VectorUnit::Plain) {
-    ApplyLut3(image, tableRed, tableGreen, tableBlue);
-    return;
-  }
+// The AVX2 form does whole steps; the pixels after the last one go through
+// the plain form as one row of their own.
+void ApplyTablesAvx2ThenPlain(const ImageView& image, const uint8_t* tableRed, const uint8_t* tableGreen,
+                              const uint8_t* tableBlue) {
   const size_t done = ApplyTablesAvx2(image, tableRed, tableGreen, tableBlue);
   const size_t rest = image.PixelCount() - done;
   if (rest == 0) return;
-  // The remaining pixels as one row of their own.
   const ImageView tail{image.pixels + done * kBytesPerPixel, static_cast<int32_t>(rest), 1, image.useMask};
   ApplyLut3(tail, tableRed, tableGreen, tableBlue);
 }
+
+void ApplyTablesPlain(const ImageView& image, const uint8_t* tableRed, const uint8_t* tableGreen,
+                      const uint8_t* tableBlue) {
+  ApplyLut3(image, tableRed, tableGreen, tableBlue);
+}
+
+using TablesForm = void (*)(const ImageView&, const uint8_t*, const uint8_t*, const uint8_t*);
+constexpr VectorForms<TablesForm> kTablesForms{ApplyTablesPlain, ApplyTablesAvx2ThenPlain, nullptr,
+                                               ApplyTablesAvx512};
 
 }  // namespace
 
 bool ApplyTables(const ImageView& image, const uint8_t* tableRed, const uint8_t* tableGreen,
                  const uint8_t* tableBlue, VectorUnit unit) {
   if (tableRed == nullptr || tableGreen == nullptr || tableBlue == nullptr) return false;
-  unit = LowerVectorUnit(unit, ProcessorVectorUnit());
+  const TablesForm form = kTablesForms.For(unit);
   // Each pixel is looked up by itself: any split into rows gives the same bytes.
   ForEachBand(image.pool, image.height, [&](int64_t first, int64_t last) {
-    ApplyTablesToRows(image.Rows(first, last), tableRed, tableGreen, tableBlue, unit);
+    form(image.Rows(first, last), tableRed, tableGreen, tableBlue);
   });
   return true;
 }

@@ -25,12 +25,10 @@ bool ApplyTable(const ImageView& image, const uint8_t* table, VectorUnit unit);
 
 // The vector kernels behind ApplyTables, for the processors that have them.
 // The AVX2 one handles whole steps of 32 pixels and returns how many pixels
-// it did; the AVX-512 one needs VBMI (HasByteTablePermutes) and does them all.
+// it did; the AVX-512 one needs VBMI (the Avx512Vbmi level) and does them all.
 size_t ApplyTablesAvx2(const ImageView& image, const uint8_t* tableRed, const uint8_t* tableGreen,
                        const uint8_t* tableBlue);
 void ApplyTablesAvx512(const ImageView& image, const uint8_t* tableRed, const uint8_t* tableGreen,
                        const uint8_t* tableBlue);
-// Whether the processor has the AVX-512 byte permutes (VBMI).
-bool HasByteTablePermutes();
 
 }  // namespace vorlane::adjust

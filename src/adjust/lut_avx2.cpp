@@ -17,8 +17,6 @@ namespace vorlane::adjust {
 
 namespace {
 
-#define VORLANE_AVX2 __attribute__((target("avx2")))
-#define VORLANE_AVX2_INLINE __attribute__((target("avx2"), always_inline))
 
 constexpr int kPieces = 16;
 constexpr size_t kStepPixels = 32;
@@ -29,7 +27,7 @@ struct Pieces {
   __m256i piece[kPieces];
 };
 
-VORLANE_AVX2_INLINE inline Pieces Split(const uint8_t* table) {
+VORLANE_INLINE_AVX2 inline Pieces Split(const uint8_t* table) {
   Pieces p;
   for (int j = 0; j < kPieces; ++j)
     p.piece[j] = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(table + 16 * j)));
@@ -37,7 +35,7 @@ VORLANE_AVX2_INLINE inline Pieces Split(const uint8_t* table) {
 }
 
 // table[byte] for each of the 32 bytes of x.
-VORLANE_AVX2_INLINE inline __m256i LookUp(const Pieces& table, __m256i x) {
+VORLANE_INLINE_AVX2 inline __m256i LookUp(const Pieces& table, __m256i x) {
   const __m256i low = _mm256_and_si256(x, _mm256_set1_epi8(0x0F));
   // A blend takes its choice from bit 7 of each mask byte, so shifting x
   // left by 3, 2, 1 and 0 brings bits 4, 5, 6 and 7 of every byte there.
@@ -56,7 +54,7 @@ VORLANE_AVX2_INLINE inline __m256i LookUp(const Pieces& table, __m256i x) {
 // Regroups the bytes of each four pixels (each 128-bit half of a vector) as
 // four blues, four greens, four reds, four MaskBytes.  The regrouping (a 4 x 4
 // byte transpose) is its own inverse.
-VORLANE_AVX2_INLINE inline __m256i GroupChannels(__m256i v) {
+VORLANE_INLINE_AVX2 inline __m256i GroupChannels(__m256i v) {
   const __m256i order = _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15,  //
                                          0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
   return _mm256_shuffle_epi8(v, order);
@@ -65,7 +63,7 @@ VORLANE_AVX2_INLINE inline __m256i GroupChannels(__m256i v) {
 // The 4 x 4 transpose of 32-bit groups within each 128-bit half, across four
 // vectors: afterwards v[0] holds every blue group, v[1] green, v[2] red and
 // v[3] the MaskBytes.  Applied twice it gives the vectors back.
-VORLANE_AVX2_INLINE inline void Transpose(__m256i v[4]) {
+VORLANE_INLINE_AVX2 inline void Transpose(__m256i v[4]) {
   const __m256i t0 = _mm256_unpacklo_epi32(v[0], v[1]), t1 = _mm256_unpackhi_epi32(v[0], v[1]);
   const __m256i t2 = _mm256_unpacklo_epi32(v[2], v[3]), t3 = _mm256_unpackhi_epi32(v[2], v[3]);
   v[0] = _mm256_unpacklo_epi64(t0, t2);
@@ -76,7 +74,7 @@ VORLANE_AVX2_INLINE inline void Transpose(__m256i v[4]) {
 
 }  // namespace
 
-VORLANE_AVX2 size_t ApplyTablesAvx2(const ImageView& image, const uint8_t* tableRed, const uint8_t* tableGreen,
+VORLANE_TARGET_AVX2 size_t ApplyTablesAvx2(const ImageView& image, const uint8_t* tableRed, const uint8_t* tableGreen,
                                     const uint8_t* tableBlue) {
   const Pieces red = Split(tableRed), green = Split(tableGreen), blue = Split(tableBlue);
   const __m256i maskBytes = _mm256_set1_epi32(static_cast<int>(0xFF000000u));

@@ -18,13 +18,8 @@ namespace vorlane::adjust {
 
 #if VORLANE_HAS_X86_VECTORS
 
-bool HasByteTablePermutes() { return __builtin_cpu_supports("avx512vbmi"); }
-
 namespace {
 
-#define VORLANE_TARGET_VBMI __attribute__((target("avx2,bmi,bmi2,popcnt,avx512f,avx512bw,avx512vl,avx512vbmi")))
-#define VORLANE_VBMI_INLINE \
-  __attribute__((target("avx2,bmi,bmi2,popcnt,avx512f,avx512bw,avx512vl,avx512vbmi"), always_inline))
 
 constexpr size_t kStepBytes = 64;
 // Which bytes of a step are whose: blue, green, red and MaskByte of sixteen
@@ -38,14 +33,14 @@ struct Table {
   __m512i quarter[4];
 };
 
-VORLANE_VBMI_INLINE inline Table LoadTable(const uint8_t* table) {
+VORLANE_INLINE_AVX512_VBMI inline Table LoadTable(const uint8_t* table) {
   Table t;
   for (int k = 0; k < 4; ++k) t.quarter[k] = _mm512_loadu_si512(table + kStepBytes * k);
   return t;
 }
 
 // table[byte] for each of the 64 bytes of x.
-VORLANE_VBMI_INLINE inline __m512i LookUp(const Table& t, __m512i x) {
+VORLANE_INLINE_AVX512_VBMI inline __m512i LookUp(const Table& t, __m512i x) {
   const __m512i low = _mm512_permutex2var_epi8(t.quarter[0], x, t.quarter[1]);
   const __m512i high = _mm512_permutex2var_epi8(t.quarter[2], x, t.quarter[3]);
   return _mm512_mask_blend_epi8(_mm512_movepi8_mask(x), low, high);
@@ -53,7 +48,7 @@ VORLANE_VBMI_INLINE inline __m512i LookUp(const Table& t, __m512i x) {
 
 // One step: the new bytes for the 64 bytes of x.
 template <bool kOneTable, bool kUseMask>
-VORLANE_VBMI_INLINE inline __m512i Step(__m512i x, const Table& red, const Table& green, const Table& blue) {
+VORLANE_INLINE_AVX512_VBMI inline __m512i Step(__m512i x, const Table& red, const Table& green, const Table& blue) {
   __m512i y;
   if constexpr (kOneTable) {
     y = LookUp(blue, x);
@@ -70,7 +65,7 @@ VORLANE_VBMI_INLINE inline __m512i Step(__m512i x, const Table& red, const Table
 }
 
 template <bool kOneTable, bool kUseMask>
-VORLANE_TARGET_VBMI void Run(const ImageView& image, const uint8_t* tableRed, const uint8_t* tableGreen,
+VORLANE_TARGET_AVX512_VBMI void Run(const ImageView& image, const uint8_t* tableRed, const uint8_t* tableGreen,
                              const uint8_t* tableBlue) {
   const Table blue = LoadTable(tableBlue);
   const Table green = kOneTable ? blue : LoadTable(tableGreen);
@@ -113,7 +108,6 @@ void ApplyTablesAvx512(const ImageView& image, const uint8_t* tableRed, const ui
 
 #else
 
-bool HasByteTablePermutes() { return false; }
 void ApplyTablesAvx512(const ImageView& image, const uint8_t* tableRed, const uint8_t* tableGreen,
                        const uint8_t* tableBlue) {
   ApplyLut3(image, tableRed, tableGreen, tableBlue);

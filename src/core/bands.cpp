@@ -1,6 +1,8 @@
 #include "core/bands.h"
 
+#include <pthread.h>
 #include <sched.h>
+#include <signal.h>
 
 namespace vorlane {
 
@@ -36,9 +38,17 @@ int32_t UsableCores() {
 
 BandPool::BandPool(int32_t threads) : threads_(threads < 1 ? 1 : (threads > kMaxThreads ? kMaxThreads : threads)) {
   workers_.reserve(size_t(threads_ - 1));
+  // The pool's threads start with every signal blocked (a new thread takes
+  // its creator's mask), so that the host's signals reach the host's own
+  // threads: a handler that relies on the host blocking a signal where it
+  // must not run keeps working.
+  sigset_t all, before;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, &before);
   try {
     for (int32_t i = 1; i < threads_; ++i) workers_.emplace_back([this] { Work(); });
   } catch (...) {
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
     {
       std::lock_guard<std::mutex> lock(mutex_);
       stopping_ = true;
@@ -47,6 +57,7 @@ BandPool::BandPool(int32_t threads) : threads_(threads < 1 ? 1 : (threads > kMax
     for (std::thread& t : workers_) t.join();
     throw;
   }
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
 
 BandPool::~BandPool() {

@@ -404,19 +404,14 @@ namespace {
 // The form to run: the best the processor offers within `limit`; the vector
 // forms take their exact products from fused multiply-add.
 VectorUnit FormFor(VectorUnit limit) {
-  static const VectorUnit best = [] {
-#if VORLANE_HAS_X86_VECTORS
-    if (__builtin_cpu_supports("fma")) return ProcessorVectorUnit();
-#endif
-    return VectorUnit::Plain;
-  }();
-  return LowerVectorUnit(best, limit);
+  return DetectedProcessorFeatures().fma ? FormToRun(limit, kCompiledForms) : VectorUnit::Plain;
 }
 
 }  // namespace
 
 #define VORLANE_DISPATCH(call)          \
   switch (FormFor(limit)) {             \
+    case VectorUnit::Avx512Vbmi:        \
     case VectorUnit::Avx512:            \
       return avx512::call;              \
     case VectorUnit::Avx2:              \

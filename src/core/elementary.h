@@ -31,11 +31,11 @@ double Sin(double x);
 double Cos(double x);
 double Pow(double x, double y);
 
-void Hypot(const double* x, const double* y, double* out, size_t n, VectorUnit limit = VectorUnit::Avx512);
-void Acos(const double* in, double* out, size_t n, VectorUnit limit = VectorUnit::Avx512);
-void Sin(const double* in, double* out, size_t n, VectorUnit limit = VectorUnit::Avx512);
-void Cos(const double* in, double* out, size_t n, VectorUnit limit = VectorUnit::Avx512);
+void Hypot(const double* x, const double* y, double* out, size_t n, VectorUnit limit = kTopVectorUnit);
+void Acos(const double* in, double* out, size_t n, VectorUnit limit = kTopVectorUnit);
+void Sin(const double* in, double* out, size_t n, VectorUnit limit = kTopVectorUnit);
+void Cos(const double* in, double* out, size_t n, VectorUnit limit = kTopVectorUnit);
 // Sine and cosine of the same arguments, cheaper than the two calls.
-void SinCos(const double* in, double* sinOut, double* cosOut, size_t n, VectorUnit limit = VectorUnit::Avx512);
+void SinCos(const double* in, double* sinOut, double* cosOut, size_t n, VectorUnit limit = kTopVectorUnit);
 
 }  // namespace vorlane::math

@@ -7,12 +7,7 @@
 #if VORLANE_HAS_X86_VECTORS
 #include <immintrin.h>
 
-#if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx2,fma"))), apply_to = function)
-#else
-#pragma GCC push_options
-#pragma GCC target("avx2,fma")
-#endif
+VORLANE_BEGIN_FORM(VORLANE_AVX2_FEATURES ",fma")
 
 namespace vorlane::math::avx2 {
 
@@ -64,11 +59,7 @@ inline V InverseExponentOf(V x) {
 
 }  // namespace vorlane::math::avx2
 
-#if defined(__clang__)
-#pragma clang attribute pop
-#else
-#pragma GCC pop_options
-#endif
+VORLANE_END_FORM
 
 #else  // no x86 vectors: the plain form stands in
 

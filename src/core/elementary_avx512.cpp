@@ -12,12 +12,7 @@
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
 
-#if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx2,fma,avx512f,avx512vl,avx512bw"))), apply_to = function)
-#else
-#pragma GCC push_options
-#pragma GCC target("avx2,fma,avx512f,avx512vl,avx512bw")
-#endif
+VORLANE_BEGIN_FORM(VORLANE_AVX512_FEATURES ",fma")
 
 namespace vorlane::math::avx512 {
 
@@ -67,11 +62,7 @@ inline V InverseExponentOf(V x) {
 
 }  // namespace vorlane::math::avx512
 
-#if defined(__clang__)
-#pragma clang attribute pop
-#else
-#pragma GCC pop_options
-#endif
+VORLANE_END_FORM
 
 #else  // no x86 vectors: the plain form stands in
 

@@ -41,9 +41,9 @@ struct ImageState {
   // The blocks operations work in, ScratchCopy's among them, kept for the
   // next call (see working_buffers.h).
   WorkingBuffers Working;
-  // The best vector form the operations may use; a test lowers it to run the
-  // plain form on a machine that has more.
-  VectorUnit VectorLimit = VectorUnit::Avx512;
+  // The highest vector level the operations may use; a test lowers it to run
+  // the plain form, AVX2 or AVX-512 without VBMI on a machine that has more.
+  VectorUnit VectorLimit = kTopVectorUnit;
   // The threads the operations split their rows over; null for one.
   std::unique_ptr<BandPool> Pool;
   // How Pixels is laid out: the picture's own rows, or a host's frame bound

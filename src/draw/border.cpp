@@ -15,6 +15,7 @@
 #include "draw/border_scale.h"
 #include "draw/color_channels.h"
 #include "draw/pixel_runs.h"
+#include "vorlane/members.h"
 
 namespace vorlane {
 
@@ -51,6 +52,19 @@ struct BorderType {
   BorderStyle style = BorderStyle::Solid;
   Edges edges;
 };
+
+// The codes decoded below, 10000 + 100 × style (1 to 4) + sides (0 to 6),
+// are the member table's runs in that order.
+constexpr bool CodesAreTheTables() {
+  const auto codes = automation::CodesOf("DrawBorder");
+  if (codes.size() != 4) return false;
+  for (int32_t style = 1; style <= 4; ++style) {
+    const automation::CodeRange& run = codes[static_cast<size_t>(style - 1)];
+    if (run.first != kBorderTypeBase + 100 * style || run.last != run.first + 6) return false;
+  }
+  return true;
+}
+static_assert(CodesAreTheTables(), "the borders decode exactly the member table's codes");
 
 BorderType DecodeBorderType(int32_t type) {
   BorderType t;

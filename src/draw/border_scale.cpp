@@ -67,8 +67,6 @@ void ScalePlain(const ImageView& image, const uint8_t* scratch, const InnerRect&
 
 #if VORLANE_HAS_X86_VECTORS
 
-#define VORLANE_AVX512_VBMI __attribute__((target("avx2,bmi,bmi2,popcnt,avx512f,avx512bw,avx512vl,avx512vbmi")))
-
 constexpr size_t kBlock = 8;             // columns per step
 constexpr int32_t kReachPixels = 16;     // source pixels one load holds
 constexpr __mmask64 kQwordLowBytes = 0x0101010101010101ull;
@@ -111,7 +109,7 @@ std::vector<ColumnBlock> Blocks(const std::vector<BilinearAxis>& columns, int32_
 // of the lane, the other bytes those of 2^52: after subtracting 2^52, eight
 // exact doubles.  `pick` holds, in the low byte of each lane, the position
 // of that lane's byte 0 within its 128-bit half.
-VORLANE_AVX512_VBMI inline __m512d Values(__m512i windows, __m512i pick, int at) {
+VORLANE_TARGET_AVX512_VBMI inline __m512d Values(__m512i windows, __m512i pick, int at) {
   const __m512i bits = _mm512_mask_shuffle_epi8(_mm512_set1_epi64(kTwoTo52Bits), kQwordLowBytes, windows,
                                                 _mm512_add_epi64(pick, _mm512_set1_epi64(at)));
   return _mm512_sub_pd(_mm512_castsi512_pd(bits), _mm512_set1_pd(kTwoTo52));
@@ -119,7 +117,7 @@ VORLANE_AVX512_VBMI inline __m512d Values(__m512i windows, __m512i pick, int at)
 
 // Three vectors of eight 32-bit channel values (blue, green, red) as eight
 // pixels, their low bytes interleaved, with the MaskBytes of `old`.
-VORLANE_AVX512_VBMI inline __m256i Interleave(__m256i blue, __m256i green, __m256i red, __m256i old) {
+VORLANE_TARGET_AVX512_VBMI inline __m256i Interleave(__m256i blue, __m256i green, __m256i red, __m256i old) {
   const __m512i blueGreen = _mm512_inserti64x4(_mm512_castsi256_si512(blue), green, 1);
   alignas(64) static constexpr uint8_t kOrder[64] = {
       0,  32, 64,  0, 4,  36, 68,  0, 8,  40, 72,  0, 12, 44, 76,  0,
@@ -128,8 +126,8 @@ VORLANE_AVX512_VBMI inline __m256i Interleave(__m256i blue, __m256i green, __m25
   return _mm256_mask_mov_epi8(old, static_cast<__mmask32>(0x77777777u), _mm512_castsi512_si256(bytes));
 }
 
-VORLANE_AVX512_VBMI void ScaleAvx512(const ImageView& image, const uint8_t* scratch, const InnerRect& inner,
-                                     int64_t first, int64_t end) {
+VORLANE_TARGET_AVX512_VBMI void ScaleAvx512(const ImageView& image, const uint8_t* scratch, const InnerRect& inner,
+                                            int64_t first, int64_t end) {
   const std::vector<BilinearAxis> columns = Columns(image, inner);
   const std::vector<ColumnBlock> blocks = Blocks(columns, image.width);
   std::vector<double> fx(columns.size()), ofx(columns.size());
@@ -200,16 +198,11 @@ VORLANE_AVX512_VBMI void ScaleAvx512(const ImageView& image, const uint8_t* scra
 }  // namespace
 
 void ScaleIntoInner(const ImageView& image, const uint8_t* scratch, const InnerRect& inner, VectorUnit form) {
+  static constexpr VectorForms<void (*)(const ImageView&, const uint8_t*, const InnerRect&, int64_t, int64_t)>
+      kForms{ScalePlain, nullptr, nullptr, VORLANE_X86_FORM(ScaleAvx512)};
+  const auto scale = kForms.For(form);
   const int64_t rows = int64_t{inner.top} - inner.bottom + 1;
-  ForEachBand(image.pool, rows, [&](int64_t first, int64_t end) {
-#if VORLANE_HAS_X86_VECTORS
-    if (form == VectorUnit::Avx512 && __builtin_cpu_supports("avx512vbmi"))
-      return ScaleAvx512(image, scratch, inner, first, end);
-#else
-    (void)form;
-#endif
-    ScalePlain(image, scratch, inner, first, end);
-  });
+  ForEachBand(image.pool, rows, [&](int64_t first, int64_t end) { scale(image, scratch, inner, first, end); });
 }
 
 }  // namespace vorlane

@@ -5,8 +5,27 @@
 #include "draw/bridge.h"
 #include "draw/credits.h"
 #include "draw/text_layout.h"
+#include "vorlane/members.h"
 
 namespace vorlane {
+namespace {
+
+// The codes the motion below decodes, direction (5 right to left, 6 bottom to
+// top) × 1000 + timing (1 to 5) × 100 + placement (0 to 2), are the member
+// table's runs in that order.
+constexpr bool CodesAreTheTables() {
+  const auto codes = automation::CodesOf("DrawCredits");
+  size_t i = 0;
+  for (int32_t direction = 5; direction <= 6; ++direction)
+    for (int32_t timing = 1; timing <= 5; ++timing, ++i) {
+      const int32_t first = direction * 1000 + timing * 100;
+      if (i >= codes.size() || codes[i].first != first || codes[i].last != first + 2) return false;
+    }
+  return i == codes.size();
+}
+static_assert(CodesAreTheTables(), "the credit rolls decode exactly the member table's codes");
+
+}  // namespace
 
 CreditsMotion ComputeCreditsMotion(LONG type, double c, LONG alpha, const TextBox& box, int32_t width,
                                    int32_t height) {

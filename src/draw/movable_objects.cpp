@@ -10,6 +10,7 @@
 #include "core/numeric.h"
 #include "core/video_transform.h"
 #include "draw/color_channels.h"
+#include "vorlane/members.h"
 
 namespace vorlane {
 
@@ -18,16 +19,25 @@ namespace {
 constexpr double kNothingBelow = 0.001;
 constexpr double kEverythingAbove = 0.999;
 
-struct FamilyRange {
-  int32_t first, last;
-  MovableFamily family;
-};
-constexpr FamilyRange kFamilies[] = {
-    {1100, 1105, MovableFamily::EdgeBands},     {1200, 1207, MovableFamily::Wipes},
-    {1300, 1307, MovableFamily::CentredShapes}, {1400, 1401, MovableFamily::Halves},
-    {2100, 2103, MovableFamily::HalfScrolls},   {2200, 2203, MovableFamily::CellScrolls},
-    {2300, 2301, MovableFamily::OppositeScrolls}, {3100, 3118, MovableFamily::Blocks},
-};
+// The families are the member table's runs of codes, each named by its
+// first code.
+constexpr std::span<const automation::CodeRange> kCodes = automation::CodesOf("DrawMovObject");
+constexpr bool EveryRunIsAFamily() {
+  for (const automation::CodeRange& r : kCodes)
+    switch (static_cast<MovableFamily>(r.first)) {
+      case MovableFamily::EdgeBands:
+      case MovableFamily::Wipes:
+      case MovableFamily::CentredShapes:
+      case MovableFamily::Halves:
+      case MovableFamily::HalfScrolls:
+      case MovableFamily::CellScrolls:
+      case MovableFamily::OppositeScrolls:
+      case MovableFamily::Blocks: break;
+      default: return false;
+    }
+  return kCodes.size() == 8;
+}
+static_assert(EveryRunIsAFamily(), "each run of DrawMovObject codes in the member table is one family");
 
 }  // namespace
 
@@ -70,9 +80,8 @@ void DrawMovableObject(const MovableFrame& frame, MovableFamily family) {
 }
 
 MovableFamily FamilyOf(int32_t type) {
-  for (const FamilyRange& range : kFamilies)
-    if (type >= range.first && type <= range.last) return range.family;
-  return MovableFamily::None;
+  const automation::CodeRange* run = automation::RunOf(kCodes, type);
+  return run == nullptr ? MovableFamily::None : static_cast<MovableFamily>(run->first);
 }
 
 bool IsSliding(MovableFamily family) {

@@ -5,13 +5,14 @@
 
 #include "core/numeric.h"
 #include "draw/movable_objects.h"
+#include "vorlane/members.h"
 
 namespace vorlane {
 
 namespace {
 
 constexpr int kBlocks = 8;  // blocks across and down a cell
-constexpr int32_t kFirstBlockPattern = 3100;
+constexpr int32_t kFirstBlockPattern = static_cast<int32_t>(MovableFamily::Blocks);
 
 // The order in which each pattern tints its blocks: one table per code
 // 3100-3118, band rows from the bottom of the cell as displayed, block columns
@@ -190,6 +191,10 @@ constexpr uint8_t kBlockOrder[19][kBlocks][kBlocks] = {
      {24, 56, 25, 57, 26, 58, 27, 59},
      {60, 28, 61, 29, 62, 30, 63, 31}},
 };
+static_assert(std::size(kBlockOrder) ==
+                  static_cast<size_t>(automation::RunOf(automation::CodesOf("DrawMovObject"), kFirstBlockPattern)->last -
+                                      kFirstBlockPattern + 1),
+              "one order table per block code of the member table");
 
 // The block index of position r in a cell side of `extent` pixels:
 // trunc(r × 8 / (extent − 1)) in real arithmetic, reduced to 7.

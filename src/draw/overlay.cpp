@@ -72,6 +72,12 @@ VORLANE_TARGET_AVX512 int64_t BlendRunAvx512(uint8_t* target, const uint8_t* sou
 
 #endif
 
+// The vector form of the blend, where there is one: null where the pixels go
+// one by one.
+using BlendRun = int64_t (*)(uint8_t*, const uint8_t*, int64_t, double, double, bool, uint32_t);
+constexpr VectorForms<BlendRun> kBlendRunForms{nullptr, nullptr, VORLANE_X86_FORM(BlendRunAvx512)};
+
+
 // Lays `overlay` over `image` with opacity `a`: every colour byte becomes
 // trunc(overlay × a + picture × (1 − a)), keeping its low eight bits (a lies
 // outside 0..1 for an Alpha outside 0..255).  The overlay's top row lands on
@@ -123,7 +129,7 @@ void LayOverlay(const ImageView& image, const ArrayPicture& overlay, int32_t lef
       for (int k = 0; k < 3; ++k) target[k] = blend(source[k], target[k]);
     }
   };
-  const bool vector = form == VectorUnit::Avx512 && FitsIn32Bits(a, keep);
+  const BlendRun blendRun = FitsIn32Bits(a, keep) ? kBlendRunForms.For(form) : nullptr;
 
   // Each row of the overlay blends into its own row of the picture.
   ForEachBand(image.pool, endRow - firstRow, [&](int64_t bandFirst, int64_t bandEnd) {
@@ -131,16 +137,14 @@ void LayOverlay(const ImageView& image, const ArrayPicture& overlay, int32_t lef
       const uint8_t* source = overlay.data + static_cast<size_t>(4 * (y * ow + firstColumn));
       uint8_t* target = image.At(left + firstColumn, base + y);
       int64_t x = firstColumn;
-  #if VORLANE_HAS_X86_VECTORS
-      if (vector) {
-        const int64_t done = BlendRunAvx512(target, source, endColumn - firstColumn, a, keep, keyed,
-                                            uint32_t{key.channel[0]} | uint32_t{key.channel[1]} << 8 |
-                                                uint32_t{key.channel[2]} << 16);
+      if (blendRun != nullptr) {
+        const int64_t done = blendRun(target, source, endColumn - firstColumn, a, keep, keyed,
+                                      uint32_t{key.channel[0]} | uint32_t{key.channel[1]} << 8 |
+                                          uint32_t{key.channel[2]} << 16);
         x += done;
         source += done * 4;
         target += done * 4;
       }
-  #endif
       for (; x < endColumn; ++x, source += 4, target += 4) blendPixel(target, source);
     }
   });

@@ -49,14 +49,16 @@ void LookUpRunPlain(uint8_t* target, const uint8_t* source, int64_t count, const
 
 #if VORLANE_HAS_X86_VECTORS
 
-#define VORLANE_AVX2 VORLANE_TARGET_AVX2
-#define VORLANE_AVX512 VORLANE_TARGET_AVX512
-#define VORLANE_AVX512_VBMI __attribute__((target("avx2,bmi,bmi2,popcnt,avx512f,avx512bw,avx512vl,avx512vbmi")))
 
 constexpr int64_t kAvx2Pixels = 8;
 constexpr int64_t kAvx512Pixels = 16;
 
-VORLANE_AVX2 void ClearMaskBytesAvx2(uint8_t* pixels, int64_t count) {
+// The vector forms of the clear take the whole pixels of byteSize; a part
+// pixel at the end has no MaskByte, and the plain form leaves it alone.
+int64_t WholePixels(int64_t byteSize) { return byteSize > 0 ? byteSize / kBytesPerPixel : 0; }
+
+VORLANE_TARGET_AVX2 void ClearMaskBytesAvx2(uint8_t* pixels, int64_t byteSize) {
+  const int64_t count = WholePixels(byteSize);
   const __m256i mask = _mm256_set1_epi32(static_cast<int32_t>(kMaskByteBits));
   int64_t i = 0;
   for (; i + kAvx2Pixels <= count; i += kAvx2Pixels) {
@@ -67,7 +69,8 @@ VORLANE_AVX2 void ClearMaskBytesAvx2(uint8_t* pixels, int64_t count) {
   ClearMaskBytesPlain(pixels + i * kBytesPerPixel, (count - i) * kBytesPerPixel);
 }
 
-VORLANE_AVX512 void ClearMaskBytesAvx512(uint8_t* pixels, int64_t count) {
+VORLANE_TARGET_AVX512 void ClearMaskBytesAvx512(uint8_t* pixels, int64_t byteSize) {
+  const int64_t count = WholePixels(byteSize);
   const __m512i mask = _mm512_set1_epi32(static_cast<int32_t>(kMaskByteBits));
   const __m512i colour = _mm512_set1_epi32(static_cast<int32_t>(kColourBits));
   int64_t i = 0;
@@ -91,7 +94,7 @@ VORLANE_AVX512 void ClearMaskBytesAvx512(uint8_t* pixels, int64_t count) {
   }
 }
 
-VORLANE_AVX2 void CopyColourRunAvx2(uint8_t* target, const uint8_t* source, int64_t count) {
+VORLANE_TARGET_AVX2 void CopyColourRunAvx2(uint8_t* target, const uint8_t* source, int64_t count) {
   const __m256i colour = _mm256_set1_epi32(static_cast<int32_t>(kColourBits));
   int64_t i = 0;
   for (; i + kAvx2Pixels <= count; i += kAvx2Pixels) {
@@ -102,7 +105,7 @@ VORLANE_AVX2 void CopyColourRunAvx2(uint8_t* target, const uint8_t* source, int6
   CopyColourRunPlain(target + i * kBytesPerPixel, source + i * kBytesPerPixel, count - i);
 }
 
-VORLANE_AVX2 void FillColourRunAvx2(uint8_t* target, uint32_t colour, int64_t count) {
+VORLANE_TARGET_AVX2 void FillColourRunAvx2(uint8_t* target, uint32_t colour, int64_t count) {
   const __m256i lanes = _mm256_set1_epi32(static_cast<int32_t>(kColourBits));
   const __m256i c = _mm256_set1_epi32(static_cast<int32_t>(colour));
   int64_t i = 0;
@@ -114,18 +117,18 @@ VORLANE_AVX2 void FillColourRunAvx2(uint8_t* target, uint32_t colour, int64_t co
 }
 
 // Byte lanes of blue, green, red, and of all three colour channels.
-VORLANE_AVX512 inline __mmask64 ChannelLanes(int channel) {
+VORLANE_TARGET_AVX512 inline __mmask64 ChannelLanes(int channel) {
   return static_cast<__mmask64>(0x1111111111111111ull << channel);
 }
 constexpr __mmask64 kColourLanes = 0x7777777777777777ull;
 
-VORLANE_AVX512 inline __mmask64 RunLanes(int64_t left) {
+VORLANE_TARGET_AVX512 inline __mmask64 RunLanes(int64_t left) {
   return left >= kAvx512Pixels ? ~__mmask64{0} : (__mmask64{1} << (left * kBytesPerPixel)) - 1;
 }
 
 // Whole vectors are read, merged with the target's MaskBytes and written
 // whole; only the last part vector uses masked loads and stores.
-VORLANE_AVX512 void CopyColourRunAvx512(uint8_t* target, const uint8_t* source, int64_t count) {
+VORLANE_TARGET_AVX512 void CopyColourRunAvx512(uint8_t* target, const uint8_t* source, int64_t count) {
   int64_t i = 0;
   for (; i + kAvx512Pixels <= count; i += kAvx512Pixels) {
     uint8_t* t = target + i * kBytesPerPixel;
@@ -139,7 +142,7 @@ VORLANE_AVX512 void CopyColourRunAvx512(uint8_t* target, const uint8_t* source, 
   }
 }
 
-VORLANE_AVX512 void FillColourRunAvx512(uint8_t* target, uint32_t colour, int64_t count) {
+VORLANE_TARGET_AVX512 void FillColourRunAvx512(uint8_t* target, uint32_t colour, int64_t count) {
   const __m512i c = _mm512_set1_epi32(static_cast<int32_t>(colour));
   int64_t i = 0;
   for (; i + kAvx512Pixels <= count; i += kAvx512Pixels) {
@@ -149,7 +152,7 @@ VORLANE_AVX512 void FillColourRunAvx512(uint8_t* target, uint32_t colour, int64_
   if (i < count) _mm512_mask_storeu_epi8(target + i * kBytesPerPixel, RunLanes(count - i) & kColourLanes, c);
 }
 
-VORLANE_AVX512_VBMI inline __m512i LookUp(const __m512i quarter[3][4], __m512i s, __m512i out) {
+VORLANE_TARGET_AVX512_VBMI inline __m512i LookUp(const __m512i quarter[3][4], __m512i s, __m512i out) {
   const __mmask64 high = _mm512_movepi8_mask(s);  // bit 7: entries 128 .. 255
   for (int k = 0; k < 3; ++k) {
     const __m512i low = _mm512_permutex2var_epi8(quarter[k][0], s, quarter[k][1]);
@@ -160,7 +163,7 @@ VORLANE_AVX512_VBMI inline __m512i LookUp(const __m512i quarter[3][4], __m512i s
 }
 
 // As CopyColourRunAvx512: whole vectors merged with the target's MaskBytes.
-VORLANE_AVX512_VBMI void LookUpRunAvx512(uint8_t* target, const uint8_t* source, int64_t count, const ChannelTables& t) {
+VORLANE_TARGET_AVX512_VBMI void LookUpRunAvx512(uint8_t* target, const uint8_t* source, int64_t count, const ChannelTables& t) {
   __m512i quarter[3][4];
   for (int k = 0; k < 3; ++k)
     for (int q = 0; q < 4; ++q) quarter[k][q] = _mm512_loadu_si512(t.table[k] + 64 * q);
@@ -177,60 +180,32 @@ VORLANE_AVX512_VBMI void LookUpRunAvx512(uint8_t* target, const uint8_t* source,
   }
 }
 
-// VBMI's byte permutes, beyond what VectorUnit::Avx512 promises.
-bool HasByteTablePermutes() { return __builtin_cpu_supports("avx512vbmi"); }
-
 #endif
+
+constexpr VectorForms<void (*)(uint8_t*, int64_t)> kClearForms{
+    ClearMaskBytesPlain, VORLANE_X86_FORM(ClearMaskBytesAvx2), VORLANE_X86_FORM(ClearMaskBytesAvx512)};
+constexpr VectorForms<void (*)(uint8_t*, const uint8_t*, int64_t)> kCopyForms{
+    CopyColourRunPlain, VORLANE_X86_FORM(CopyColourRunAvx2), VORLANE_X86_FORM(CopyColourRunAvx512)};
+constexpr VectorForms<void (*)(uint8_t*, uint32_t, int64_t)> kFillForms{
+    FillColourRunPlain, VORLANE_X86_FORM(FillColourRunAvx2), VORLANE_X86_FORM(FillColourRunAvx512)};
+constexpr VectorForms<void (*)(uint8_t*, const uint8_t*, int64_t, const ChannelTables&)> kLookUpForms{
+    LookUpRunPlain, nullptr, nullptr, VORLANE_X86_FORM(LookUpRunAvx512)};
 
 }  // namespace
 
-void ClearMaskBytes(uint8_t* pixels, int64_t byteSize, VectorUnit form) {
-#if VORLANE_HAS_X86_VECTORS
-  // The vector forms take the whole pixels; a part pixel at the end has no
-  // MaskByte, and the plain form leaves it alone.
-  const int64_t count = byteSize > 0 ? byteSize / kBytesPerPixel : 0;
-  if (form == VectorUnit::Avx512) {
-    ClearMaskBytesAvx512(pixels, count);
-    return;
-  }
-  if (form == VectorUnit::Avx2) {
-    ClearMaskBytesAvx2(pixels, count);
-    return;
-  }
-#else
-  (void)form;
-#endif
-  ClearMaskBytesPlain(pixels, byteSize);
-}
+void ClearMaskBytes(uint8_t* pixels, int64_t byteSize, VectorUnit form) { kClearForms.For(form)(pixels, byteSize); }
 
 void CopyColourRun(uint8_t* target, const uint8_t* source, int64_t count, VectorUnit form) {
-#if VORLANE_HAS_X86_VECTORS
-  if (form == VectorUnit::Avx512) return CopyColourRunAvx512(target, source, count);
-  if (form == VectorUnit::Avx2) return CopyColourRunAvx2(target, source, count);
-#else
-  (void)form;
-#endif
-  CopyColourRunPlain(target, source, count);
+  kCopyForms.For(form)(target, source, count);
 }
 
 void FillColourRun(uint8_t* target, uint32_t colour, int64_t count, VectorUnit form) {
-#if VORLANE_HAS_X86_VECTORS
-  if (form == VectorUnit::Avx512) return FillColourRunAvx512(target, colour, count);
-  if (form == VectorUnit::Avx2) return FillColourRunAvx2(target, colour, count);
-#else
-  (void)form;
-#endif
-  FillColourRunPlain(target, colour, count);
+  kFillForms.For(form)(target, colour, count);
 }
 
 void LookUpRun(uint8_t* target, const uint8_t* source, int64_t count, const ChannelTables& tables,
                VectorUnit form) {
-#if VORLANE_HAS_X86_VECTORS
-  if (form == VectorUnit::Avx512 && HasByteTablePermutes()) return LookUpRunAvx512(target, source, count, tables);
-#else
-  (void)form;
-#endif
-  LookUpRunPlain(target, source, count, tables);
+  kLookUpForms.For(form)(target, source, count, tables);
 }
 
 ChannelTables ChannelTables::Blend(double a, int32_t color) {

@@ -16,7 +16,7 @@
 
 #include "core/image.h"
 #include "core/numeric.h"
-#include "effects/vector_forms.h"
+#include "core/vector_unit.h"
 
 namespace vorlane::effects {
 

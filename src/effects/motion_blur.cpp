@@ -251,7 +251,7 @@ HRESULT MotionBlur(ImageState& state, const ImageView& image, const uint8_t* sou
     ForEachBand(image.pool, height, [&](int64_t band, int64_t first, int64_t end) {
       RowSummer& summer = summers[size_t(band)];
       uint8_t* means = allMeans.data() + size_t(band) * rowBytes;
-      effects::RunVectorForm(unit, [&]() VORLANE_FORM_BODY {
+      RunVectorForm(unit, [&]() VORLANE_FORM_BODY {
         summer.SumRows(first, end, [&](int64_t y, const uint16_t* acc) {
           effects::DivideRow(acc, means, rowBytes, divide);
           effects::StoreColours(means, image.Row(y), static_cast<size_t>(width), image.useMask);
@@ -270,7 +270,7 @@ HRESULT MotionBlur(ImageState& state, const ImageView& image, const uint8_t* sou
   std::vector<RowSummer> summers(size_t(bands), RowSummer(transposed, height, width, std::move(alongColumns)));
   ForEachBand(image.pool, width, [&](int64_t band, int64_t first, int64_t end) {
     RowSummer& summer = summers[size_t(band)];
-    effects::RunVectorForm(unit, [&]() VORLANE_FORM_BODY {
+    RunVectorForm(unit, [&]() VORLANE_FORM_BODY {
       summer.SumRows(first, end, [&](int64_t x, const uint16_t* acc) {
         effects::DivideRow(acc, means + static_cast<size_t>(x) * columnBytes, columnBytes, divide);
       });
@@ -281,7 +281,7 @@ HRESULT MotionBlur(ImageState& state, const ImageView& image, const uint8_t* sou
   uint8_t* back = transposed;
   Transpose(means, height, width, back);
   ForEachBand(image.pool, height, [&](int64_t first, int64_t end) {
-    effects::RunVectorForm(unit, [&]() VORLANE_FORM_BODY {
+    RunVectorForm(unit, [&]() VORLANE_FORM_BODY {
       for (int64_t y = first; y < end; ++y)
         effects::StoreColours(back + static_cast<size_t>(y) * rowBytes, image.Row(y), static_cast<size_t>(width),
                               image.useMask);

@@ -9,7 +9,7 @@
 // non-zero) yet still read them as neighbours.  The Gaussian blur goes
 // through a private plane and, with UseMask on, keeps the blur only on the
 // pixels whose MaskByte is non-zero.  None of them writes MaskByte.  Each
-// kernel runs in the vector form the object asks for (effects/vector_forms.h).
+// kernel runs in the vector form the object asks for (core/vector_unit.h).
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -146,17 +146,12 @@ VORLANE_TARGET_AVX2 void FilterBytesAvx2(const uint8_t* value, const uint16_t* n
 #pragma GCC diagnostic pop
 #endif
 
-// f for a row in the form `unit`.
+// The vector forms of FilterBytes for a row; the plain one is FilterBytes
+// itself, inlined where the choice gives none.
+using FilterRow = void (*)(const uint8_t*, const uint16_t*, size_t, double, double, uint8_t*);
 template <bool kSubtract>
-VORLANE_KERNEL void FilterBytesIn(VectorUnit unit, const uint8_t* value, const uint16_t* neighbours, size_t count,
-                                  double centre, double normaliser, uint8_t* filtered) {
-#if VORLANE_HAS_X86_VECTORS
-  if (unit == VectorUnit::Avx512) return FilterBytesAvx512<kSubtract>(value, neighbours, count, centre, normaliser, filtered);
-  if (unit == VectorUnit::Avx2) return FilterBytesAvx2<kSubtract>(value, neighbours, count, centre, normaliser, filtered);
-#endif
-  (void)unit;
-  FilterBytes<kSubtract>(value, neighbours, count, centre, normaliser, filtered);
-}
+constexpr VectorForms<FilterRow> kFilterRowForms{nullptr, VORLANE_X86_FORM(FilterBytesAvx2<kSubtract>),
+                                                 VORLANE_X86_FORM(FilterBytesAvx512<kSubtract>)};
 
 template <bool kSubtract>
 VORLANE_KERNEL void FilterBytesWhole(const uint8_t* __restrict value, const uint16_t* __restrict neighbours,
@@ -199,6 +194,7 @@ HRESULT ThreeByThree(ImageState& state, const ImageView& image, double centre, d
   uint8_t* rows = state.Working.Get(kRowsSlot, size_t(bands) * bandStride);
   if (rows == nullptr) return E_OUTOFMEMORY;
   const VectorUnit unit = state.VectorUnitToUse();
+  const FilterRow filterRow = kFilterRowForms<kSubtract>.For(unit);
   auto outside = [&](int64_t band) { return rows + size_t(band) * bandStride + 7 * rowStride; };
   if (bands > 1)
     ForEachBand(image.pool, height, [&](int64_t band, int64_t first, int64_t end) {
@@ -207,7 +203,7 @@ HRESULT ThreeByThree(ImageState& state, const ImageView& image, double centre, d
     });
   ForEachBand(image.pool, height, [&](int64_t band, int64_t first, int64_t end) {
     uint8_t* const mine = rows + size_t(band) * bandStride;
-    effects::RunVectorForm(unit, [&]() VORLANE_FORM_BODY {
+    RunVectorForm(unit, [&]() VORLANE_FORM_BODY {
       uint8_t* previous = mine;             // old values of row y − 1
       uint8_t* own = mine + rowStride;      // old values of row y
       uint8_t* filtered = mine + 2 * rowStride;
@@ -223,7 +219,8 @@ HRESULT ThreeByThree(ImageState& state, const ImageView& image, double centre, d
         if (whole) {
           FilterBytesWhole<kSubtract>(own, neighbours, rowBytes, weight.centre(), weight.multiplier(), filtered);
         } else {
-          FilterBytesIn<kSubtract>(unit, own, neighbours, rowBytes, centre, normaliser, filtered);
+          if (filterRow != nullptr) filterRow(own, neighbours, rowBytes, centre, normaliser, filtered);
+          else FilterBytes<kSubtract>(own, neighbours, rowBytes, centre, normaliser, filtered);
         }
         effects::StoreFiltered(own, filtered, out, width, blend, image.useMask);
         std::swap(previous, own);
@@ -326,7 +323,7 @@ HRESULT GaussianBlur(ImageState& state, const ImageView& image, int32_t r) {
   const VectorUnit unit = state.VectorUnitToUse();
   for (int pass = 0; pass < 2; ++pass)
     ForEachBand(image.pool, height, [&](int64_t band, int64_t first, int64_t end) {
-      effects::RunVectorForm(unit, [&]() VORLANE_FORM_BODY {
+      RunVectorForm(unit, [&]() VORLANE_FORM_BODY {
         uint32_t* sums = rows + size_t(band) * bandWords;
         uint32_t* prefix = sums + rowBytes;
         auto* vertical = reinterpret_cast<uint8_t*>(prefix + prefixCount);
@@ -402,8 +399,7 @@ std::vector<ColumnRun> ColumnRuns(const std::vector<int32_t>& x1, const std::vec
 // byte permutations cover the low and the high half, and bit 7 of each
 // index picks between them.  Needs AVX-512 VBMI.
 #if VORLANE_HAS_X86_VECTORS
-__attribute__((target("avx2,avx512f,avx512bw,avx512vl,avx512vbmi"))) void LookUpRowVbmi(
-    const uint8_t* table, const uint8_t* index, uint8_t* out, size_t count) {
+VORLANE_TARGET_AVX512_VBMI void LookUpRowVbmi(const uint8_t* table, const uint8_t* index, uint8_t* out, size_t count) {
   const __m512i t0 = _mm512_loadu_si512(table), t1 = _mm512_loadu_si512(table + 64),
                 t2 = _mm512_loadu_si512(table + 128), t3 = _mm512_loadu_si512(table + 192);
   size_t i = 0;
@@ -415,13 +411,11 @@ __attribute__((target("avx2,avx512f,avx512bw,avx512vl,avx512vbmi"))) void LookUp
   }
   for (; i < count; ++i) out[i] = table[index[i]];
 }
-bool HasByteShuffles() { return __builtin_cpu_supports("avx512vbmi"); }
-#else
-void LookUpRowVbmi(const uint8_t* table, const uint8_t* index, uint8_t* out, size_t count) {
-  for (size_t i = 0; i < count; ++i) out[i] = table[index[i]];
-}
-bool HasByteShuffles() { return false; }
 #endif
+// The relief lookup has a VBMI form only: without it the emboss takes the
+// combined table below instead.
+using LookUpRow = void (*)(const uint8_t*, const uint8_t*, uint8_t*, size_t);
+constexpr VectorForms<LookUpRow> kLookUpRowForms{nullptr, nullptr, nullptr, VORLANE_X86_FORM(LookUpRowVbmi)};
 
 // e = (P1 − P2 + 255) / 2 for the bytes of one run of pixels; the sum is
 // never negative, so the halving rounds down.
@@ -452,7 +446,8 @@ HRESULT Emboss(ImageState& state, const ImageView& image, const uint8_t* source,
   uint8_t* working = state.Working.Get(kEmbossSlot, size_t(bands) * 4 * rowBytes);
   if (working == nullptr) return E_OUTOFMEMORY;
   const VectorUnit unit = state.VectorUnitToUse();
-  const bool shuffles = unit == VectorUnit::Avx512 && HasByteShuffles();
+  const LookUpRow lookUpRow = kLookUpRowForms.For(unit);
+  const bool shuffles = lookUpRow != nullptr;
   // Without the byte shuffles, one lookup per colour byte in a table of the
   // stored byte for every own value and e (the blend of the two) costs less
   // than a relief lookup and a blend.
@@ -467,7 +462,7 @@ HRESULT Emboss(ImageState& state, const ImageView& image, const uint8_t* source,
   const uint8_t* __restrict storedTable = stored.data();
   ForEachBand(image.pool, image.height, [&](int64_t band, int64_t firstRow, int64_t endRow) {
     uint8_t* const rows = working + size_t(band) * 4 * rowBytes;
-    effects::RunVectorForm(unit, [&]() VORLANE_FORM_BODY {
+    RunVectorForm(unit, [&]() VORLANE_FORM_BODY {
       uint8_t* e = rows;
       uint8_t* v = rows + rowBytes;
       uint8_t* repeatedFirst = rows + 2 * rowBytes;
@@ -501,7 +496,7 @@ HRESULT Emboss(ImageState& state, const ImageView& image, const uint8_t* source,
           }
           continue;
         }
-        LookUpRowVbmi(relief, e, v, rowBytes);
+        lookUpRow(relief, e, v, rowBytes);
         effects::StoreFiltered(own, v, image.Row(y), width, blend, image.useMask);
       }
     });

@@ -54,7 +54,7 @@ void Noise(const ImageView& image, int32_t amplitude, bool mono, uint32_t seed, 
   RandomDraws draws(seed);
   const double a = amplitude;
   const size_t perPixel = mono ? 1 : kNoiseDraws;
-  effects::RunVectorForm(unit, [&]() VORLANE_FORM_BODY {
+  RunVectorForm(unit, [&]() VORLANE_FORM_BODY {
     uint16_t k[kChunkPixels * kNoiseDraws];
     int16_t offsets[kChunkPixels * kBytesPerPixel];  // laid out as the pixels' bytes
     for (int64_t y = 0; y < image.height; ++y) {
@@ -154,7 +154,7 @@ void DiffuseWith(const ImageView& image, double distance, const BlendTable& blen
   auto at = [pixels, width](int64_t x, int64_t y) {
     return pixels + (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * kBytesPerPixel;
   };
-  effects::RunVectorForm(unit, [&]() VORLANE_FORM_BODY {
+  RunVectorForm(unit, [&]() VORLANE_FORM_BODY {
     uint16_t k[kChunkPixels * kDiffuseDraws];
     int16_t column[kChunkPixels];
     int16_t row[kChunkPixels];

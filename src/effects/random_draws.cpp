@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "effects/vector_forms.h"
+#include "core/vector_unit.h"
 
 #if VORLANE_HAS_X86_VECTORS
 #include <immintrin.h>
@@ -144,6 +144,9 @@ VORLANE_TARGET_AVX512 size_t StepAvx512(RandomDraws::State& state, uint16_t* out
 
 #endif
 
+using StepForm = size_t (*)(RandomDraws::State&, uint16_t*);
+constexpr VectorForms<StepForm> kStepForms{StepPlain, VORLANE_X86_FORM(StepAvx2), VORLANE_X86_FORM(StepAvx512)};
+
 }  // namespace
 
 RandomDraws::RandomDraws(uint32_t seed) {
@@ -159,20 +162,14 @@ RandomDraws::RandomDraws(uint32_t seed) {
   }
 }
 
-size_t RandomDraws::Step(State& state, uint16_t* out, VectorUnit unit) {
-#if VORLANE_HAS_X86_VECTORS
-  if (unit == VectorUnit::Avx512) return StepAvx512(state, out);
-  if (unit == VectorUnit::Avx2) return StepAvx2(state, out);
-#endif
-  (void)unit;
-  return StepPlain(state, out);
-}
+size_t RandomDraws::Step(State& state, uint16_t* out, VectorUnit unit) { return kStepForms.For(unit)(state, out); }
 
 void RandomDraws::Fill(uint16_t* out, size_t count, VectorUnit unit) {
   size_t n = 0;
   while (n < count && pendingBegin_ < pendingEnd_) out[n++] = pending_[pendingBegin_++];
   // Whole steps straight into `out` while it has room for a whole step.
-  while (count - n >= kStepDraws) n += Step(state_, out + n, unit);
+  const StepForm step = kStepForms.For(unit);
+  while (count - n >= kStepDraws) n += step(state_, out + n);
   while (n < count) {
     if (pendingBegin_ == pendingEnd_) Refill(unit);
     out[n++] = pending_[pendingBegin_++];

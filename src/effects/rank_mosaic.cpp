@@ -135,7 +135,7 @@ HRESULT RankFilter(ImageState& state, const ImageView& image, int32_t s, double 
       return copy != nullptr ? copy + static_cast<size_t>(y) * rowBytes : image.Row(y);
     };
 
-    effects::RunVectorForm(unit, [&]() VORLANE_FORM_BODY {
+    RunVectorForm(unit, [&]() VORLANE_FORM_BODY {
       uint8_t* current = blocks;                                          // block b, running backwards
       uint8_t* coming = blocks + static_cast<size_t>(block) * rowBytes;  // block b + 1, as it is ranked
       auto slot = [&](uint8_t* of, int64_t j) { return of + static_cast<size_t>(j) * rowBytes; };

@@ -188,15 +188,13 @@ struct FlipForm {
   void (*reverseRow)(Word*, int32_t);
 };
 
-FlipForm FlipFormFor(VectorUnit vectors) {
+constexpr FlipForm kFlipPlain{ClearMaskBytesPlain, SwapRowsPlain, ReverseRowPlain};
 #if VORLANE_HAS_X86_VECTORS
-  if (vectors == VectorUnit::Avx512)
-    return {ClearMaskBytesAvx512, SwapRowsAvx512, ReverseRowAvx512};
-  if (vectors == VectorUnit::Avx2) return {ClearMaskBytesAvx2, SwapRowsAvx2, ReverseRowAvx2};
+constexpr FlipForm kFlipAvx2{ClearMaskBytesAvx2, SwapRowsAvx2, ReverseRowAvx2};
+constexpr FlipForm kFlipAvx512{ClearMaskBytesAvx512, SwapRowsAvx512, ReverseRowAvx512};
 #endif
-  (void)vectors;
-  return {ClearMaskBytesPlain, SwapRowsPlain, ReverseRowPlain};
-}
+constexpr VectorForms<const FlipForm*> kFlipForms{&kFlipPlain, VORLANE_X86_FORM(&kFlipAvx2),
+                                                  VORLANE_X86_FORM(&kFlipAvx512)};
 
 }  // namespace
 
@@ -206,7 +204,7 @@ bool FlipPictureInPlace(const ImageView& image, double p, bool vertical, VectorU
   const FlipLines lines = MapFlipLines(vertical ? height : width, p);
   const LineMap kind = KindOfMap(lines.lastSource);
   if (vertical && kind == LineMap::Other) return false;
-  const FlipForm form = FlipFormFor(vectors);
+  const FlipForm form = *kFlipForms.For(vectors);
   auto row = [&](int64_t y) { return reinterpret_cast<Word*>(image.Row(y)); };
 
   // Every row, or pair of rows swapped, is worked on by itself.

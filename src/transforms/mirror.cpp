@@ -15,6 +15,7 @@
 #include "transforms/pixel_words.h"
 #include "transforms/samplers.h"
 #include "transforms/transforms.h"
+#include "vorlane/members.h"
 
 namespace vorlane {
 
@@ -22,6 +23,17 @@ namespace {
 
 // The working buffer that holds the columns' reflection.
 constexpr size_t kMirrorSlot = 1;
+
+// The kinds are the member table's codes, one a run, in the same order.
+constexpr bool CodesAreTheTables() {
+  const auto codes = automation::CodesOf("TransformMirror");
+  constexpr MirrorType kinds[] = {MirrorType::Bottom, MirrorType::Top, MirrorType::Left, MirrorType::Right};
+  if (codes.size() != std::size(kinds)) return false;
+  for (size_t i = 0; i < codes.size(); ++i)
+    if (codes[i].first != static_cast<int32_t>(kinds[i]) || codes[i].last != codes[i].first) return false;
+  return true;
+}
+static_assert(CodesAreTheTables(), "the mirrors are exactly the member table's codes");
 
 constexpr int64_t kBlurGrowth = 10;  // half-width of the box at the edge
 
@@ -198,14 +210,9 @@ VORLANE_MIRROR_LOOPS(VORLANE_TARGET_AVX512, Avx512)
 #endif
 #undef VORLANE_MIRROR_LOOPS
 
-const LineLoops& LoopsFor(VectorUnit vectors) {
-#if VORLANE_HAS_X86_VECTORS
-  if (vectors == VectorUnit::Avx512) return kLoopsAvx512;
-  if (vectors == VectorUnit::Avx2) return kLoopsAvx2;
-#endif
-  (void)vectors;
-  return kLoopsPlain;
-}
+constexpr VectorForms<const LineLoops*> kLoopForms{&kLoopsPlain, VORLANE_X86_FORM(&kLoopsAvx2),
+                                                   VORLANE_X86_FORM(&kLoopsAvx512)};
+const LineLoops& LoopsFor(VectorUnit vectors) { return *kLoopForms.For(vectors); }
 
 // The share of a box lo .. hi.
 inline double ShareOf(int64_t lo, int64_t hi) { return 1 / static_cast<double>(hi - lo + 1); }

@@ -94,12 +94,11 @@ VORLANE_TARGET_AVX2 void TransposeAvx2(const uint8_t* from, uint8_t* to, int64_t
 }
 #endif
 
+// The AVX2 form serves the levels above it too.
 void TransposePixels(const uint8_t* from, uint8_t* to, int64_t width, int64_t height, VectorUnit vectors) {
-#if VORLANE_HAS_X86_VECTORS
-  if (vectors != VectorUnit::Plain) return TransposeAvx2(from, to, width, height);
-#endif
-  (void)vectors;
-  TransposePlain(from, to, width, height);
+  static constexpr VectorForms<void (*)(const uint8_t*, uint8_t*, int64_t, int64_t)> kForms{
+      TransposePlain, VORLANE_X86_FORM(TransposeAvx2)};
+  kForms.For(vectors)(from, to, width, height);
 }
 
 // The mapping on whole lines: source line u (of `lines`, each of `length`

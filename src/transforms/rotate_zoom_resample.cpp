@@ -575,28 +575,30 @@ VORLANE_TARGET_AVX2 void RotateRowsAvx2(const ImageView& image, const uint8_t* s
 
 void SampleColours(const double* sx, const double* sy, size_t n, const uint8_t* scratch, int32_t width,
                    int32_t height, uint32_t* colours, VectorUnit vectors) {
-#if VORLANE_HAS_X86_VECTORS
-  if (vectors == VectorUnit::Avx512) return SampleColoursAvx512(sx, sy, n, scratch, width, height, colours);
-  if (vectors == VectorUnit::Avx2) return SampleColoursAvx2(sx, sy, n, scratch, width, height, colours);
-#endif
-  (void)vectors;
-  SampleColoursPlain(sx, sy, n, scratch, width, height, colours);
+  static constexpr VectorForms<void (*)(const double*, const double*, size_t, const uint8_t*, int32_t, int32_t,
+                                        uint32_t*)>
+      kForms{SampleColoursPlain, VORLANE_X86_FORM(SampleColoursAvx2), VORLANE_X86_FORM(SampleColoursAvx512)};
+  kForms.For(vectors)(sx, sy, n, scratch, width, height, colours);
+}
+
+void RotateRowsPlain(const ImageView& image, const uint8_t* scratch, double theta, double k, int32_t firstRow,
+                     int32_t endRow, UndecidedPixels& undecided) {
+  const double c = math::Cos(theta), s = math::Sin(theta);
+  for (int32_t y = firstRow; y < endRow; ++y) {
+    RotateRowPlain(image, scratch, k, c, s, y, 0, undecided);
+    undecided.Resolve(image, scratch, y, theta, k, VectorUnit::Plain);
+  }
 }
 
 }  // namespace
 
 void RotateRows(const ImageView& image, const uint8_t* scratch, double theta, double k, int32_t firstRow,
                 int32_t endRow, VectorUnit vectors) {
+  static constexpr VectorForms<void (*)(const ImageView&, const uint8_t*, double, double, int32_t, int32_t,
+                                        UndecidedPixels&)>
+      kForms{RotateRowsPlain, VORLANE_X86_FORM(RotateRowsAvx2), VORLANE_X86_FORM(RotateRowsAvx512)};
   UndecidedPixels undecided(image.width);
-#if VORLANE_HAS_X86_VECTORS
-  if (vectors == VectorUnit::Avx512) return RotateRowsAvx512(image, scratch, theta, k, firstRow, endRow, undecided);
-  if (vectors == VectorUnit::Avx2) return RotateRowsAvx2(image, scratch, theta, k, firstRow, endRow, undecided);
-#endif
-  const double c = math::Cos(theta), s = math::Sin(theta);
-  for (int32_t y = firstRow; y < endRow; ++y) {
-    RotateRowPlain(image, scratch, k, c, s, y, 0, undecided);
-    undecided.Resolve(image, scratch, y, theta, k, vectors);
-  }
+  kForms.For(vectors)(image, scratch, theta, k, firstRow, endRow, undecided);
 }
 
 void RotatePicture(const ImageView& image, const uint8_t* scratch, double theta, VectorUnit vectors) {
@@ -643,13 +645,12 @@ void ZoomFromAxes(const ImageView& image, const uint8_t* scratch, double scale, 
                   VectorUnit vectors) {
   // The vector forms need fractions that are numbers; a NaN scale (from a
   // NaN Completeness) makes every one NaN, and the plain form gives black.
+  static constexpr VectorForms<void (*)(const ImageView&, const uint8_t*, const std::vector<BilinearAxis>&,
+                                        const std::vector<BilinearAxis>&)>
+      kForms{nullptr, VORLANE_X86_FORM(ZoomPictureAvx2), VORLANE_X86_FORM(ZoomPictureAvx512)};
   if (std::isfinite(1 / scale)) {
-#if VORLANE_HAS_X86_VECTORS
-    if (vectors == VectorUnit::Avx512) return ZoomPictureAvx512(image, scratch, axes.columns, axes.rows);
-    if (vectors == VectorUnit::Avx2) return ZoomPictureAvx2(image, scratch, axes.columns, axes.rows);
-#endif
+    if (const auto zoom = kForms.For(vectors)) return zoom(image, scratch, axes.columns, axes.rows);
   }
-  (void)vectors;
   ForEachBand(image.pool, image.height, [&](int64_t first, int64_t last) {
     for (int32_t y = int32_t(first); y < last; ++y) {
       uint8_t* out = image.Row(y);

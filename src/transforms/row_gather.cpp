@@ -22,9 +22,20 @@ __attribute__((always_inline)) inline void GatherPlainLoop(Word* __restrict out,
     out[x] = (out[x] & kept) | (from[x] < 0 ? 0u : source[from[x]] & kColourBits);
 }
 
+// The forms, with one signature over the bytes of the rows: only the AVX-512
+// one looks at the length of the source row.
+Word* Words(uint8_t* bytes) { return reinterpret_cast<Word*>(bytes); }
+const Word* Words(const uint8_t* bytes) { return reinterpret_cast<const Word*>(bytes); }
+
+void GatherPlain(uint8_t* out, const uint8_t* source, int32_t, const int32_t* from, int32_t n, uint32_t kept) {
+  GatherPlainLoop(Words(out), Words(source), from, n, kept);
+}
+
 #if VORLANE_HAS_X86_VECTORS
-VORLANE_TARGET_AVX2 void GatherAvx2(Word* out, const Word* source, const int32_t* from, int32_t n,
-                                        uint32_t kept) {
+VORLANE_TARGET_AVX2 void GatherAvx2(uint8_t* outBytes, const uint8_t* sourceBytes, int32_t, const int32_t* from,
+                                    int32_t n, uint32_t kept) {
+  Word* out = Words(outBytes);
+  const Word* source = Words(sourceBytes);
   const __m256i colour = _mm256_set1_epi32(static_cast<int>(kColourBits));
   const __m256i keep = _mm256_set1_epi32(static_cast<int>(kept));
   int32_t x = 0;
@@ -43,8 +54,10 @@ VORLANE_TARGET_AVX2 void GatherAvx2(Word* out, const Word* source, const int32_t
 
 // Blocks whose sixteen sources lie within 32 pixels of a row take them from
 // two loads and one permute; others gather.
-VORLANE_TARGET_AVX512 void GatherAvx512(Word* out, const Word* source, int32_t sourceLength, const int32_t* from,
-                                        int32_t n, uint32_t kept) {
+VORLANE_TARGET_AVX512 void GatherAvx512(uint8_t* outBytes, const uint8_t* sourceBytes, int32_t sourceLength,
+                                        const int32_t* from, int32_t n, uint32_t kept) {
+  Word* out = Words(outBytes);
+  const Word* source = Words(sourceBytes);
   const __m512i colour = _mm512_set1_epi32(static_cast<int>(kColourBits));
   const __m512i keep = _mm512_set1_epi32(static_cast<int>(kept));
   int32_t x = 0;
@@ -70,20 +83,15 @@ VORLANE_TARGET_AVX512 void GatherAvx512(Word* out, const Word* source, int32_t s
 }
 #endif
 
+constexpr VectorForms<void (*)(uint8_t*, const uint8_t*, int32_t, const int32_t*, int32_t, uint32_t)> kGatherForms{
+    GatherPlain, VORLANE_X86_FORM(GatherAvx2), VORLANE_X86_FORM(GatherAvx512)};
+
 }  // namespace
 
 void GatherRowColours(uint8_t* out, const uint8_t* source, int32_t sourceLength, const int32_t* from, int32_t n,
                       bool keepMaskBytes, VectorUnit vectors) {
-  Word* o = reinterpret_cast<Word*>(out);
-  const Word* s = reinterpret_cast<const Word*>(source);
   const uint32_t kept = keepMaskBytes ? kMaskBits : 0u;
-#if VORLANE_HAS_X86_VECTORS
-  if (vectors == VectorUnit::Avx512) return GatherAvx512(o, s, sourceLength, from, n, kept);
-  if (vectors == VectorUnit::Avx2) return GatherAvx2(o, s, from, n, kept);
-#endif
-  (void)vectors;
-  (void)sourceLength;
-  GatherPlainLoop(o, s, from, n, kept);
+  kGatherForms.For(vectors)(out, source, sourceLength, from, n, kept);
 }
 
 }  // namespace vorlane

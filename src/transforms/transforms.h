@@ -36,7 +36,7 @@ void ToPolar(double x, double y, double cx, double cy, double* r, double* phi);
 // Turns the picture by `theta` radians about its centre and shrinks it so that
 // the turned picture fits; the picture is cleared first, all four bytes.
 void RotatePicture(const ImageView& image, const uint8_t* scratch, double theta,
-                   VectorUnit vectors = ProcessorVectorUnit());
+                   VectorUnit vectors = kTopVectorUnit);
 // Rows firstRow to endRow - 1 of the same, with the fit factor k already
 // worked out (RotationFitFactor): each destination row depends on the scratch
 // copy alone, so any split of the rows gives the same bytes.

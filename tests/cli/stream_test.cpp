@@ -110,6 +110,12 @@ TEST(CliStream, FramesAreTheSameForEveryNumberOfJobs) {
     if (first.empty()) first = r.out;
     EXPECT_EQ(r.out, first) << (jobs.empty() ? "default jobs" : "jobs " + jobs[1]);
   }
+  // With --mask-alpha the fourth bytes are the final MaskBytes (the turn
+  // clears them); without it they are the input frame's alpha.
+  const ToolResult masks = RunTool({"stream", "--size", "24x16", "--frames", std::to_string(kFrames), "--jobs", "3",
+                                    "--mask-alpha", "TransformRotate @ 30", "EffectBlur @ 60"},
+                                   input);
+  ASSERT_EQ(masks.status, 0) << masks.err;
   for (int i = 0; i < kFrames; ++i) {
     SCOPED_TRACE(i);
     const double p = i / static_cast<double>(kFrames - 1);
@@ -117,7 +123,11 @@ TEST(CliStream, FramesAreTheSameForEveryNumberOfJobs) {
       const HRESULT hr = t->TransformRotate(p, 30);
       return hr != S_OK ? hr : t->EffectBlur(p, 60);
     });
-    EXPECT_PICTURE_EQ(FromRaw(first, static_cast<size_t>(i) * kWidth * kHeight * 4, kWidth, kHeight), want);
+    const size_t at = static_cast<size_t>(i) * kWidth * kHeight * 4;
+    EXPECT_PICTURE_EQ(FromRaw(masks.out, at, kWidth, kHeight), want);
+    Picture withAlpha = want;
+    for (size_t k = 3; k < withAlpha.bytes.size(); k += 4) withAlpha.bytes[k] = frames[i].bytes[k];
+    EXPECT_PICTURE_EQ(FromRaw(first, at, kWidth, kHeight), withAlpha);
   }
 }
 

@@ -7,6 +7,7 @@
 
 #include "address_space_cap.h"
 #include "core/working_buffers.h"
+#include "vector_units.h"
 #include "vorlane_test.h"
 
 namespace vorlane::test {
@@ -92,7 +93,7 @@ TEST(VectorUnits, TheObjectRunsTheProcessorsBestFormWithinItsLimit) {
   ComPtr<IVideoTransform> object = NewTransform();
   ImageState& state = Impl(object.get()).State();
   EXPECT_EQ(state.VectorUnitToUse(), ProcessorVectorUnit());
-  for (VectorUnit limit : {VectorUnit::Plain, VectorUnit::Avx2, VectorUnit::Avx512}) {
+  for (VectorUnit limit : kEveryVectorUnit) {
     state.VectorLimit = limit;
     EXPECT_LE(state.VectorUnitToUse(), limit);
     EXPECT_LE(state.VectorUnitToUse(), ProcessorVectorUnit());

@@ -11,7 +11,7 @@
 #include "draw/border_scale.h"
 #include "transforms/samplers.h"
 #include "reference_numeric.h"
-#include "../adjust/vector_units.h"
+#include "vector_units.h"
 #include "vorlane_test.h"
 
 namespace vorlane::test {

@@ -12,7 +12,7 @@
 #include "draw/movable_objects.h"
 #include "draw/pixel_runs.h"
 #include "movable_objects_reference.h"
-#include "../adjust/vector_units.h"
+#include "vector_units.h"
 #include "reference_numeric.h"
 #include "vorlane_test.h"
 

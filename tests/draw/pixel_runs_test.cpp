@@ -11,7 +11,7 @@
 
 #include "core/numeric.h"
 #include "draw/pixel_runs.h"
-#include "../adjust/vector_units.h"
+#include "vector_units.h"
 
 namespace vorlane::test {
 namespace {

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "../adjust/vector_units.h"
+#include "vector_units.h"
 #include "vorlane_test.h"
 
 namespace vorlane::test {

@@ -7,14 +7,13 @@
 #include <vector>
 
 #include "effects/random_draws.h"
+#include "vector_units.h"
 
 namespace vorlane::effects {
 namespace {
 
 TEST(RandomDrawsLanes, FillInEveryFormGivesTheDrawsOfNext) {
-  const VectorUnit best = ProcessorVectorUnit();
-  for (VectorUnit form : {VectorUnit::Plain, VectorUnit::Avx2, VectorUnit::Avx512}) {
-    if (form > best) continue;
+  for (VectorUnit form : test::VectorUnitsHere()) {
     for (uint32_t seed : {0u, 1u, 4242u, 0xFFFFFFFFu}) {
       RandomDraws one(seed), many(seed);
       std::mt19937 counts(seed);

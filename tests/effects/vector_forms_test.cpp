@@ -13,12 +13,11 @@
 #include <vector>
 
 #include "reference.h"
+#include "vector_units.h"
 #include "vorlane_test.h"
 
 namespace vorlane::test {
 namespace {
-
-constexpr VectorUnit kForms[] = {VectorUnit::Plain, VectorUnit::Avx2, VectorUnit::Avx512};
 
 uint32_t FixedTick() { return 314159; }
 
@@ -116,7 +115,6 @@ Picture RunForm(IVideoTransform* object, const Picture& input, bool useMask, Vec
 }
 
 TEST(VectorForms, EveryFormEqualsThePlainFormAndThePlainFormEqualsTheReference) {
-  const VectorUnit best = ProcessorVectorUnit();
   for (const FormCase& effect : kFormCases) {
     std::mt19937 rng(static_cast<uint32_t>(std::hash<std::string>{}(effect.name)));
     uint32_t pictureSeed = 500;
@@ -129,8 +127,8 @@ TEST(VectorForms, EveryFormEqualsThePlainFormAndThePlainFormEqualsTheReference) 
         const Picture plain = RunForm(object.get(), input, useMask, VectorUnit::Plain, call);
         ASSERT_EQ(FirstDifference(plain, expected(input, useMask)), "")
             << effect.name << " plain form " << size.width << "x" << size.height << " trial " << t;
-        for (VectorUnit form : kForms) {
-          if (form == VectorUnit::Plain || form > best) continue;
+        for (VectorUnit form : VectorUnitsHere()) {
+          if (form == VectorUnit::Plain) continue;
           ASSERT_EQ(FirstDifference(RunForm(object.get(), input, useMask, form, call), plain), "")
               << effect.name << " form " << static_cast<int>(form) << " " << size.width << "x" << size.height
               << " trial " << t;

@@ -131,13 +131,15 @@ def decode_raw(path):
 
 
 def stream_reference(path, chain, frames, size, jobs=1, options=()):
-    """What `vorlane stream` makes of the file's frames with the chain."""
+    """What `vorlane stream` makes of the file's frames with the chain, with
+    the final MaskBytes as the fourth byte (--mask-alpha), as the Python
+    renderers give them."""
     import subprocess
     tool = tool_path()
     if tool is None or not tool.is_file():
         pytest.skip("the command-line host is not built")
     return subprocess.run([str(tool), "stream", "--size", size, "--frames", str(frames),
-                           "--jobs", str(jobs), *options, *chain], input=decode_raw(path), check=True,
+                           "--jobs", str(jobs), "--mask-alpha", *options, *chain], input=decode_raw(path), check=True,
                           capture_output=True).stdout
 
 

@@ -11,29 +11,12 @@
 #include "reference.h"
 #include "transforms/row_gather.h"
 #include "transforms/transforms.h"
+#include "vector_units.h"
 
 namespace vorlane::test {
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-
-// Every form this processor can run, the plain one first.
-std::vector<VectorUnit> FormsHere() {
-  std::vector<VectorUnit> forms{VectorUnit::Plain};
-  const VectorUnit best = ProcessorVectorUnit();
-  if (best >= VectorUnit::Avx2) forms.push_back(VectorUnit::Avx2);
-  if (best >= VectorUnit::Avx512) forms.push_back(VectorUnit::Avx512);
-  return forms;
-}
-
-std::string FormName(VectorUnit form) {
-  switch (form) {
-    case VectorUnit::Plain: return "plain";
-    case VectorUnit::Avx2: return "AVX2";
-    case VectorUnit::Avx512: return "AVX-512";
-  }
-  return "?";
-}
 
 // Sizes around the vector widths (8 and 16 pixels, the two ends of a row
 // meeting in the middle) and a few odd larger ones.
@@ -61,10 +44,10 @@ TEST(TransformVectorForms, FlipInPlaceMatchesPlainAndReference) {
         }
         if (!done) continue;
         EXPECT_PICTURE_EQ(plain, reference::Flip(input, false, p, vertical ? VARIANT_TRUE : VARIANT_FALSE));
-        for (VectorUnit form : FormsHere()) {
+        for (VectorUnit form : VectorUnitsHere()) {
           Picture got = input;
           ASSERT_TRUE(FlipPictureInPlace(ImageView{got.bytes.data(), got.width, got.height, false}, p, vertical, form));
-          EXPECT_PICTURE_EQ(got, plain) << FormName(form);
+          EXPECT_PICTURE_EQ(got, plain) << Name(form);
         }
       }
   }
@@ -87,15 +70,15 @@ TEST(TransformVectorForms, ResampleMatchesPlainAndReference) {
       const int32_t t = c.times < 1 ? 1 : (c.times > m ? m : c.times);
       const double scale = (t - 1) * ClampCompleteness(c.p) + 1;
       const Picture want = reference::Resample(input, c.p, c.times);
-      for (VectorUnit form : FormsHere()) {
+      for (VectorUnit form : VectorUnitsHere()) {
         Picture got = input;
         ResamplePicture(ImageView{got.bytes.data(), got.width, got.height, false}, input.bytes.data(), scale, form);
-        EXPECT_PICTURE_EQ(got, want) << FormName(form);
+        EXPECT_PICTURE_EQ(got, want) << Name(form);
         Picture inPlace = input;
         std::vector<uint8_t> spare(input.bytes.size(), 0x5A);
         ResamplePictureInPlace(ImageView{inPlace.bytes.data(), inPlace.width, inPlace.height, false}, spare.data(),
                                scale, form);
-        EXPECT_PICTURE_EQ(inPlace, want) << FormName(form) << " in place";
+        EXPECT_PICTURE_EQ(inPlace, want) << Name(form) << " in place";
       }
     }
   }
@@ -123,10 +106,10 @@ TEST(TransformVectorForms, GatherRowAtEveryLength) {
           const uint8_t want = c == 3 ? (keep ? before.At(x, 0)[3] : 0) : (from[size_t(x)] < 0 ? 0 : source.At(from[size_t(x)], 0)[c]);
           ASSERT_EQ(plain.At(x, 0)[c], want) << n << " " << x;
         }
-      for (VectorUnit form : FormsHere()) {
+      for (VectorUnit form : VectorUnitsHere()) {
         Picture got = before;
         GatherRowColours(got.bytes.data(), source.bytes.data(), 70, from.data(), count, keep, form);
-        EXPECT_PICTURE_EQ(got, plain) << FormName(form) << " " << count << " pattern " << pattern;
+        EXPECT_PICTURE_EQ(got, plain) << Name(form) << " " << count << " pattern " << pattern;
       }
     }
   }
@@ -178,17 +161,17 @@ TEST(TransformVectorForms, ZoomMatchesPlain) {
         Picture plain = input;
         ZoomPicture(ImageView{plain.bytes.data(), plain.width, plain.height, false}, input.bytes.data(), scale,
                     VectorUnit::Plain);
-        for (VectorUnit form : FormsHere()) {
+        for (VectorUnit form : VectorUnitsHere()) {
           Picture got = input;
           ZoomPicture(ImageView{got.bytes.data(), got.width, got.height, false}, input.bytes.data(), scale, form);
-          EXPECT_PICTURE_EQ(got, plain) << FormName(form) << " zoom " << scale << " kind " << kind << " on "
+          EXPECT_PICTURE_EQ(got, plain) << Name(form) << " zoom " << scale << " kind " << kind << " on "
                                         << size.width << "x" << size.height;
           // From a copy of only the rows it reads: the rest of the block holds
           // whatever was there.
           Picture part = input;
           std::vector<uint8_t> copy(input.bytes.size(), 0x5A);
           ZoomPictureFromPart(ImageView{part.bytes.data(), part.width, part.height, false}, copy.data(), scale, form);
-          EXPECT_PICTURE_EQ(part, plain) << FormName(form) << " zoom from part " << scale << " kind " << kind;
+          EXPECT_PICTURE_EQ(part, plain) << Name(form) << " zoom from part " << scale << " kind " << kind;
         }
       }
     }
@@ -205,10 +188,10 @@ TEST(TransformVectorForms, ZoomMatchesPlainAtRandomScales) {
     const double scale = std::exp(logScale(rng));
     Picture plain = input;
     ZoomPicture(ImageView{plain.bytes.data(), w, h, false}, input.bytes.data(), scale, VectorUnit::Plain);
-    for (VectorUnit form : FormsHere()) {
+    for (VectorUnit form : VectorUnitsHere()) {
       Picture got = input;
       ZoomPicture(ImageView{got.bytes.data(), w, h, false}, input.bytes.data(), scale, form);
-      ASSERT_EQ(FirstDifference(got, plain), std::string()) << FormName(form) << " zoom " << scale << " on " << w << "x" << h;
+      ASSERT_EQ(FirstDifference(got, plain), std::string()) << Name(form) << " zoom " << scale << " on " << w << "x" << h;
     }
   }
 }
@@ -224,10 +207,10 @@ TEST(TransformVectorForms, RotateMatchesPlainAndPolar) {
         const double theta = angle * kDegreesToRadians;
         Picture polar = input;
         RotatePicturePolar(ImageView{polar.bytes.data(), polar.width, polar.height, false}, input.bytes.data(), theta);
-        for (VectorUnit form : FormsHere()) {
+        for (VectorUnit form : VectorUnitsHere()) {
           Picture got = input;
           RotatePicture(ImageView{got.bytes.data(), got.width, got.height, false}, input.bytes.data(), theta, form);
-          EXPECT_PICTURE_EQ(got, polar) << FormName(form) << " rotate " << angle << " kind " << kind << " on "
+          EXPECT_PICTURE_EQ(got, polar) << Name(form) << " rotate " << angle << " kind " << kind << " on "
                                         << size.width << "x" << size.height;
         }
       }
@@ -251,13 +234,13 @@ TEST(TransformVectorForms, RotateInBandsMatchesThePolarFormOnEveryKindOfPicture)
     RotatePicturePolar(ImageView{polar.bytes.data(), w, h, false}, input.bytes.data(), theta);
     const double k = RotationFitFactor(w, h, theta);
     const int32_t split = static_cast<int32_t>(rng() % static_cast<uint32_t>(h + 1));
-    for (VectorUnit form : FormsHere()) {
+    for (VectorUnit form : VectorUnitsHere()) {
       Picture got = input;
       const ImageView view{got.bytes.data(), w, h, i % 2 == 0};
       RotateRows(view, input.bytes.data(), theta, k, split, h, form);
       RotateRows(view, input.bytes.data(), theta, k, 0, split, form);
       ASSERT_EQ(FirstDifference(got, polar), std::string())
-          << FormName(form) << " rotate " << angle << " kind " << kind << " on " << w << "x" << h << " split at "
+          << Name(form) << " rotate " << angle << " kind " << kind << " on " << w << "x" << h << " split at "
           << split;
     }
   }
@@ -272,13 +255,13 @@ TEST(TransformVectorForms, MirrorMatchesPlainAndReference) {
         for (double level : {100.0, 50.0, 12.5, 77.0, 3.0})
           for (int32_t type : {8100, 8101, 8102, 8103}) {
             const Picture want = reference::Mirror(input, useMask, 1, level, type);
-            for (VectorUnit form : FormsHere()) {
+            for (VectorUnit form : VectorUnitsHere()) {
               Picture got = input;
               const ImageView view{got.bytes.data(), got.width, got.height, useMask};
               std::vector<uint8_t> workspace(MirrorColumnsWorkspace(got.width, got.height), 0x5A);
               if (type < 8102) MirrorRows(view, input.bytes.data(), 1, type, level, form);
               else MirrorColumns(view, input.bytes.data(), 1, type, level, form, workspace.data());
-              EXPECT_PICTURE_EQ(got, want) << FormName(form) << " mirror " << type << " " << level << " kind "
+              EXPECT_PICTURE_EQ(got, want) << Name(form) << " mirror " << type << " " << level << " kind "
                                            << kind << (useMask ? " mask" : "") << " on " << size.width << "x"
                                            << size.height;
             }
@@ -299,12 +282,12 @@ TEST(TransformVectorForms, PerspectiveAndSkewMatchTheReference) {
           const double p = angle == angle ? 1.0 : kNaN, a = angle == angle ? angle : 45.0;
           const int16_t v = vertical ? VARIANT_TRUE : VARIANT_FALSE;
           const Picture want = skew ? reference::Skew(input, p, v, a) : reference::Perspective(input, p, v, a);
-          for (VectorUnit form : FormsHere()) {
+          for (VectorUnit form : VectorUnitsHere()) {
             Picture got = input;
             const ImageView view{got.bytes.data(), got.width, got.height, false};
             if (skew) SkewPicture(view, vertical, angle, copy.data(), turned.data(), form);
             else PerspectivePicture(view, vertical, angle, copy.data(), turned.data(), form);
-            EXPECT_PICTURE_EQ(got, want) << FormName(form) << (skew ? " skew " : " perspective ") << angle
+            EXPECT_PICTURE_EQ(got, want) << Name(form) << (skew ? " skew " : " perspective ") << angle
                                          << (vertical ? " vertical" : "") << " on " << size.width << "x"
                                          << size.height;
           }
@@ -364,13 +347,13 @@ TEST(TransformVectorForms, EveryFormThroughTheInterfaceMatchesTheReference) {
     for (const InterfaceCase& c : cases)
       for (bool useMask : {false, true}) {
         const Picture want = c.reference(input, useMask);
-        for (VectorUnit form : FormsHere()) {
+        for (VectorUnit form : VectorUnitsHere()) {
           Load(object.get(), input);
           object->put_UseMask(useMask ? VARIANT_TRUE : VARIANT_FALSE);
           Impl(object.get()).State().VectorLimit = form;
           ASSERT_EQ(c.call(object.get()), S_OK);
           EXPECT_PICTURE_EQ(Fetch(object.get()), want)
-              << c.label << (useMask ? " mask " : " ") << FormName(form) << " on " << size.width << "x" << size.height;
+              << c.label << (useMask ? " mask " : " ") << Name(form) << " on " << size.width << "x" << size.height;
         }
       }
   }

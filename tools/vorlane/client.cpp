@@ -187,6 +187,16 @@ void Transform::SetUseMask(bool useMask) {
   object_->put_UseMask(useMask ? VARIANT_TRUE : VARIANT_FALSE);
 }
 
+void Transform::SetThreads(int64_t threads) {
+  IVideoTransformThreads* extension = nullptr;
+  HRESULT hr = object_->QueryInterface(IID_IVideoTransformThreads, reinterpret_cast<void**>(&extension));
+  if (SUCCEEDED(hr)) {
+    hr = extension->put_Threads(static_cast<LONG>(threads));
+    extension->Release();
+  }
+  if (FAILED(hr)) Failure("cannot give the object " + std::to_string(threads) + " threads: " + DescribeHresult(hr));
+}
+
 void Transform::Bind(Image& image) {
   if (object_->SetSafeArrayPtr(reinterpret_cast<unsigned char*>(image.array())) != S_OK)
     Failure("the component refused the picture");

@@ -74,6 +74,8 @@ class Transform {
 
   IDispatch* dispatch() const { return object_; }
   void SetUseMask(bool useMask);
+  // The threads each operation splits its rows over; 0 for the usable cores.
+  void SetThreads(int64_t threads);
   // Binds the picture so that operations work on its bytes in place.
   void Bind(Image& image);
   // Calls the operation on the bound picture; `progress` stands for `@`.

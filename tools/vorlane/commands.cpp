@@ -105,6 +105,7 @@ int Apply(const CommandLine& line) {
   PrepareJob(line, {line.positional.begin() + 2, line.positional.end()}, false, transform, job);
   Image image = ReadInput(in, line);
   transform.SetUseMask(line.useMask);
+  transform.SetThreads(line.threads);
   transform.Bind(image);
   transform.CallAll(job.calls, 1.0);
   OutputFiles files;
@@ -132,6 +133,7 @@ int Animate(const CommandLine& line) {
   const Image input = ReadInput(in, line);
   Image frame(input.width(), input.height());
   transform.SetUseMask(line.useMask);
+  transform.SetThreads(line.threads);
   transform.Bind(frame);
   Progress progress(line.frames);
   for (int64_t i = 0; i < line.frames; ++i) {

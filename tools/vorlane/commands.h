@@ -28,6 +28,8 @@ struct CommandLine {
   std::string pixelFormat;  // --pix-fmt: ffmpeg's pixel format of the output
   int64_t frames = -1;   // --frames, -1 when not given
   int64_t jobs = 0;      // --jobs, 0 when not given (stream: the usable cores)
+  int64_t threads = 0;   // --threads, 0 when not given (apply, animate: the usable cores)
+  bool maskAlpha = false;  // --mask-alpha: stream writes the MaskBytes as alpha
   int64_t port = 0;      // --port, 0 for any free port
   std::string listen = "127.0.0.1";  // --listen
   std::string type;      // --type: a DrawMovObject pattern code
@@ -96,6 +98,9 @@ struct FrameRun {
   int64_t jobs = 0;      // 0: the usable cores
   std::string mask;      // a grey PNG whose values replace A in every frame
   bool useMask = false;
+  // The fourth byte written out: the input frame's alpha (false), as the
+  // video plugins give it, or the final MaskBytes.
+  bool maskAlpha = false;
   bool progress = false;  // progress on standard error even when it is no terminal
   // A failure that leaves a thread waiting on a descriptor ends the process
   // at once: this runs first (ending other programs, removing files).

@@ -32,13 +32,13 @@ const std::vector<Command>& Commands() {
        "IN is a PNG or JPEG file, - for standard input, or testcard / testcard:WxH\n"
        "(the built-in test picture, 640x360 without a size).  OUT is PNG or JPEG\n"
        "by its extension, - for PNG on standard output.",
-       {"--mask", "--use-mask", "--mask-out", "--font", "--image"}, true},
+       {"--mask", "--use-mask", "--mask-out", "--font", "--image", "--threads"}, true},
       {"animate", Animate,
        "vorlane animate IN OUT_PATTERN --frames N [options] \"Name @ arg ...\" ...",
        "Writes N frames; an argument written as @ takes i / (N - 1) in frame i\n"
        "(1 when N = 1).  OUT_PATTERN holds a printf-style frame number, e.g.\n"
        "out_%03d.png (frames count from 0).",
-       {"--frames", "--mask", "--use-mask", "--mask-out", "--font", "--image"}, true},
+       {"--frames", "--mask", "--use-mask", "--mask-out", "--font", "--image", "--threads"}, true},
       {"video", Video,
        "vorlane video IN OUT [--jobs J] [--codec C] [--crf Q] [--pix-fmt F] [options] \"Name @ arg ...\" ...",
        "Runs a video file through the operations: ffmpeg decodes IN, J objects on J\n"
@@ -70,7 +70,8 @@ const std::vector<Command>& Commands() {
        "(the video's own size and frame rate, as ffprobe shows them; vorlane video\n"
        "does all of this in one command).  A file on standard input that is not a\n"
        "whole number of frames is refused before any frame is written.",
-       {"--size", "--frames", "--jobs", "--mask", "--use-mask", "--font", "--image", "--progress"}, true},
+       {"--size", "--frames", "--jobs", "--mask", "--use-mask", "--mask-alpha", "--font", "--image", "--progress"},
+       true},
       {"transition", Transition,
        "vorlane transition A B OUT --type CODE [--divisions N] [--duration S] [--offset S] |\n"
        "       vorlane transition A.png B.png OUT_PATTERN --frames N --type CODE [--divisions N]",
@@ -130,6 +131,10 @@ constexpr std::pair<const char*, const char*> kOptionHelp[] = {
     {"--image", "  --image FILE       the picture behind the word `image` (DrawImage, DrawImagePtr)\n"},
     {"--frames", "  --frames N         number of frames (stream stops after N)\n"},
     {"--jobs", "  --jobs J           objects and threads (default: the cores this process may use)\n"},
+    {"--threads", "  --threads T        threads each operation splits its rows over, the same bytes for\n"
+                  "                     any T (default: the cores this process may use)\n"},
+    {"--mask-alpha", "  --mask-alpha       write each frame's final MaskBytes as its alpha (default: the\n"
+                     "                     input frame's alpha, as the video plugins give it)\n"},
     {"--size", "  --size WxH         frame size\n"},
     {"--progress", "  --progress         frames, frames per second and time left on standard error, also\n"
                    "                     when it is no terminal (on a terminal it is always shown)\n"},
@@ -202,7 +207,7 @@ int64_t ParseCount(const std::string& option, const std::string& value, int64_t 
 CommandLine ParseCommandLine(const Command& command, int argc, char** argv, bool& help) {
   CommandLine line;
   static const std::set<std::string> kWithValue = {"--mask", "--mask-out", "--font", "--image",
-                                                   "--frames", "--jobs", "--size", "--codes", "--input",
+                                                   "--frames", "--jobs", "--threads", "--size", "--codes", "--input",
                                                    "--type", "--divisions", "--duration", "--offset",
                                                    "--codec", "--crf", "--pix-fmt", "--transition",
                                                    "--port", "--listen"};
@@ -261,6 +266,8 @@ CommandLine ParseCommandLine(const Command& command, int argc, char** argv, bool
     else if (arg == "--unregister") line.unregister = true;
     else if (arg == "--frames") line.frames = ParseCount(arg, value, 1, 100000000);
     else if (arg == "--jobs") line.jobs = ParseCount(arg, value, 1, 256);
+    else if (arg == "--threads") line.threads = ParseCount(arg, value, 1, 256);
+    else if (arg == "--mask-alpha") line.maskAlpha = true;
     else if (arg == "--port") line.port = ParseCount(arg, value, 0, 65535);
     else if (arg == "--listen") line.listen = value;
   }

@@ -234,17 +234,27 @@ void Work(const Shared& shared, Image* pictures, Spares& spare, WorkQueue& work,
     done.Abort("out of memory", CliError::kFailure);
     return;
   }
+  // The input's alpha, put back after the operations (which may write the
+  // MaskBytes) unless the MaskBytes are wanted.
+  std::vector<uint8_t> alpha;
   WorkQueue::Seat seat;
   while (std::optional<Frame> frame = work.Pop(seat)) {
     try {
       Image& picture = *frame->picture;
       uint8_t* bytes = picture.bytes();
+      const size_t pixels = static_cast<size_t>(picture.width()) * static_cast<size_t>(picture.height());
+      if (!shared.run.maskAlpha) {
+        alpha.resize(pixels);
+        for (size_t i = 0; i < pixels; ++i) alpha[i] = bytes[i * 4 + 3];
+      }
       for (size_t i = 0; i < shared.mask.size(); ++i) bytes[i * 4 + 3] = shared.mask[i];
       transform->Bind(picture);
       const int64_t frames = shared.run.frames;
       const double progress =
           frames <= 1 ? 1.0 : static_cast<double>(frame->index) / static_cast<double>(frames - 1);
       transform->CallAll(shared.job.calls, progress);
+      if (!shared.run.maskAlpha)
+        for (size_t i = 0; i < pixels; ++i) bytes[i * 4 + 3] = alpha[i];
     } catch (const CliError& e) {
       frame->error = "frame " + std::to_string(frame->index + 1) + ": " + e.what();
       frame->status = e.kind;
@@ -395,6 +405,7 @@ FrameRun RunOf(const CommandLine& line) {
   run.jobs = line.jobs;
   run.mask = line.mask;
   run.useMask = line.useMask;
+  run.maskAlpha = line.maskAlpha;
   run.progress = line.progress;
   return run;
 }
