@@ -1,7 +1,10 @@
 #include "font_description.h"
 
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
+
+#include <fontconfig/fontconfig.h>
 
 #include "utf.h"
 
@@ -14,7 +17,8 @@ constexpr double kLargestPoints = 10000;
 bool ParseFontWords(std::vector<std::string> words, FontDescription& font, std::string& error) {
   FontDescription read;
   while (!words.empty()) {
-    const std::string& w = words.back();
+    std::string w = words.back();
+    for (char& c : w) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     char* end = nullptr;
     const double value = std::strtod(w.c_str(), &end);
     if (w == "bold") read.bold = true;
@@ -35,6 +39,63 @@ bool ParseFontWords(std::vector<std::string> words, FontDescription& font, std::
   if (!face.empty()) read.face = face;
   font = read;
   return true;
+}
+
+namespace {
+
+std::string Folded(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// The family fontconfig picks for `face` (the one text is drawn in), and
+// whether it is `face` itself, by any of the family's names.
+std::string MatchFace(const std::string& face, bool& exact) {
+  exact = false;
+  std::string family;
+  FcPattern* pattern = FcPatternCreate();
+  if (pattern == nullptr) return family;
+  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(face.c_str()));
+  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+  FcDefaultSubstitute(pattern);
+  FcResult result = FcResultNoMatch;
+  FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+  FcPatternDestroy(pattern);
+  if (match == nullptr) return family;
+  FcChar8* name = nullptr;
+  for (int i = 0; FcPatternGetString(match, FC_FAMILY, i, &name) == FcResultMatch; ++i) {
+    const std::string candidate = reinterpret_cast<const char*>(name);
+    if (i == 0) family = candidate;
+    if (Folded(candidate) == Folded(face)) exact = true;
+  }
+  FcPatternDestroy(match);
+  return family;
+}
+
+bool IsNumber(const std::string& word) {
+  char* end = nullptr;
+  std::strtod(word.c_str(), &end);
+  return !word.empty() && end != nullptr && *end == '\0';
+}
+
+}  // namespace
+
+std::string FontWarning(const FontDescription& font) {
+  bool exact = false;
+  const std::string used = MatchFace(font.face, exact);
+  if (exact || used.empty()) return "";
+  std::string warning = "no installed font is called '" + font.face + "'";
+  const size_t space = font.face.rfind(' ');
+  if (space != std::string::npos) {
+    const std::string last = font.face.substr(space + 1);
+    bool shorterExact = false;
+    MatchFace(font.face.substr(0, space), shorterExact);
+    if (shorterExact && !IsNumber(last))
+      warning += " ('" + last + "' is neither a size in points nor bold, italic, underline or strikethrough)";
+  }
+  char points[32];
+  std::snprintf(points, sizeof points, "%g", font.points);
+  return warning + "; the text is drawn in " + used + " " + points + " instead";
 }
 
 std::vector<std::string> SplitAtSpaces(const std::string& text) {

@@ -103,5 +103,8 @@ std::vector<OperationCall> PrepareOperations(const std::vector<std::string>& tex
 // Makes a font object from "Face words [size] [bold] [italic] [underline]
 // [strikethrough]", e.g. "DejaVu Sans 24 bold italic"; size in points.
 IDispatch* MakeFont(const std::string& spec);
+// Warns (once, on standard error) when the face of `spec` is not installed,
+// naming the face the text is drawn in instead.
+void WarnAboutFont(const std::string& spec);
 
 }  // namespace vorlane::cli
