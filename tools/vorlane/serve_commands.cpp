@@ -277,11 +277,11 @@ std::string CommandsJson(const Picture& picture, const Chain& chain) {
   python += "frame = read(" + PythonString(file) + ", " + std::to_string(picture.full.width()) + ", " +
             std::to_string(picture.full.height()) + ")\n";
   if (usesImage) {
-    const Image card = MakeTestCard(chain.overlay);
+    int32_t width = 0, height = 0;
+    TestCardSize(chain.overlay, width, height);
     python += "subprocess.run([\"vorlane\", \"apply\", " + PythonString(chain.overlay) +
               ", \"overlay.png\"], check=True)\n"
-              "overlay = read(\"overlay.png\", " + std::to_string(card.width()) + ", " +
-              std::to_string(card.height()) + ")\n";
+              "overlay = read(\"overlay.png\", " + std::to_string(width) + ", " + std::to_string(height) + ")\n";
   }
   if (usesFont)
     python += "font = vorlane.Font.from_spec(" + PythonString(chain.font.empty() ? "DejaVu Sans 24" : chain.font) + ")\n";
