@@ -403,7 +403,7 @@ TEST(Frei0rPlugins, BadCodesAndFontsAreNamedOnce) {
   EXPECT_FALSE(std::getline(lines, more)) << fonts;
   EXPECT_EQ(first.rfind("vorlane-drawtexta: warning: Font 'Nonexistent Face 40': no installed font is called "
                         "'Nonexistent Face'; the text is drawn in ", 0), 0u) << fonts;
-  EXPECT_EQ(second, "vorlane-drawtexta: warning: Font 'DejaVu Sans 0': the size must be 1 to 10000 points; "
+  EXPECT_EQ(second, "vorlane-drawtexta: warning: Font 'DejaVu Sans 0': the size must be above 0 and at most 10000 points; "
                     "'Nonexistent Face 40' stays");
 }
 
