@@ -324,7 +324,7 @@ TEST(Frei0rPlugins, BadValuesAreClampedOrIgnored) {
   inst = text->construct(40, 20);
   ASSERT_NE(inst, nullptr);
   EXPECT_EQ(getString(*text, inst, 4), "DejaVu Sans 24");
-  for (const char* bad : {"DejaVu Sans 0", "Sans -3", "Sans 20000", "Sans nan"}) {
+  for (const char* bad : {"DejaVu Sans 0", "Sans -3", "Sans 20000", "Sans -0.0"}) {
     const char* s = bad;
     text->set(inst, &s, 4);
     EXPECT_EQ(getString(*text, inst, 4), "DejaVu Sans 24") << bad;

@@ -31,10 +31,12 @@ std::vector<std::string> SplitAtSpaces(const std::string& text) {
   return words;
 }
 
-// Digits with at most one decimal point, and at least one digit.
+// A sign or none, then digits with at most one decimal point, and at least
+// one digit.
 bool IsSizeWord(const std::string& w) {
   size_t digits = 0, points = 0;
-  for (const char c : w) {
+  for (size_t i = (!w.empty() && (w[0] == '+' || w[0] == '-')) ? 1 : 0; i < w.size(); ++i) {
+    const char c = w[i];
     if (c >= '0' && c <= '9') ++digits;
     else if (c == '.') ++points;
     else return false;

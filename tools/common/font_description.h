@@ -22,7 +22,8 @@ struct FontDescription {
 
 // Reads a font description: its words are separated by white space; style
 // words (any case; strikeout is strikethrough) and the size (a decimal
-// number: digits with at most one point) are read from the end, and the rest
+// number: a sign or none, digits with at most one point) are read from the
+// end, and the rest
 // is the face (the default face when nothing is left).  A size not above 0
 // or above 10000 points is an error: false, with the reason in `error`.
 // Every host reads its fonts so (tests/support/font_words.txt holds the cases

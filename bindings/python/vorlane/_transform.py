@@ -100,7 +100,8 @@ class Font:
         """A font from "Face words [size] [bold] [italic] [underline]
         [strikethrough]", as the command line's --font takes it: words
         separated by white space, style words (any case; strikeout is
-        strikethrough) and the size (digits with at most one decimal point)
+        strikethrough) and the size (a sign or none, digits with at most one
+        decimal point)
         read from the end, the rest the face."""
         words = spec.split()
         options = {}
@@ -137,7 +138,7 @@ class Font:
         return f"Font({self.name!r}, {self.size:g}" + "".join(f", {s}=True" for s in styles) + ")"
 
 
-_SIZE_WORD = re.compile(r"[0-9]+\.?[0-9]*|\.[0-9]+")
+_SIZE_WORD = re.compile(r"[+-]?([0-9]+\.?[0-9]*|\.[0-9]+)")
 
 
 class _Plan:
