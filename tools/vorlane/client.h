@@ -21,8 +21,8 @@
 
 namespace vorlane::cli {
 
+using hosts::Utf16ToUtf8;
 using hosts::Utf8ToUtf16;
-std::string Utf16ToUtf8(const char16_t* text, size_t length);
 // "0x80020005 (type mismatch)".
 std::string DescribeHresult(HRESULT hr);
 
