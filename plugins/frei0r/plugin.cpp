@@ -227,8 +227,12 @@ void SetText(Value& v, Role role, const Param& p, const char* text) {
       std::string runs;
       for (const automation::CodeRange& r : p.hint.codes) {
         known = known || (end != text && *end == '\0' && errno == 0 && code >= r.first && code <= r.last);
-        runs += (runs.empty() ? "" : ", ") + std::to_string(r.first) +
-                (r.last != r.first ? "-" + std::to_string(r.last) : "");
+        if (!runs.empty()) runs += ", ";
+        runs += std::to_string(r.first);
+        if (r.last != r.first) {
+          runs += '-';
+          runs += std::to_string(r.last);
+        }
       }
       if (!known) {
         Warn(v, text, std::string(p.name) + " '" + text + "' is none of its codes (" + runs + "); " + v.text + " stays");
@@ -439,8 +443,8 @@ void f0r_get_plugin_info(f0r_plugin_info_t* out) {
     out->plugin_type = info.kind == PluginKind::Mixer ? F0R_PLUGIN_TYPE_MIXER2 : F0R_PLUGIN_TYPE_FILTER;
     out->color_model = F0R_COLOR_MODEL_BGRA8888;
     out->frei0r_version = FREI0R_MAJOR_VERSION;
-    out->major_version = 1;
-    out->minor_version = 0;
+    out->major_version = VORLANE_VERSION_MAJOR;
+    out->minor_version = VORLANE_VERSION_MINOR;
     out->num_params = static_cast<int>(info.layout.count);
     out->explanation = info.explanation.c_str();
   } catch (...) {
