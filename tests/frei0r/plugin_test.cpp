@@ -324,7 +324,7 @@ TEST(Frei0rPlugins, BadValuesAreClampedOrIgnored) {
   inst = text->construct(40, 20);
   ASSERT_NE(inst, nullptr);
   EXPECT_EQ(getString(*text, inst, 4), "DejaVu Sans 24");
-  for (const char* bad : {"DejaVu Sans 0", "Sans -3", "Sans 20000", "Sans nan"}) {
+  for (const char* bad : {"DejaVu Sans 0", "Sans -3", "Sans 20000", "Sans -0.0"}) {
     const char* s = bad;
     text->set(inst, &s, 4);
     EXPECT_EQ(getString(*text, inst, 4), "DejaVu Sans 24") << bad;
@@ -403,7 +403,7 @@ TEST(Frei0rPlugins, BadCodesAndFontsAreNamedOnce) {
   EXPECT_FALSE(std::getline(lines, more)) << fonts;
   EXPECT_EQ(first.rfind("vorlane-drawtexta: warning: Font 'Nonexistent Face 40': no installed font is called "
                         "'Nonexistent Face'; the text is drawn in ", 0), 0u) << fonts;
-  EXPECT_EQ(second, "vorlane-drawtexta: warning: Font 'DejaVu Sans 0': the size must be 1 to 10000 points; "
+  EXPECT_EQ(second, "vorlane-drawtexta: warning: Font 'DejaVu Sans 0': the size must be above 0 and at most 10000 points; "
                     "'Nonexistent Face 40' stays");
 }
 

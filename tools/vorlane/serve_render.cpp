@@ -31,11 +31,9 @@ bool ReadNumber(const std::string& text, double& value) {
 
 // The font at `scale` times its size, in the words --font reads.
 std::string ScaledFont(const std::string& spec, double scale) {
-  std::vector<std::string> words;
-  for (Token& w : SplitWords(spec)) words.push_back(std::move(w.text));
   hosts::FontDescription font;
   std::string error;
-  if (!hosts::ParseFontWords(std::move(words), font, error)) UsageError("--font: " + error);
+  if (!hosts::ParseFontDescription(spec, font, error)) UsageError("--font: " + error);
   std::string scaled = font.face + " " + ShortestNumber(std::max(1.0, font.points * scale));
   const std::pair<bool, const char*> styles[] = {
       {font.bold, "bold"}, {font.italic, "italic"}, {font.underline, "underline"}, {font.strikethrough, "strikethrough"}};
