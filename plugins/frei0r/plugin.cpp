@@ -246,7 +246,7 @@ void SetText(Value& v, Role role, const Param& p, const char* text) {
     case Role::Font: {
       hosts::FontDescription wanted;
       std::string error;
-      if (!hosts::ParseFontWords(hosts::SplitAtSpaces(text), wanted, error)) {
+      if (!hosts::ParseFontDescription(text, wanted, error)) {
         Warn(v, text, std::string(p.name) + " '" + text + "': " + error + "; '" + v.text + "' stays");
         return;
       }

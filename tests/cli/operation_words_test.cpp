@@ -1,12 +1,15 @@
-// The operation words of the shared table (tests/support/operation_words.txt),
-// which the Python package's tests read too: each line's words give the
-// arguments the table states, read as the command line reads them, and the
-// refused ones make the tool stop with the table's message.
+// The operation words and font descriptions of the shared tables
+// (tests/support/operation_words.txt and font_words.txt), which the Python
+// package's tests read too: each line's words give the arguments (or the
+// font) the table states, read as the command line reads them, and the
+// refused operations make the tool stop with the table's message.
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "font_description.h"
 #include "operation_words.h"
+#include "result_names.h"
 #include "tool.h"
 #include "vorlane/members.h"
 
@@ -18,8 +21,8 @@ struct WordsCase {
   std::string words, expected;
 };
 
-std::vector<WordsCase> Cases() {
-  std::ifstream in(std::string(VORLANE_SOURCE_DIR) + "/tests/support/operation_words.txt");
+std::vector<WordsCase> Cases(const char* file = "operation_words.txt") {
+  std::ifstream in(std::string(VORLANE_SOURCE_DIR) + "/tests/support/" + file);
   EXPECT_TRUE(in.good());
   std::vector<WordsCase> cases;
   int number = 0;
@@ -107,6 +110,53 @@ TEST(OperationWords, RefusedWordsStopTheToolWithTheTablesMessage) {
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find(c.expected.substr(7)), std::string::npos) << r.err;
   }
+}
+
+// The font descriptions of the shared table, as --font and the video
+// plugins read them.
+TEST(FontWords, DescriptionsGiveTheTablesFonts) {
+  for (const WordsCase& c : Cases("font_words.txt")) {
+    SCOPED_TRACE("line " + std::to_string(c.line) + ": " + c.words);
+    hosts::FontDescription font;
+    std::string error;
+    const bool read = hosts::ParseFontDescription(c.words, font, error);
+    if (c.expected.rfind("error: ", 0) == 0) {
+      EXPECT_FALSE(read);
+      EXPECT_NE(error.find(c.expected.substr(7)), std::string::npos) << error;
+      continue;
+    }
+    ASSERT_TRUE(read) << error;
+    char points[32];
+    std::snprintf(points, sizeof points, "%g", font.points);
+    std::string got = font.face + "|" + points + "|";
+    const std::pair<bool, const char*> styles[] = {
+        {font.bold, "bold"}, {font.italic, "italic"}, {font.underline, "underline"}, {font.strikethrough, "strikethrough"}};
+    bool first = true;
+    for (const auto& [on, word] : styles)
+      if (on) {
+        if (!first) got.push_back(' ');
+        got += word;
+        first = false;
+      }
+    EXPECT_EQ(got, c.expected);
+  }
+}
+
+// The status codes the hosts name: exactly those of the shared list.
+TEST(ResultNames, TheHostsNameTheListedCodes) {
+  std::ifstream in(std::string(VORLANE_SOURCE_DIR) + "/tests/support/result_names.txt");
+  std::vector<std::string> listed;
+  for (std::string line; std::getline(in, line);)
+    if (!line.empty() && line[0] != '#') listed.push_back(line);
+  std::vector<std::string> named;
+  for (const hosts::ResultName& n : hosts::ResultNames()) {
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "0x%08X ", static_cast<uint32_t>(n.hr));
+    named.push_back(hex + std::string(n.name));
+  }
+  EXPECT_EQ(named, listed);
+  EXPECT_EQ(hosts::DescribeResult(DISP_E_TYPEMISMATCH), "0x80020005 (type mismatch)");
+  EXPECT_EQ(hosts::DescribeResult(static_cast<HRESULT>(0x80001234u)), "0x80001234");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <httplib.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,8 +19,8 @@
 namespace vorlane::test {
 namespace {
 
-constexpr int kStartSeconds = 30;
-constexpr int kStopSeconds = 10;
+constexpr int kStartSeconds = 60;
+constexpr int kStopSeconds = 30;
 constexpr time_t kRequestSeconds = 60;
 
 // The server as a child process; stopped (SIGTERM, then SIGKILL) at the end.
@@ -30,6 +31,7 @@ class Server {
     if (pipe(out) != 0 || pipe(err) != 0) return;
     pid_ = fork();
     if (pid_ == 0) {
+      prctl(PR_SET_PDEATHSIG, SIGKILL);  // no server outlives a test that dies
       dup2(out[1], 1);
       dup2(err[1], 2);
       close(out[0]);

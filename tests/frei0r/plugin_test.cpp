@@ -267,15 +267,18 @@ TEST(Frei0rPlugins, ParametersStartAtTheTablesDefaults) {
   }
 }
 
+// The loaded plugin of that name, or null.
+const Plugin* Named(const std::string& name) {
+  for (const Plugin& p : Plugins())
+    if (p.name == name) return &p;
+  return nullptr;
+}
+
 // Every value a host may set: bad ones are clamped or leave the last good
 // value in place; a later good value is taken.
 TEST(Frei0rPlugins, BadValuesAreClampedOrIgnored) {
-  const Plugin* mirror = nullptr;
-  const Plugin* text = nullptr;
-  for (const Plugin& p : Plugins()) {
-    if (p.name == "vorlane-transformmirror") mirror = &p;
-    if (p.name == "vorlane-drawtexta") text = &p;
-  }
+  const Plugin* mirror = Named("vorlane-transformmirror");
+  const Plugin* text = Named("vorlane-drawtexta");
   ASSERT_NE(mirror, nullptr);
   ASSERT_NE(text, nullptr);
   f0r_instance_t inst = mirror->construct(16, 16);
@@ -324,7 +327,7 @@ TEST(Frei0rPlugins, BadValuesAreClampedOrIgnored) {
   inst = text->construct(40, 20);
   ASSERT_NE(inst, nullptr);
   EXPECT_EQ(getString(*text, inst, 4), "DejaVu Sans 24");
-  for (const char* bad : {"DejaVu Sans 0", "Sans -3", "Sans 20000", "Sans nan"}) {
+  for (const char* bad : {"DejaVu Sans 0", "Sans -3", "Sans 20000", "Sans -0.0"}) {
     const char* s = bad;
     text->set(inst, &s, 4);
     EXPECT_EQ(getString(*text, inst, 4), "DejaVu Sans 24") << bad;
@@ -371,12 +374,8 @@ std::string StandardError(const std::function<void()>& work) {
 // text frame after frame; the last good code stays, a face no font has is
 // drawn in the face fontconfig gives.
 TEST(Frei0rPlugins, BadCodesAndFontsAreNamedOnce) {
-  const Plugin* mirror = nullptr;
-  const Plugin* text = nullptr;
-  for (const Plugin& p : Plugins()) {
-    if (p.name == "vorlane-transformmirror") mirror = &p;
-    if (p.name == "vorlane-drawtexta") text = &p;
-  }
+  const Plugin* mirror = Named("vorlane-transformmirror");
+  const Plugin* text = Named("vorlane-drawtexta");
   ASSERT_NE(mirror, nullptr);
   ASSERT_NE(text, nullptr);
   f0r_instance_t inst = mirror->construct(16, 16);
@@ -403,7 +402,7 @@ TEST(Frei0rPlugins, BadCodesAndFontsAreNamedOnce) {
   EXPECT_FALSE(std::getline(lines, more)) << fonts;
   EXPECT_EQ(first.rfind("vorlane-drawtexta: warning: Font 'Nonexistent Face 40': no installed font is called "
                         "'Nonexistent Face'; the text is drawn in ", 0), 0u) << fonts;
-  EXPECT_EQ(second, "vorlane-drawtexta: warning: Font 'DejaVu Sans 0': the size must be 1 to 10000 points; "
+  EXPECT_EQ(second, "vorlane-drawtexta: warning: Font 'DejaVu Sans 0': the size must be above 0 and at most 10000 points; "
                     "'Nonexistent Face 40' stays");
 }
 

@@ -10,11 +10,9 @@ namespace vorlane::cli {
 namespace {
 
 hosts::FontDescription Describe(const std::string& spec) {
-  std::vector<std::string> words;
-  for (Token& w : SplitWords(spec)) words.push_back(std::move(w.text));
   hosts::FontDescription description;
   std::string error;
-  if (!hosts::ParseFontWords(std::move(words), description, error)) UsageError("--font: " + error);
+  if (!hosts::ParseFontDescription(spec, description, error)) UsageError("--font: " + error);
   return description;
 }
 
@@ -30,7 +28,7 @@ IDispatch* MakeFont(const std::string& spec) {
   const hosts::FontDescription description = Describe(spec);
   IDispatch* font = nullptr;
   const HRESULT hr = hosts::CreateFontObject(description, &font);
-  if (FAILED(hr) || font == nullptr) Failure("cannot make the font '" + spec + "': " + DescribeHresult(hr));
+  if (FAILED(hr) || font == nullptr) Failure("cannot make the font '" + spec + "': " + DescribeResult(hr));
   return font;
 }
 
