@@ -112,9 +112,10 @@ struct IVideoTransform : IDispatch {
 // the object: the number of threads its operations may use.  With more than
 // one, an operation splits its output rows into bands worked on a pool of
 // threads that the object owns, wherever no band reads what another writes;
-// the result is the same, byte for byte, for every thread count.  EffectDiffuse
-// works in strict scan order and always runs on the calling thread.  The
-// default is 1: a host that runs one object per worker of its own is unchanged.
+// the result is the same, byte for byte, for every thread count.  EffectNoise
+// and EffectDiffuse work in strict scan order, and the drawing library's
+// shapes and text draw as one, on the calling thread.  The default is 1: a
+// host that runs one object per worker of its own is unchanged.
 constexpr IID IID_IVideoTransformThreads = {
     0xE8F31F5E, 0x95CB, 0x4742, {0x9D, 0xA4, 0x9B, 0x43, 0x7D, 0xD7, 0xFD, 0x95}};
 
