@@ -142,8 +142,10 @@ struct IVideoTransformFrames : IUnknown {
   // it: 4 x Width for rows bottom-up (the picture's own order), -4 x Width
   // for a frame whose rows run top-down (Pixels is then its last row).
   // Coordinates stay the picture's.  With a Source other than null and
-  // Pixels, the frame is first filled from Source, given the same way (its
-  // bottom row) for a frame of the same size and row order.  The fourth
+  // Pixels, the frame takes Source's pixels (a frame of the same size and row
+  // order, given the same way, by its bottom row): the next operation reads
+  // them from Source in the pass it reads the picture in, and a frame no
+  // operation has read is filled when its binding ends.  The fourth
   // byte of each pixel is the host's: an operation reads it as the MaskByte
   // (under UseMask) and leaves it as it was.  S_FALSE (no picture bound) for
   // a null Pixels, a size below 2 x 2 or beyond 2^31 - 1 bytes, or another
