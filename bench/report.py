@@ -55,14 +55,38 @@ def read_medians(path):
     return out
 
 
-def read_stream(path):
+def read_tsv(path, texts, numbers):
+    """The lines of a TSV that hold `texts` text fields then `numbers` numbers."""
     rows = []
     with open(path) as f:
         for line in f:
             fields = line.rstrip("\n").split("\t")
-            if len(fields) == 3:
-                rows.append((fields[0], fields[1], float(fields[2])))
+            if len(fields) == texts + numbers:
+                rows.append(tuple(fields[:texts]) + tuple(float(v) for v in fields[texts:]))
     return rows
+
+
+def read_stream(path):
+    return read_tsv(path, 2, 1)
+
+
+def read_transition(path):
+    return read_tsv(path, 2, 2)
+
+
+def transition_section(rows, load):
+    """The lines of the section on `vorlane transition` against xfade."""
+    lines = ["## `vorlane transition` against ffmpeg's xfade at 1080p", "",
+             "Frames per second end to end (bench/transition-fps): two H.264 clips of 2 s at 25 fps "
+             "(testsrc2 and smptehdbars), a transition of 1 s from A's second 1, 75 frames written as y4m "
+             "(yuv420p) to a file; each with its default threads; each code against the xfade transition "
+             "nearest to it; medians of five runs made in turns."
+             + (f" Load averages: {load}." if load else ""), "",
+             "| Code | xfade | vorlane fps | xfade fps | × xfade |", "|---|---|---:|---:|---:|"]
+    for code, xfade, ours, theirs in rows:
+        lines.append(f"| {code} | {xfade} | {ours:.1f} | {theirs:.1f} | {ours / theirs:.2f} |")
+    lines.append("")
+    return lines
 
 
 def cpu():
@@ -127,6 +151,8 @@ def main():
     ap.add_argument("--plugins", help="TSV of bench/plugin-fps")
     ap.add_argument("--plugin-frames", default="250")
     ap.add_argument("--plugin-load", default="", help="load averages during the plugin run")
+    ap.add_argument("--transition", help="TSV of bench/transition-fps")
+    ap.add_argument("--transition-load", default="", help="load averages during the transition run")
     args = ap.parse_args()
 
     best, threads, context = read_peers(args.peers)
@@ -302,7 +328,10 @@ def main():
           "96 frames of ffmpeg's `testsrc2`, 1920 × 1080 BGRA), beside plain pipes and "
           "ffmpeg's own filters with their default threads. Each figure is the median of five runs; the "
           "runs of one work at every J are made in turns, so that the machine's drift moves them alike. "
-          "The column × (J × J=1) is the figure over J × the J = 1 figure.")
+          "The column × (J × J=1) is the figure over J × the J = 1 figure. Light work through "
+          "`stream` beats the plain pipes because `stream` enlarges the pipes on both of its sides to the "
+          "kernel's limit (`fs.pipe-max-size`, 1 MiB by default) and moves whole frames in each call, "
+          "while `cat | cat | cat` passes the default 64 KiB pipes, 128 KiB a call at most.")
         w("")
         w("| Work | Jobs | fps | × (J × J=1) | × plain pipes |")
         w("|---|---:|---:|---:|---:|")
@@ -323,6 +352,8 @@ def main():
         figures = plugin_report.read(args.plugins)
         md.extend(plugin_report.section(figures, args.plugin_frames, args.plugin_load, cores))
         plugin_report.plot(figures, os.path.join(os.path.dirname(os.path.abspath(args.png)), "performance-plugins.png"))
+    if args.transition:
+        md.extend(transition_section(read_transition(args.transition), args.transition_load))
 
     os.makedirs(os.path.dirname(os.path.abspath(args.md)), exist_ok=True)
     with open(args.md, "w") as f:

@@ -6,7 +6,9 @@ with as many threads, both from an FFV1 file to an FFV1 file through ffmpeg.
     PYTHONPATH=bindings/python /usr/bin/python3 bench/python/render_fps.py build/bin/vorlane [--quick]
 
 Prints, best of two runs: operation, count, stream fps, cluster fps (cluster
-started before the clock), cluster fps with its start-up.
+started before the clock), cluster fps with its start-up, one line as each
+is measured under a heading; what is being measured goes to standard error
+meanwhile.
 """
 
 import argparse
@@ -64,8 +66,11 @@ def main():
         clip = folder / "in.mkv"
         subprocess.run(["ffmpeg", "-v", "error", "-nostdin", "-f", "lavfi", "-i", f"testsrc2=size={size}:rate=25",
                         "-frames:v", str(frames), "-c:v", "ffv1", "-pix_fmt", "bgra", str(clip)], check=True)
+        print("operation\tcount\tstream fps\tcluster fps\tcluster fps with start-up", flush=True)
         for chain in (["EffectBlur 1 60"], ["TransformRotate 1 30"], ["AdjustHue 1 30"]):
             for count in (1, 2, 4):
+                print(f"measuring {chain[0]} with {count} jobs and {count} workers, {frames} frames of {size}...",
+                      file=sys.stderr, flush=True)
                 runs = 1 if args.quick else 2  # best of two
                 s = max(stream_fps(args.tool, clip, folder / "stream.mkv", chain, count, frames, size)
                         for _ in range(runs))

@@ -240,6 +240,38 @@ inline bool RotatedPixelIfCertain(double sx, double sy, double e, const uint8_t*
   return true;
 }
 
+// The columns [first, end) of destination row y whose product-form source
+// position lies inside the picture or less than a pixel outside it.  Every
+// other column's position is a pixel or more outside, far beyond its
+// difference from the polar form's, so it samples the fill: black.  Both
+// coordinates are linear in the column; the span is widened by two columns
+// against rounding, and is the whole row where a coefficient is not a number.
+struct ColumnSpan {
+  int32_t first, end;
+};
+ColumnSpan ColumnsNearThePicture(int32_t width, int32_t height, double k, double c, double s, int32_t y) {
+  const double cx = width * 0.5, cy = height * 0.5, dy = y - cy;
+  // Along the row, with t = x - cx: sx = k c t + (cx - k s dy), sy = k s t + (cy + k c dy).
+  const double slope[2] = {k * c, k * s};
+  const double start[2] = {cx - k * (s * dy), cy + k * (c * dy)};
+  const double size[2] = {static_cast<double>(width), static_cast<double>(height)};
+  double lo = -HUGE_VAL, hi = HUGE_VAL;  // the span of t
+  for (int axis = 0; axis < 2; ++axis) {
+    if (!std::isfinite(slope[axis]) || !std::isfinite(start[axis])) return {0, width};
+    const double low = -1 - start[axis], high = size[axis] + 1 - start[axis];
+    if (slope[axis] == 0) {
+      if (!(low <= 0 && 0 <= high)) return {0, 0};
+      continue;
+    }
+    const double t1 = low / slope[axis], t2 = high / slope[axis];
+    lo = std::fmax(lo, std::fmin(t1, t2));
+    hi = std::fmin(hi, std::fmax(t1, t2));
+  }
+  const double first = std::floor(lo + cx) - 2, end = std::ceil(hi + cx) + 3;
+  if (!(first < end) || end <= 0 || first >= width) return {0, 0};
+  return {first <= 0 ? 0 : Trunc(first), end >= width ? width : Trunc(end)};
+}
+
 // Destination row y from column `from` on, by the product form where the
 // certificate holds; the other pixels are put aside.  Every destination
 // pixel is written, so clearing the picture first comes down to writing each
@@ -335,6 +367,9 @@ struct BlockColours {
   __m256i colour;
   __mmask8 certain;
 };
+// With kExact the positions are the polar form's own (e and d are 0): the
+// truncations are then certain and are not tested.
+template <bool kExact = false>
 VORLANE_TARGET_AVX512 inline BlockColours ColoursIfCertain(__m512d sx, __m512d sy, __m512d e, __m512d d,
                                                           const uint8_t* scratch, int32_t width, int32_t height) {
   const AxisLanes ax = AxisLanesIfCertain(sx, e, width);
@@ -365,9 +400,11 @@ VORLANE_TARGET_AVX512 inline BlockColours ColoursIfCertain(__m512d sx, __m512d s
     // Inside lanes have fractions in [0, 1): v and v -+ d lie well within 32
     // bits, where the conversion is the truncation.
     const __m256i t = _mm512_maskz_cvttpd_epi32(inside, v);
-    const __m256i below = _mm512_maskz_cvttpd_epi32(inside, _mm512_sub_pd(v, d));
-    const __m256i above = _mm512_maskz_cvttpd_epi32(inside, _mm512_add_pd(v, d));
-    stable = stable & _mm256_cmpeq_epi32_mask(below, t) & _mm256_cmpeq_epi32_mask(above, t);
+    if (!kExact) {
+      const __m256i below = _mm512_maskz_cvttpd_epi32(inside, _mm512_sub_pd(v, d));
+      const __m256i above = _mm512_maskz_cvttpd_epi32(inside, _mm512_add_pd(v, d));
+      stable = stable & _mm256_cmpeq_epi32_mask(below, t) & _mm256_cmpeq_epi32_mask(above, t);
+    }
     result.colour = _mm256_or_si256(result.colour, _mm256_slli_epi32(_mm256_and_si256(t, _mm256_set1_epi32(0xFF)), shift));
   }
   result.certain = static_cast<__mmask8>(result.certain | stable);
@@ -379,8 +416,8 @@ VORLANE_TARGET_AVX512 void SampleColoursAvx512(const double* sx, const double* s
   const __m512d zero = _mm512_setzero_pd();
   size_t i = 0;
   for (; i + 8 <= n; i += 8) {
-    const BlockColours block = ColoursIfCertain(_mm512_loadu_pd(sx + i), _mm512_loadu_pd(sy + i), zero, zero,
-                                                scratch, width, height);
+    const BlockColours block = ColoursIfCertain<true>(_mm512_loadu_pd(sx + i), _mm512_loadu_pd(sy + i), zero, zero,
+                                                      scratch, width, height);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(colours + i), block.colour);
     for (unsigned rest = static_cast<uint8_t>(~block.certain); rest != 0; rest &= rest - 1) {
       const size_t lane = i + size_t(__builtin_ctz(rest));
@@ -412,7 +449,13 @@ VORLANE_TARGET_AVX512 void RotateRowsAvx512(const ImageView& image, const uint8_
     const double dy = y - cy;
     const __m512d sdy = _mm512_set1_pd(s * dy), cdy = _mm512_set1_pd(c * dy), ady = _mm512_set1_pd(std::fabs(dy));
     uint8_t* out = image.Row(y);
-    for (int32_t b = 0; b < blocks; ++b) {
+    // Blocks wholly outside the span near the picture are black.
+    const ColumnSpan span = ColumnsNearThePicture(width, height, k, c, s, y);
+    const int32_t near = span.first / 8, far = (span.end + 7) / 8;
+    const int32_t firstBlock = near < blocks ? near : blocks, endBlock = far < blocks ? far : blocks;
+    std::memset(out, 0, size_t(firstBlock) * 8 * kBytesPerPixel);
+    std::memset(out + size_t(endBlock) * 8 * kBytesPerPixel, 0, size_t(blocks - endBlock) * 8 * kBytesPerPixel);
+    for (int32_t b = firstBlock; b < endBlock; ++b) {
       const size_t x0 = size_t(b) * 8;
       const __m512d sx = _mm512_add_pd(_mm512_mul_pd(kV, _mm512_sub_pd(_mm512_loadu_pd(cdx.data() + x0), sdy)), cxV);
       const __m512d sy = _mm512_add_pd(_mm512_mul_pd(kV, _mm512_add_pd(_mm512_loadu_pd(sdx.data() + x0), cdy)), cyV);
@@ -551,7 +594,13 @@ VORLANE_TARGET_AVX2 void RotateRowsAvx2(const ImageView& image, const uint8_t* s
     const double dy = y - cy;
     const __m256d sdy = _mm256_set1_pd(s * dy), cdy = _mm256_set1_pd(c * dy), ady = _mm256_set1_pd(std::fabs(dy));
     uint8_t* out = image.Row(y);
-    for (int32_t b = 0; b < blocks; ++b) {
+    // Blocks wholly outside the span near the picture are black.
+    const ColumnSpan span = ColumnsNearThePicture(width, height, k, c, s, y);
+    const int32_t near = span.first / 4, far = (span.end + 3) / 4;
+    const int32_t firstBlock = near < blocks ? near : blocks, endBlock = far < blocks ? far : blocks;
+    std::memset(out, 0, size_t(firstBlock) * 4 * kBytesPerPixel);
+    std::memset(out + size_t(endBlock) * 4 * kBytesPerPixel, 0, size_t(blocks - endBlock) * 4 * kBytesPerPixel);
+    for (int32_t b = firstBlock; b < endBlock; ++b) {
       const size_t x0 = size_t(b) * 4;
       const __m256d sx = _mm256_add_pd(_mm256_mul_pd(kV, _mm256_sub_pd(_mm256_loadu_pd(cdx.data() + x0), sdy)), cxV);
       const __m256d sy = _mm256_add_pd(_mm256_mul_pd(kV, _mm256_add_pd(_mm256_loadu_pd(sdx.data() + x0), cdy)), cyV);

@@ -152,7 +152,7 @@ TEST(CliCodeSheet, UsageErrorsNameTheMembersThatTakeCodes) {
   TempDir dir;
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"gallery", dir / "x.png", "--codes", "AdjustHue"},
-        std::vector<std::string>{"gallery", dir / "x.png", "--codes", "drawmovobject"}}) {
+        std::vector<std::string>{"gallery", dir / "x.png", "--codes", "DrawMovObjects"}}) {
     const ToolResult r = RunTool(args);
     EXPECT_EQ(r.status, 2);
     for (const char* member : {"DrawMovObject", "DrawBorder", "DrawCredits", "TransformMirror"})
@@ -161,6 +161,15 @@ TEST(CliCodeSheet, UsageErrorsNameTheMembersThatTakeCodes) {
   EXPECT_EQ(RunTool({"gallery", "-", "--codes", "all"}).status, 2);
   EXPECT_EQ(RunTool({"gallery", dir / "x.png", "--animate"}).status, 2);
   EXPECT_EQ(dir.Names(), std::vector<std::string>{});
+}
+
+// Member names are matched without regard to case, as operations are.
+TEST(CliCodeSheet, MemberNamesInAnyCase) {
+  TempDir dir;
+  ASSERT_EQ(RunTool({"gallery", dir / "a.png", "--codes", "TransformMirror"}).status, 0);
+  const ToolResult r = RunTool({"gallery", dir / "b.png", "--codes", "transformmirror"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(ReadFile(dir / "a.png") == ReadFile(dir / "b.png"));
 }
 
 TEST(CliCodeSheet, AnimateShowsEachCodeForTwoSeconds) {

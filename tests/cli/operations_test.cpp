@@ -1,5 +1,6 @@
 // Operations through the command line, compared byte for byte with the
 // object's own results for the same calls through the interface table.
+#include <algorithm>
 #include <functional>
 #include <sstream>
 
@@ -262,6 +263,54 @@ TEST(CliOperations, FontOptionMakesTheFontObject) {
   const Picture sign = vorlane::test::Run(base, [&](IVideoTransform* t) { return t->DrawTextA(1, 3, 5, text, nullptr, 0x00FFFF, 255); });
   SysFreeString(text);
   EXPECT_PICTURE_EQ(ReadPng(dir / "at.png"), ColoursOnly(sign));
+}
+
+// Values the component takes without complaint but that do not do what they
+// seem to ask are named once, on one line each, before any frame: a face no
+// installed font has (with the face drawn instead), a word meant as a size,
+// a Type code that is none of the member's codes.  The run still succeeds.
+TEST(CliOperations, WarningsNameWhatIsUsedInstead) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* warning;  // empty: no warning
+  };
+  const std::string frames = ToRaw(RandomPicture(40, 30, 5)) + ToRaw(RandomPicture(40, 30, 6)) +
+                             ToRaw(RandomPicture(40, 30, 7));
+  const Case cases[] = {
+      {{"apply", "testcard", "OUT", "--font", "Nonexistent Face 40", "DrawTextA 1 4 4 hi font 0 255"},
+       "vorlane: warning: --font 'Nonexistent Face 40': no installed font is called 'Nonexistent Face'; the text is "
+       "drawn in "},
+      {{"apply", "testcard", "OUT", "--font", "DejaVu Sans forty", "DrawTextA 1 4 4 hi font 0 255"},
+       "no installed font is called 'DejaVu Sans forty' ('forty' is neither a size in points nor bold, italic, "
+       "underline or strikethrough); the text is drawn in "},
+      {{"apply", "testcard", "OUT", "--font", "dejavu sans 30 Bold", "DrawTextA 1 4 4 hi font 0 255"}, ""},
+      {{"apply", "testcard", "OUT", "DrawMovObject 0.5 9999 4 0 255"},
+       "vorlane: warning: DrawMovObject: Type 9999 is none of its codes (1100-1105, "},
+      {{"apply", "testcard", "OUT", "TransformMirror 1 50 0x1FA4"}, ""},  // 8100
+      {{"stream", "--size", "40x30", "--jobs", "3", "DrawBorder 1 0x3080FF 4 10107"},
+       "DrawBorder: Type 10107 is none of its codes"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    TempDir dir;
+    std::vector<std::string> args = c.args;
+    for (std::string& a : args)
+      if (a == "OUT") a = dir / "out.png";
+    const ToolResult r = RunTool(args, args[0] == "stream" ? frames : "");
+    ASSERT_EQ(r.status, 0) << r.err;
+    if (*c.warning == '\0') {
+      EXPECT_EQ(r.err, "");
+      continue;
+    }
+    EXPECT_NE(r.err.find(c.warning), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;  // once, however many frames
+  }
+  // Style words in any case are style words: the same text as in lower case.
+  TempDir dir;
+  for (const char* font : {"dejavu sans 30 Bold", "DejaVu Sans 30 bold"})
+    ASSERT_EQ(RunTool({"apply", "testcard", dir / (std::string(font) + ".png"), "--font", font,
+                       "DrawTextA 1 4 4 'Hi there' font 0 255"}).status, 0);
+  EXPECT_TRUE(ReadFile(dir / "dejavu sans 30 Bold.png") == ReadFile(dir / "DejaVu Sans 30 bold.png"));
 }
 
 }  // namespace

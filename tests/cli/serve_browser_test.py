@@ -143,13 +143,23 @@ def main():
         split.click()
         for _ in range(10):
             split.send_keys(Keys.ARROW_LEFT)
-        errors = [e for e in driver.get_log("browser") if e["level"] == "SEVERE"]
-        assert not errors, errors
         if args.screenshot:
             driver.execute_script("const s = document.getElementById('search'); s.value = '';"
                                   "s.dispatchEvent(new Event('input'));")
             time.sleep(0.5)
             driver.save_screenshot(args.screenshot)
+
+        # A picture opened with the file input becomes the one worked on.
+        picture = os.path.join(profile, "opened.png")
+        subprocess.run([args.tool, "apply", "testcard:320x200", picture, "AdjustInvert 1"], check=True)
+        driver.find_element(By.ID, "file").send_keys(picture)
+        wait(driver, lambda d: d.find_element(By.ID, "source").get_attribute("value") == "upload", "the upload")
+        wait(driver, lambda d: "vorlane apply opened.png out.png" in d.find_element(By.ID, "apply").text,
+             "the command line on the opened picture")
+        assert driver.find_element(By.ID, "size").text.startswith("320 × 200")
+
+        errors = [e for e in driver.get_log("browser") if e["level"] == "SEVERE"]
+        assert not errors, errors
         print("the page works")
     finally:
         if driver is not None:

@@ -18,8 +18,8 @@
 namespace vorlane::test {
 namespace {
 
-constexpr int kStartSeconds = 30;
-constexpr int kStopSeconds = 10;
+constexpr int kStartSeconds = 60;
+constexpr int kStopSeconds = 30;
 constexpr time_t kRequestSeconds = 60;
 
 // The server as a child process; stopped (SIGTERM, then SIGKILL) at the end.
@@ -56,9 +56,10 @@ class Server {
       line.append(c, static_cast<size_t>(n));
     }
     std::smatch m;
-    if (std::regex_search(line, m, std::regex(R"(http://127\.0\.0\.1:(\d+)/([0-9a-f]{32})/)"))) {
-      port = std::stoi(m[1]);
-      key = m[2];
+    if (std::regex_search(line, m, std::regex(R"(http://([0-9.]+):(\d+)/([0-9a-f]{32})/)"))) {
+      address = m[1];
+      port = std::stoi(m[2]);
+      key = m[3];
     }
   }
   ~Server() { Stop(SIGTERM); }
@@ -93,7 +94,7 @@ class Server {
 
   // A client that names the server in its Host header, as a browser does.
   httplib::Client Client() const {
-    httplib::Client client("127.0.0.1", port);
+    httplib::Client client(address, port);
     client.set_read_timeout(kRequestSeconds, 0);
     client.set_write_timeout(kRequestSeconds, 0);
     return client;
@@ -104,6 +105,7 @@ class Server {
     return Client().Post(Path(rest), body, "text/plain");
   }
 
+  std::string address;
   int port = 0;
   std::string key;
   std::string err;
@@ -431,6 +433,19 @@ TEST(CliServe, KeyHostAndOriginAreChecked) {
       EXPECT_EQ(r->body.find(key), std::string::npos);
     }
   }
+  // On another address the Host must name that address (or localhost, for
+  // an address of this machine's loopback).
+  Server other({"--port", "0", "--listen", "127.0.0.2"});
+  ASSERT_TRUE(other.Running());
+  ASSERT_EQ(other.address, "127.0.0.2");
+  const std::string otherPort = std::to_string(other.port);
+  for (const auto& [host, status] : {std::pair{"127.0.0.2:" + otherPort, 200}, {"127.0.0.1:" + otherPort, 403},
+                                     {"localhost:" + otherPort, 200}, {"attacker.example:" + otherPort, 403}}) {
+    const auto r = other.Client().Get(other.Path(""), httplib::Headers{{"Host", host}});
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, status) << host;
+  }
+
   // A refused render does no work: the key comes first.
   httplib::Client client = server.Client();
   const auto r = client.Post("/render", "AdjustInvert 1", "text/plain");

@@ -536,3 +536,41 @@ def test_to_display_puts_the_drawing_rows_on_top():
     assert changed_rows and changed_rows[0] == 0 and changed_rows[-1] < 5
     assert (shown[changed_rows[0], 1, :3] == (0, 0, 255)).all()  # B, G, R: red
     assert not frame[0][..., :3].any()  # memory row 0 is the bottom row
+
+
+# -- Warnings and names --------------------------------------------------------
+
+def test_a_font_no_installed_face_has_is_named_with_the_face_drawn_instead():
+    import warnings
+    with pytest.warns(vorlane.VorlaneWarning, match=r"no installed font is called 'Nonexistent Face'; "
+                                                    r"the text is drawn in .+ 40 instead"):
+        vorlane.Font("Nonexistent Face", 40)
+    with pytest.warns(vorlane.VorlaneWarning, match=r"'forty' is neither a size in points"):
+        vorlane.Font.from_spec("DejaVu Sans forty")
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")
+        font = vorlane.Font.from_spec("dejavu sans 30 Bold")  # any case, no warning
+    assert (font.size, font.bold) == (30, True)
+
+
+def test_a_type_code_that_names_nothing_is_warned_once_and_still_succeeds(rng):
+    import warnings
+    vt = vorlane.VideoTransform()
+    vt.bind(random_frame(rng, 8, 8))
+    with warnings.catch_warnings(record=True) as caught:
+        warnings.simplefilter("default")
+        for _ in range(3):
+            assert vt.DrawMovObject(0.5, 9999, 4, 0, 255) is True
+        assert vt.TransformMirror(1, 50, 8100) is True
+    assert [str(w.message).split(" (")[0] for w in caught] == ["DrawMovObject: Type 9999 is none of its codes"]
+    assert caught[0].category is vorlane.VorlaneWarning
+
+
+def test_members_are_found_in_any_case(rng):
+    vt = vorlane.VideoTransform()
+    frame = random_frame(rng, 6, 6)
+    vt.bind(frame)
+    assert vt.adjusthue.__func__ is vt.AdjustHue.__func__
+    assert vt.USEMASK is False
+    with pytest.raises(AttributeError):
+        vt.adjusthues

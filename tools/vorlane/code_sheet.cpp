@@ -19,6 +19,7 @@
 #include "child.h"
 #include "commands.h"
 #include "testcard.h"
+#include "text.h"
 #include "transition_renderer.h"
 
 namespace vorlane::cli {
@@ -292,13 +293,15 @@ int CodeSheets(const CommandLine& line) {
   const std::vector<CodedMember> all = CodedMembers(job.catalog);
   std::vector<CodedMember> chosen;
   for (const CodedMember& c : all)
-    if (line.codes == "all" || line.codes == c.member->name) chosen.push_back(c);
+    // Member names are matched without regard to case, as operations are.
+    if (Lower(line.codes) == "all" || Lower(line.codes) == Lower(std::string(c.member->name))) chosen.push_back(c);
   if (chosen.empty())
     UsageError("--codes takes all or a member that takes a Type code (" + MemberNames(all) + "), not '" +
                line.codes + "'");
   if (chosen.size() > 1 && out == "-") UsageError("--codes all writes one file per member; give OUT, not -");
   const bool transition = !line.transition.empty();
-  if (transition && (line.codes != "DrawMovObject" || line.animate || !line.input.empty()))
+  if (transition && (chosen.size() != 1 || chosen[0].member->name != "DrawMovObject" || line.animate ||
+                     !line.input.empty()))
     UsageError("--transition A B draws DrawMovObject's codes as transitions: --codes DrawMovObject, "
                "without --animate or --input");
   if (line.animate) {

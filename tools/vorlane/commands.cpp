@@ -1,7 +1,9 @@
 // apply, animate, list and register; stream and gallery have files of their own.
 #include "commands.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -61,6 +63,44 @@ double FrameProgress(int64_t frame, int64_t frames) {
   return frames <= 1 ? 1.0 : static_cast<double>(frame) / static_cast<double>(frames - 1);
 }
 
+namespace {
+
+// The Type codes of a member's parameter i, empty when it takes none.
+// A Type code written as a whole number (decimal or 0x...) that is none of
+// the member's codes runs and changes nothing, as any other call that
+// finds nothing to do; it is named once, before any frame.
+void WarnAboutCodes(const std::vector<OperationCall>& calls) {
+  for (const OperationCall& call : calls) {
+    if (call.member == nullptr) continue;
+    for (size_t i = 0; i < call.args.size() && i < call.member->params.size(); ++i) {
+      const std::vector<CodeRun>& codes = call.member->params[i].codes;
+      const Token& token = call.args[i];
+      if (codes.empty() || token.quoted) continue;
+      char* end = nullptr;
+      errno = 0;
+      const long long code = std::strtoll(token.text.c_str(), &end, 0);
+      if (token.text.empty() || *end != '\0' || errno != 0) continue;
+      std::string valid;
+      bool known = false;
+      for (const CodeRun& r : codes) {
+        known = known || (code >= r.first && code <= r.last);
+        if (!valid.empty()) valid += ", ";
+        valid += std::to_string(r.first);
+        if (r.last != r.first) {
+          valid += '-';
+          valid += std::to_string(r.last);
+        }
+      }
+      if (!known)
+        std::fprintf(stderr, "vorlane: warning: %s: %s %s is none of its codes (%s; vorlane list %s shows them)\n",
+                     call.name.c_str(), call.member->params[i].name.c_str(),
+                     token.text.c_str(), valid.c_str(), call.name.c_str());
+    }
+  }
+}
+
+}  // namespace
+
 void PrepareJob(const CommandLine& line, const std::vector<std::string>& operations,
                 bool progressAllowed, Transform& probe, Job& job) {
   job.resources.fontSpec = line.font;
@@ -73,7 +113,11 @@ void PrepareJob(const CommandLine& line, const std::vector<std::string>& operati
     image = image || call.UsesImage();
     font = font || call.UsesFont();
   }
-  if (font) MakeFont(line.font)->Release();  // a bad --font is reported before any frame
+  if (font) {
+    MakeFont(line.font)->Release();  // a bad --font is reported before any frame
+    WarnAboutFont(line.font);
+  }
+  WarnAboutCodes(job.calls);
   if (image && line.image.empty()) UsageError("'image' in an operation needs --image FILE");
   if (!line.image.empty()) {
     job.overlay = IsTestCard(line.image) ? MakeTestCard(line.image) : ReadPicture(line.image);

@@ -16,12 +16,12 @@ hands over one frame at a time.
 """
 
 from ._abi import library_path
-from ._errors import AutomationError, hresult_name
+from ._errors import AutomationError, VorlaneWarning, hresult_name
 from ._transform import MEMBERS, Font, VideoTransform
 from ._transition import transition
 from .frames import check_frame, from_display, to_display
 
-__all__ = ["AutomationError", "Font", "MEMBERS", "VideoTransform", "check_frame", "from_display",
+__all__ = ["AutomationError", "Font", "MEMBERS", "VideoTransform", "VorlaneWarning", "check_frame", "from_display",
            "hresult_name", "library_path", "to_display", "transition"]
 __version__ = "1.0.0"
 

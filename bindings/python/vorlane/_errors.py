@@ -54,3 +54,8 @@ class AutomationError(Exception):
         if detail:
             text += f": {detail}"
         super().__init__(text)
+
+
+class VorlaneWarning(UserWarning):
+    """A value that the component takes but that does not do what it seems
+    to ask: a font no installed face has, a Type code that names no variant."""

@@ -28,12 +28,13 @@ import inspect
 import operator
 import re
 import threading
+import warnings
 from ctypes import byref, c_uint32, c_void_p
 
 import numpy as np
 
-from . import _abi, _typeinfo
-from ._errors import AutomationError
+from . import _abi, _fonts, _typeinfo
+from ._errors import AutomationError, VorlaneWarning
 from .frames import check_frame, descriptor
 
 _INT32_LOW, _INT32_HIGH = -(1 << 31), (1 << 31) - 1
@@ -90,26 +91,37 @@ class Font:
         if hr < 0 or not out.value:
             raise AutomationError(hr, "OleCreateFontIndirect")
         self._dispatch = out.value
+        warning = _fonts.font_warning(name, size)
+        if warning:
+            warnings.warn(warning, VorlaneWarning, stacklevel=2)
 
     @classmethod
     def from_spec(cls, spec):
         """A font from "Face words [size] [bold] [italic] [underline]
-        [strikethrough]", as the command line's --font takes it."""
+        [strikethrough]", as the command line's --font takes it: words
+        separated by white space, style words (any case; strikeout is
+        strikethrough) and the size (a sign or none, digits with at most one
+        decimal point)
+        read from the end, the rest the face."""
         words = spec.split()
         options = {}
         while words:
-            word = words[-1]
+            word = words[-1].lower()
             if word in ("bold", "italic", "underline", "strikethrough"):
                 options[word] = True
             elif word == "strikeout":
                 options["strikethrough"] = True
+            elif _SIZE_WORD.fullmatch(word):
+                options["size"] = float(word)
             else:
-                try:
-                    options["size"] = float(word)
-                except ValueError:
-                    break
+                break
             words.pop()
-        return cls(" ".join(words) or "DejaVu Sans", **options)
+        with warnings.catch_warnings(record=True) as caught:
+            warnings.simplefilter("always", VorlaneWarning)
+            font = cls(" ".join(words) or "DejaVu Sans", **options)
+        for warning in caught:  # told where from_spec was called
+            warnings.warn(warning.message, warning.category, stacklevel=2)
+        return font
 
     @property
     def dispatch(self):
@@ -124,6 +136,9 @@ class Font:
     def __repr__(self):
         styles = [s for s in ("bold", "italic", "underline", "strikethrough") if getattr(self, s)]
         return f"Font({self.name!r}, {self.size:g}" + "".join(f", {s}=True" for s in styles) + ")"
+
+
+_SIZE_WORD = re.compile(r"[+-]?([0-9]+\.?[0-9]*|\.[0-9]+)")
 
 
 class _Plan:
@@ -429,14 +444,32 @@ def _from_variant(v):
     return None
 
 
+def _code_warning(member, param, value):
+    """The warning for a Type code that is none of the parameter's codes
+    (the call still succeeds and changes nothing), or None."""
+    if isinstance(value, bool) or not isinstance(value, (int, float)) or value != value:
+        return None
+    if any(first <= value <= last for first, last, _ in param.codes):
+        return None
+    runs = ", ".join(f"{first}-{last}" if last != first else f"{first}" for first, last, _ in param.codes)
+    return f"{member.name}: {param.name} {value:g} is none of its codes ({runs}; help(VideoTransform.{member.name}) shows them)"
+
+
 def _make_method(member):
     inputs = member.inputs
     count = len(inputs)
     plan = _Plan(member)
+    coded = [(i, p) for i, p in enumerate(inputs) if p.codes]
 
     def method(self, *args, **kwargs):
         if kwargs or len(args) != count:
             args = _bind_arguments(member, inputs, args, kwargs)
+        for i, param in coded:
+            if i < len(args):
+                warning = _code_warning(member, param, args[i])
+                if warning:
+                    # Once for each place and code, by Python's warning filter.
+                    warnings.warn(warning, VorlaneWarning, stacklevel=2)
         return self._method(plan, args)
 
     method.__name__ = member.name
@@ -471,9 +504,25 @@ def _make_property(get_member, put_member):
     return property(fget, fset, doc=member.help)
 
 
+def _folded_getattr(self, name):
+    # Members are found without regard to case, as late binding finds them
+    # (vt.adjusthue is vt.AdjustHue); anything else is missing as usual.
+    canonical = _FOLDED_NAMES.get(name.casefold())
+    if canonical is None or canonical == name:
+        raise AttributeError(f"'VideoTransform' object has no attribute {name!r}")
+    return getattr(self, canonical)
+
+
+_FOLDED_NAMES = {}
+
+
 def _install_members(members):
     """Puts the members on VideoTransform: methods, and each property under
-    its own name and in snake case (UseMask and use_mask)."""
+    its own name and in snake case (UseMask and use_mask); other spellings
+    of a member's name reach it too."""
+    for member in members:
+        _FOLDED_NAMES[member.name.casefold()] = member.name
+    VideoTransform.__getattr__ = _folded_getattr
     properties = {}
     for member in members:
         if member.invkind == _abi.INVOKE_FUNC:

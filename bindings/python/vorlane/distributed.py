@@ -31,11 +31,12 @@ import socket
 import subprocess
 import threading
 import uuid
+import warnings
 
 import numpy as np
 
 from . import media, operations
-from ._errors import AutomationError
+from ._errors import AutomationError, VorlaneWarning
 from ._transform import VideoTransform
 from .progress import Progress
 
@@ -78,6 +79,13 @@ def _transform_for(task):
 def render_range(task):
     """Renders one range into ``task.part`` (a task of the cluster); returns
     the part's path.  Runs on a worker."""
+    # The job's warnings (a font, a code) were given once, by check_job.
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore", VorlaneWarning)
+        return _render_range(task)
+
+
+def _render_range(task):
     final = pathlib.Path(task.part)
     if final.exists():
         return task.part  # rendered before: by a duplicate, or an earlier run of the job

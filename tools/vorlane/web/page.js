@@ -405,7 +405,7 @@ function showControls() {
 }
 
 function choose(member) {
-  state.current = { member, values: member.params.map((p, i) => (i === 0 ? 1 : startValue(p))) };
+  state.current = { member, values: member.params.map(startValue) };
   state.editing = -1;
   for (const el of document.querySelectorAll(".member")) el.classList.toggle("chosen", el.dataset.name === member.name);
   showControls();
