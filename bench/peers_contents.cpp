@@ -1,8 +1,8 @@
-// Every operation on five contents (ours alone), and rotate (by 22.5 and by 5
-// degrees) and zoom against
-// their peers on each, for the run pinned to one core.  The contents are
-// read from the folder VORLANE_BENCH_CONTENTS names (bench/make-contents
-// writes them; bench/run does both); without it nothing here is registered.
+// Every operation on five contents (ours alone), and rotate (by 22.5 and by
+// 5 degrees) and zoom against their peers on each, for the run pinned to one
+// core.  The contents are read from the folder VORLANE_BENCH_CONTENTS names
+// (bench/make-contents writes them; bench/run does both); without it nothing
+// here is registered.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
