@@ -55,14 +55,38 @@ def read_medians(path):
     return out
 
 
-def read_stream(path):
+def read_tsv(path, texts, numbers):
+    """The lines of a TSV that hold `texts` text fields then `numbers` numbers."""
     rows = []
     with open(path) as f:
         for line in f:
             fields = line.rstrip("\n").split("\t")
-            if len(fields) == 3:
-                rows.append((fields[0], fields[1], float(fields[2])))
+            if len(fields) == texts + numbers:
+                rows.append(tuple(fields[:texts]) + tuple(float(v) for v in fields[texts:]))
     return rows
+
+
+def read_stream(path):
+    return read_tsv(path, 2, 1)
+
+
+def read_transition(path):
+    return read_tsv(path, 2, 2)
+
+
+def transition_section(rows, load):
+    """The lines of the section on `vorlane transition` against xfade."""
+    lines = ["## `vorlane transition` against ffmpeg's xfade at 1080p", "",
+             "Frames per second end to end (bench/transition-fps): two H.264 clips of 2 s at 25 fps "
+             "(testsrc2 and smptehdbars), a transition of 1 s from A's second 1, 75 frames written as y4m "
+             "(yuv420p) to a file; each with its default threads; each code against the xfade transition "
+             "nearest to it; medians of five runs made in turns."
+             + (f" Load averages: {load}." if load else ""), "",
+             "| Code | xfade | vorlane fps | xfade fps | × xfade |", "|---|---|---:|---:|---:|"]
+    for code, xfade, ours, theirs in rows:
+        lines.append(f"| {code} | {xfade} | {ours:.1f} | {theirs:.1f} | {ours / theirs:.2f} |")
+    lines.append("")
+    return lines
 
 
 def cpu():
@@ -124,6 +148,8 @@ def main():
     ap.add_argument("--pinned", help="JSON of the pinned run (pinned: benchmarks)")
     ap.add_argument("--pinned-core", default="?")
     ap.add_argument("--load", default="", help="load averages during the pinned run")
+    ap.add_argument("--transition", help="TSV of bench/transition-fps")
+    ap.add_argument("--transition-load", default="", help="load averages during the transition run")
     args = ap.parse_args()
 
     best, threads, context = read_peers(args.peers)
@@ -317,6 +343,9 @@ def main():
             versus = f"{fps / pipes:.2f}" if pipes else ""
             w(f"| {label.replace('|', chr(92) + '|')} | {jobs} | {fps:.1f} | {scaling} | {versus} |")
         w("")
+
+    if args.transition:
+        md.extend(transition_section(read_transition(args.transition), args.transition_load))
 
     os.makedirs(os.path.dirname(os.path.abspath(args.md)), exist_ok=True)
     with open(args.md, "w") as f:

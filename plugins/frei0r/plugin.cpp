@@ -131,7 +131,16 @@ struct Value {
   std::string text;             // STRING as last accepted
   std::u16string wide;          // Text in UTF-16
   IDispatch* font = nullptr;    // Font: the object made from `text`
+  std::string warned;           // the text last warned about, so that a host that sets it every frame hears once
 };
+
+// Names a value that does not do what it seems to ask, once for each text
+// in a row (hosts such as ffmpeg's sendcmd and MLT set values every frame).
+void Warn(Value& v, const char* text, const std::string& why) {
+  if (v.warned == text) return;
+  v.warned = text;
+  std::fprintf(stderr, "%s: warning: %s\n", Info().name.c_str(), why.c_str());
+}
 
 struct Instance {
   unsigned width = 0;
@@ -214,19 +223,35 @@ void SetText(Value& v, Role role, const Param& p, const char* text) {
       char* end = nullptr;
       errno = 0;
       const long code = std::strtol(text, &end, 10);
-      if (end == text || *end != '\0' || errno != 0) return;
-      for (const automation::CodeRange& r : p.hint.codes)
-        if (code >= r.first && code <= r.last) {
-          v.code = static_cast<LONG>(code);
-          v.text = std::to_string(code);
-          return;
+      bool known = false;
+      std::string runs;
+      for (const automation::CodeRange& r : p.hint.codes) {
+        known = known || (end != text && *end == '\0' && errno == 0 && code >= r.first && code <= r.last);
+        if (!runs.empty()) runs += ", ";
+        runs += std::to_string(r.first);
+        if (r.last != r.first) {
+          runs += '-';
+          runs += std::to_string(r.last);
         }
+      }
+      if (!known) {
+        Warn(v, text, std::string(p.name) + " '" + text + "' is none of its codes (" + runs + "); " + v.text + " stays");
+        return;
+      }
+      v.code = static_cast<LONG>(code);
+      v.text = std::to_string(code);
+      v.warned.clear();
       return;
     }
     case Role::Font: {
       hosts::FontDescription wanted;
       std::string error;
-      if (!hosts::ParseFontWords(hosts::SplitAtSpaces(text), wanted, error)) return;
+      if (!hosts::ParseFontDescription(text, wanted, error)) {
+        Warn(v, text, std::string(p.name) + " '" + text + "': " + error + "; '" + v.text + "' stays");
+        return;
+      }
+      if (const std::string why = hosts::FontWarning(wanted); !why.empty()) Warn(v, text, std::string(p.name) + " '" + text + "': " + why);
+      else v.warned.clear();
       IDispatch* font = nullptr;
       if (FAILED(hosts::CreateFontObject(wanted, &font)) || font == nullptr) return;
       if (v.font != nullptr) v.font->Release();
@@ -418,8 +443,8 @@ void f0r_get_plugin_info(f0r_plugin_info_t* out) {
     out->plugin_type = info.kind == PluginKind::Mixer ? F0R_PLUGIN_TYPE_MIXER2 : F0R_PLUGIN_TYPE_FILTER;
     out->color_model = F0R_COLOR_MODEL_BGRA8888;
     out->frei0r_version = FREI0R_MAJOR_VERSION;
-    out->major_version = 1;
-    out->minor_version = 0;
+    out->major_version = VORLANE_VERSION_MAJOR;
+    out->minor_version = VORLANE_VERSION_MINOR;
     out->num_params = static_cast<int>(info.layout.count);
     out->explanation = info.explanation.c_str();
   } catch (...) {

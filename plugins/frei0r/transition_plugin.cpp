@@ -111,8 +111,8 @@ void f0r_get_plugin_info(f0r_plugin_info_t* out) {
     out->plugin_type = F0R_PLUGIN_TYPE_MIXER2;
     out->color_model = F0R_COLOR_MODEL_BGRA8888;
     out->frei0r_version = FREI0R_MAJOR_VERSION;
-    out->major_version = 1;
-    out->minor_version = 0;
+    out->major_version = VORLANE_VERSION_MAJOR;
+    out->minor_version = VORLANE_VERSION_MINOR;
     out->num_params = kParamCount;
     out->explanation = Descriptions().explanation.c_str();
   } catch (...) {

@@ -298,8 +298,9 @@ inline DD AddDD(DD a, DD b) {
 }
 
 // |x|^y for x finite and not 0, y finite and not 0, where the result is
-// normal.  The logarithm comes out with relative error below 2^-95 (every
-// step in double-double, the series of log1p to r^13 for |r| <= 2^-7.4),
+// normal.  The logarithm comes out with relative error below 2^-95 (in
+// double-double, the series of log1p to r^13 for |r| <= 2^-7.4, its terms
+// from r^6 on in double),
 // so y log |x| = z has error below |z| 2^-94 + 2^-104; exp z to 2^-98
 // relative.  Doubled and doubled again for the margin.
 double PowFast(double x, double y, bool* ok) {
@@ -324,8 +325,11 @@ double PowFast(double x, double y, bool* ok) {
   const DD p = TwoProd(m, inv);
   const DD r = FastTwoSum(p.h - 1.0, p.l);  // p.h - 1 is exact
 
-  DD series{t.logCoefficient[13][0], t.logCoefficient[13][1]};
-  for (int k = 12; k >= 1; --k) series = AddDD(MulDD(series, r), DD{t.logCoefficient[k][0], t.logCoefficient[k][1]});
+  // The terms from r^6 on are below 2^-44 of r: double precision is enough.
+  double tail = t.logCoefficient[13][0];
+  for (int k = 12; k >= 6; --k) tail = tail * r.h + t.logCoefficient[k][0];
+  DD series{tail, 0.0};
+  for (int k = 5; k >= 1; --k) series = AddDD(MulDD(series, r), DD{t.logCoefficient[k][0], t.logCoefficient[k][1]});
   series = MulDD(series, r);
 
   const double ed = e;
@@ -346,8 +350,11 @@ double PowFast(double x, double y, bool* ok) {
   sv.l = sv.l + (z.l - kd * t.ln2Over128[2]);
   sv = FastTwoSum(sv.h, sv.l);
 
-  DD ex{t.expCoefficient[11][0], t.expCoefficient[11][1]};
-  for (int j = 10; j >= 0; --j) ex = AddDD(MulDD(ex, sv), DD{t.expCoefficient[j][0], t.expCoefficient[j][1]});
+  // The terms from s^5 on are below 2^-49 of 1: double precision.
+  double expTail = t.expCoefficient[11][0];
+  for (int j = 10; j >= 5; --j) expTail = expTail * sv.h + t.expCoefficient[j][0];
+  DD ex{expTail, 0.0};
+  for (int j = 4; j >= 0; --j) ex = AddDD(MulDD(ex, sv), DD{t.expCoefficient[j][0], t.expCoefficient[j][1]});
   const int j = static_cast<int>(k & 127);
   const DD mant = MulDD(ex, DD{t.expHi[j], t.expLo[j]});
   const double bound = mant.h * (std::fabs(z.h) * 0x1p-90 + 0x1p-94);

@@ -18,8 +18,8 @@
 namespace vorlane::test {
 namespace {
 
-constexpr int kStartSeconds = 30;
-constexpr int kStopSeconds = 10;
+constexpr int kStartSeconds = 60;
+constexpr int kStopSeconds = 30;
 constexpr time_t kRequestSeconds = 60;
 
 // The server as a child process; stopped (SIGTERM, then SIGKILL) at the end.

@@ -4,14 +4,18 @@
 // instances made on many threads at once).  The frames the hosts produce are
 // compared with the command line in hosts_test.py.
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <random>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <variant>
@@ -320,7 +324,7 @@ TEST(Frei0rPlugins, BadValuesAreClampedOrIgnored) {
   inst = text->construct(40, 20);
   ASSERT_NE(inst, nullptr);
   EXPECT_EQ(getString(*text, inst, 4), "DejaVu Sans 24");
-  for (const char* bad : {"DejaVu Sans 0", "Sans -3", "Sans 20000", "Sans nan"}) {
+  for (const char* bad : {"DejaVu Sans 0", "Sans -3", "Sans 20000", "Sans -0.0"}) {
     const char* s = bad;
     text->set(inst, &s, 4);
     EXPECT_EQ(getString(*text, inst, 4), "DejaVu Sans 24") << bad;
@@ -340,6 +344,67 @@ TEST(Frei0rPlugins, BadValuesAreClampedOrIgnored) {
   EXPECT_EQ(read.g, 0);
   EXPECT_EQ(read.b, 0.5f);
   text->destruct(inst);
+}
+
+// What the plugins write on standard error while `work` runs.
+std::string StandardError(const std::function<void()>& work) {
+  std::fflush(stderr);
+  char name[] = "/tmp/vorlane-stderr-XXXXXX";
+  const int file = mkstemp(name);
+  const int saved = dup(STDERR_FILENO);
+  dup2(file, STDERR_FILENO);
+  work();
+  std::fflush(stderr);
+  dup2(saved, STDERR_FILENO);
+  close(saved);
+  std::string text;
+  char chunk[4096];
+  lseek(file, 0, SEEK_SET);
+  for (ssize_t n; (n = read(file, chunk, sizeof chunk)) > 0;) text.append(chunk, static_cast<size_t>(n));
+  close(file);
+  unlink(name);
+  return text;
+}
+
+// A code that is none of the parameter's codes and a font that is not drawn
+// as written are named on standard error, once while a host sets the same
+// text frame after frame; the last good code stays, a face no font has is
+// drawn in the face fontconfig gives.
+TEST(Frei0rPlugins, BadCodesAndFontsAreNamedOnce) {
+  const Plugin* mirror = nullptr;
+  const Plugin* text = nullptr;
+  for (const Plugin& p : Plugins()) {
+    if (p.name == "vorlane-transformmirror") mirror = &p;
+    if (p.name == "vorlane-drawtexta") text = &p;
+  }
+  ASSERT_NE(mirror, nullptr);
+  ASSERT_NE(text, nullptr);
+  f0r_instance_t inst = mirror->construct(16, 16);
+  const std::string codes = StandardError([&] {
+    for (const char* code : {"9999", "9999", "9999", "8101", "8104"}) mirror->set(inst, &code, 2);
+  });
+  mirror->destruct(inst);
+  EXPECT_EQ(codes,
+            "vorlane-transformmirror: warning: Type '9999' is none of its codes (8100, 8101, 8102, 8103); 8100 stays\n"
+            "vorlane-transformmirror: warning: Type '8104' is none of its codes (8100, 8101, 8102, 8103); 8101 stays\n");
+  inst = text->construct(40, 20);
+  const std::string fonts = StandardError([&] {
+    for (const char* font : {"Nonexistent Face 40", "Nonexistent Face 40", "DejaVu Sans 0", "dejavu sans 9 Bold"})
+      text->set(inst, &font, 4);
+  });
+  const char* now = nullptr;
+  text->get(inst, &now, 4);
+  EXPECT_STREQ(now, "dejavu sans 9 Bold");
+  text->destruct(inst);
+  std::istringstream lines(fonts);
+  std::string first, second, more;
+  std::getline(lines, first);
+  std::getline(lines, second);
+  EXPECT_FALSE(std::getline(lines, more)) << fonts;
+  EXPECT_EQ(first.rfind("vorlane-drawtexta: warning: Font 'Nonexistent Face 40': no installed font is called "
+                        "'Nonexistent Face'; the text is drawn in ", 0), 0u) << fonts;
+  EXPECT_EQ(second, "vorlane-drawtexta: warning: Font 'DejaVu Sans 0': the size must be above 0 and at most 10000 points; "
+                    "'Nonexistent Face 40' stays");
 }
 
 // Frames of every size, every time value a host passes, every plugin with

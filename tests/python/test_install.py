@@ -64,3 +64,15 @@ def test_a_missing_module_is_named_with_where_it_was_looked_for(tmp_path):
                                 VORLANE_LIBRARY=str(tmp_path / "nowhere.so")))
     assert result.returncode != 0
     assert "VORLANE_LIBRARY" in result.stderr and "nowhere.so" in result.stderr
+
+
+def test_the_package_has_the_projects_version():
+    # The project's version is written in CMakeLists.txt; the package's two
+    # places must follow it.
+    import re
+    import vorlane
+    project = re.search(r"project\(Vorlane VERSION ([0-9.]+)", (ROOT / "CMakeLists.txt").read_text()).group(1)
+    pyproject = re.search(r'^version = "([^"]+)"', (ROOT / "bindings/python/pyproject.toml").read_text(),
+                          re.MULTILINE).group(1)
+    assert vorlane.__version__ == project
+    assert pyproject == project

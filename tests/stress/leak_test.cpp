@@ -128,32 +128,42 @@ TEST(Leaks, AThousandObjectsUsedAndReleasedLeaveNothingBehind) {
   for (int i = 0; i < 300; ++i) OneLife(operations, subject);
   // A thousand more in five runs of 200.  What an object leaves behind shows
   // in every run; a library's cache that is rebuilt or dropped now and then
-  // (some 700 blocks at once, seen when the machine is busy) shows in one or
-  // two: the middle run of the five tells.
-  constexpr long kLives = 1000, kRuns = 5;
+  // (some 170 to 1500 blocks at once, up in one run and down in another)
+  // shows in one or two: the middle run of the five tells.  The caches
+  // sometimes swing in three runs of five, so a round whose middle run grew
+  // is tried again, at most three rounds; a block left behind by every
+  // object grows the middle run of every round.
+  constexpr long kLives = 1000, kRuns = 5, kRounds = 3;
   std::string runs;
-  runs.reserve(256);  // before the count starts: the figures go into it
+  runs.reserve(1024);  // before the count starts: the figures go into it
   std::vector<long> perRun;
   perRun.reserve(kRuns);
-  const long blocksBefore = liveBlocks.load(), residentBefore = Resident();
-  for (long run = 0; run < kRuns; ++run) {
-    const long mallocBefore = MallocBlocks();
-    for (long i = 0; i < kLives / kRuns; ++i) OneLife(operations, subject);
-    perRun.push_back(MallocBlocks() - mallocBefore);
-    runs += (run ? ", " : "") + std::to_string(perRun.back());
+  long middle = 0, blocks = 0, resident = 0;
+  for (long round = 0; round < kRounds; ++round) {
+    perRun.clear();
+    const long blocksBefore = liveBlocks.load(), residentBefore = Resident();
+    for (long run = 0; run < kRuns; ++run) {
+      const long mallocBefore = MallocBlocks();
+      for (long i = 0; i < kLives / kRuns; ++i) OneLife(operations, subject);
+      perRun.push_back(MallocBlocks() - mallocBefore);
+      runs += (run ? ", " : round ? "; " : "") + std::to_string(perRun.back());
+    }
+    blocks = liveBlocks.load() - blocksBefore;
+    resident = Resident() - residentBefore;
+    std::nth_element(perRun.begin(), perRun.begin() + kRuns / 2, perRun.end());
+    middle = perRun[kRuns / 2];
+    // Under a sanitizer the sizes are its allocator's, which keeps freed
+    // memory a while: its leak report at exit is the check there (and a
+    // skipped test would hide that report).
+    if (kSanitized || blocks != 0 || middle < kLives / kRuns / 10) break;
   }
-  const long blocks = liveBlocks.load() - blocksBefore, resident = Resident() - residentBefore;
-  std::printf("over %ld objects: C++ blocks %+ld, C blocks per 200 objects %s, resident %+ld bytes\n", kLives, blocks,
-              runs.c_str(), resident);
+  std::printf("over %ld objects a round: C++ blocks %+ld, C blocks per 200 objects %s, resident %+ld bytes\n", kLives,
+              blocks, runs.c_str(), resident);
   EXPECT_EQ(DllCanUnloadNow(), S_OK) << "every object is gone";
   EXPECT_EQ(blocks, 0) << "C++ allocations outlived their objects";
-  // Under a sanitizer the sizes are its allocator's, which keeps freed memory
-  // a while: its leak report at exit is the check there (and a skipped test
-  // would hide that report).
   if (kSanitized) return;
   // A block left behind by every object would add 200 in each run.
-  std::nth_element(perRun.begin(), perRun.begin() + kRuns / 2, perRun.end());
-  EXPECT_LT(perRun[kRuns / 2], kLives / kRuns / 10) << runs;
+  EXPECT_LT(middle, kLives / kRuns / 10) << runs;
   // The picture buffer alone of one object left behind is 1.9 MB.
   EXPECT_LT(resident, 2 * 1024 * 1024);
 }

@@ -14,20 +14,52 @@ namespace {
 constexpr double kLargestPoints = 10000;
 }  // namespace
 
-bool ParseFontWords(std::vector<std::string> words, FontDescription& font, std::string& error) {
+namespace {
+
+std::vector<std::string> SplitAtSpaces(const std::string& text) {
+  std::vector<std::string> words;
+  std::string word;
+  for (const char c : text) {
+    if (std::isspace(static_cast<unsigned char>(c))) {
+      if (!word.empty()) words.push_back(std::move(word));
+      word.clear();
+    } else {
+      word.push_back(c);
+    }
+  }
+  if (!word.empty()) words.push_back(std::move(word));
+  return words;
+}
+
+// A sign or none, then digits with at most one decimal point, and at least
+// one digit.
+bool IsSizeWord(const std::string& w) {
+  size_t digits = 0, points = 0;
+  for (size_t i = (!w.empty() && (w[0] == '+' || w[0] == '-')) ? 1 : 0; i < w.size(); ++i) {
+    const char c = w[i];
+    if (c >= '0' && c <= '9') ++digits;
+    else if (c == '.') ++points;
+    else return false;
+  }
+  return digits > 0 && points <= 1;
+}
+
+}  // namespace
+
+bool ParseFontDescription(const std::string& text, FontDescription& font, std::string& error) {
+  std::vector<std::string> words = SplitAtSpaces(text);
   FontDescription read;
   while (!words.empty()) {
     std::string w = words.back();
     for (char& c : w) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    char* end = nullptr;
-    const double value = std::strtod(w.c_str(), &end);
     if (w == "bold") read.bold = true;
     else if (w == "italic") read.italic = true;
     else if (w == "underline") read.underline = true;
     else if (w == "strikethrough" || w == "strikeout") read.strikethrough = true;
-    else if (!w.empty() && end != nullptr && *end == '\0') {
+    else if (IsSizeWord(w)) {
+      const double value = std::strtod(w.c_str(), nullptr);
       if (!(value > 0 && value <= kLargestPoints)) {
-        error = "the size must be 1 to 10000 points";
+        error = "the size must be above 0 and at most 10000 points";
         return false;
       }
       read.points = value;
@@ -35,7 +67,10 @@ bool ParseFontWords(std::vector<std::string> words, FontDescription& font, std::
     words.pop_back();
   }
   std::string face;
-  for (const std::string& w : words) face += (face.empty() ? "" : " ") + w;
+  for (const std::string& w : words) {
+    if (!face.empty()) face.push_back(' ');
+    face += w;
+  }
   if (!face.empty()) read.face = face;
   font = read;
   return true;
@@ -96,21 +131,6 @@ std::string FontWarning(const FontDescription& font) {
   char points[32];
   std::snprintf(points, sizeof points, "%g", font.points);
   return warning + "; the text is drawn in " + used + " " + points + " instead";
-}
-
-std::vector<std::string> SplitAtSpaces(const std::string& text) {
-  std::vector<std::string> words;
-  std::string word;
-  for (const char c : text) {
-    if (std::isspace(static_cast<unsigned char>(c))) {
-      if (!word.empty()) words.push_back(std::move(word));
-      word.clear();
-    } else {
-      word.push_back(c);
-    }
-  }
-  if (!word.empty()) words.push_back(std::move(word));
-  return words;
 }
 
 HRESULT CreateFontObject(const FontDescription& wanted, IDispatch** font) {

@@ -11,23 +11,7 @@
 namespace vorlane::cli {
 namespace {
 
-constexpr char16_t kReplacementCharacter = 0xFFFD;
-
 std::string ParameterLabel(const OperationCall& call, size_t position);
-
-// A 0x... token as a 32-bit integer; false when it is not written that way.
-// Argument `position` of `call` is named when the value is too wide.
-bool ParseHex(const std::string& text, int32_t& value, const OperationCall& call, size_t position) {
-  if (text.size() < 3 || text[0] != '0' || (text[1] != 'x' && text[1] != 'X')) return false;
-  std::string digits = text.substr(2);
-  if (digits.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) return false;
-  digits.erase(0, std::min(digits.find_first_not_of('0'), digits.size() - 1));  // leading zeros
-  if (digits.size() > 8)
-    UsageError(call.name + ": " + ParameterLabel(call, position) + " '" + text + "' does not fit in 32 bits");
-  // The bits as written: 0xFFFFFFFF is -1.
-  value = static_cast<int32_t>(static_cast<uint32_t>(std::stoul(digits, nullptr, 16)));
-  return true;
-}
 
 void SetString(VARIANT& v, const std::string& utf8) {
   const std::u16string text = Utf8ToUtf16(utf8);
@@ -44,36 +28,6 @@ std::string ParameterLabel(const OperationCall& call, size_t position) {
 }
 
 }  // namespace
-
-std::string Utf16ToUtf8(const char16_t* text, size_t length) {
-  std::string out;
-  for (size_t i = 0; text != nullptr && i < length; ++i) {
-    uint32_t code = text[i];
-    if (code >= 0xD800 && code < 0xDC00 && i + 1 < length && text[i + 1] >= 0xDC00 &&
-        text[i + 1] < 0xE000) {
-      code = 0x10000 + ((code - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-      ++i;
-    } else if (code >= 0xD800 && code < 0xE000) {
-      code = kReplacementCharacter;
-    }
-    if (code < 0x80) {
-      out.push_back(static_cast<char>(code));
-    } else if (code < 0x800) {
-      out.push_back(static_cast<char>(0xC0 | (code >> 6)));
-      out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-    } else if (code < 0x10000) {
-      out.push_back(static_cast<char>(0xE0 | (code >> 12)));
-      out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-    } else {
-      out.push_back(static_cast<char>(0xF0 | (code >> 18)));
-      out.push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-    }
-  }
-  return out;
-}
 
 std::string DescribeHresult(HRESULT hr) {
   struct Name {
@@ -104,33 +58,8 @@ std::string DescribeHresult(HRESULT hr) {
 
 std::vector<Token> SplitWords(const std::string& text) {
   std::vector<Token> words;
-  Token word;
-  bool inWord = false;
-  char quote = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '\\' && i + 1 < text.size()) {
-      const char next = text[++i];
-      word.text.push_back(hosts::EscapedCharacter(next));
-      inWord = true;
-    } else if (quote != 0) {
-      if (c == quote) quote = 0;
-      else word.text.push_back(c);
-    } else if (c == '\'' || c == '"') {
-      quote = c;
-      word.quoted = true;
-      inWord = true;
-    } else if (std::isspace(static_cast<unsigned char>(c))) {
-      if (inWord) words.push_back(std::move(word));
-      word = Token();
-      inWord = false;
-    } else {
-      word.text.push_back(c);
-      inWord = true;
-    }
-  }
-  if (quote != 0) UsageError("unclosed quote in \"" + text + "\"");
-  if (inWord) words.push_back(std::move(word));
+  std::string error;
+  if (!hosts::SplitWords(text, words, error)) UsageError(error);
   return words;
 }
 
@@ -144,28 +73,26 @@ Parameter::Kind OperationCall::KindOf(size_t i) const {
   return Parameter::Kind::kValue;
 }
 
-bool OperationCall::UsesProgress() const {
-  // In a text, @ is only a character.
-  for (size_t i = 0; i < args.size(); ++i)
-    if (KindOf(i) != Parameter::Kind::kText && !args[i].quoted && args[i].text == "@") return true;
-  return false;
-}
-
-bool OperationCall::UsesFont() const {
-  for (size_t i = 0; i < args.size(); ++i)
-    if (KindOf(i) == Parameter::Kind::kFont && !args[i].quoted && args[i].text == "font") return true;
-  return false;
-}
-
-bool OperationCall::UsesImage() const {
-  for (size_t i = 0; i < args.size(); ++i) {
-    const Parameter::Kind kind = KindOf(i);
-    if ((kind == Parameter::Kind::kImageArray || kind == Parameter::Kind::kImagePointer) &&
-        !args[i].quoted && args[i].text == "image")
-      return true;
+hosts::Slot OperationCall::SlotOf(size_t i) const {
+  switch (KindOf(i)) {
+    case Parameter::Kind::kText: return hosts::Slot::Text;
+    case Parameter::Kind::kFont: return hosts::Slot::Font;
+    case Parameter::Kind::kImageArray:
+    case Parameter::Kind::kImagePointer: return hosts::Slot::Picture;
+    default: return hosts::Slot::Value;
   }
+}
+
+bool OperationCall::Uses(hosts::Argument::Kind kind) const {
+  hosts::Argument argument;
+  for (size_t i = 0; i < args.size(); ++i)
+    if (hosts::ReadWord(args[i], SlotOf(i), argument) && argument.kind == kind) return true;
   return false;
 }
+
+bool OperationCall::UsesProgress() const { return Uses(hosts::Argument::Kind::Progress); }
+bool OperationCall::UsesFont() const { return Uses(hosts::Argument::Kind::Font); }
+bool OperationCall::UsesImage() const { return Uses(hosts::Argument::Kind::Image); }
 
 Transform::Transform(const CallResources& resources) : resources_(resources) {
   IClassFactory* factory = nullptr;
@@ -226,36 +153,43 @@ HRESULT Transform::Call(const OperationCall& call, double progress) {
   } clear{variants};
 
   for (size_t i = 0; i < n; ++i) {
-    const Token& token = call.args[i];
     VARIANT& v = variants[n - 1 - i];  // the first parameter is the last argument
     const Parameter::Kind kind = call.KindOf(i);
-    int32_t hex = 0;
-    if (kind == Parameter::Kind::kText) {
-      SetString(v, token.text);
-    } else if (!token.quoted && token.text == "@") {
-      v.vt = VT_R8;
-      v.dblVal = progress;
-    } else if (kind == Parameter::Kind::kFont && !token.quoted && token.text == "font") {
-      v.vt = VT_DISPATCH;
-      v.pdispVal = Font();
-      v.pdispVal->AddRef();
-    } else if (kind == Parameter::Kind::kFont && !token.quoted && token.text == "-") {
-      v.vt = VT_DISPATCH;
-      v.pdispVal = nullptr;
-    } else if (kind == Parameter::Kind::kImageArray && !token.quoted && token.text == "image") {
-      v.vt = VT_BYREF | VT_ARRAY | VT_UI1;
-      v.pparray = Overlay();
-    } else if (kind == Parameter::Kind::kImagePointer && !token.quoted && token.text == "image") {
-      v.vt = VT_BYREF | VT_UI1;
-      v.pbVal = reinterpret_cast<BYTE*>(*Overlay());
-    } else if (!token.quoted && ParseHex(token.text, hex, call, i)) {
-      v.vt = VT_I4;
-      v.lVal = hex;
-    } else if (!token.quoted && (Lower(token.text) == "true" || Lower(token.text) == "false")) {
-      v.vt = VT_BOOL;
-      v.boolVal = Lower(token.text) == "true" ? VARIANT_TRUE : VARIANT_FALSE;
-    } else {
-      SetString(v, token.text);
+    hosts::Argument argument;
+    if (!hosts::ReadWord(call.args[i], call.SlotOf(i), argument))
+      UsageError(call.name + ": " + ParameterLabel(call, i) + " '" + call.args[i].text + "' does not fit in 32 bits");
+    switch (argument.kind) {
+      case hosts::Argument::Kind::String: SetString(v, argument.text); break;
+      case hosts::Argument::Kind::Integer:
+        v.vt = VT_I4;
+        v.lVal = argument.integer;
+        break;
+      case hosts::Argument::Kind::Bool:
+        v.vt = VT_BOOL;
+        v.boolVal = argument.integer != 0 ? VARIANT_TRUE : VARIANT_FALSE;
+        break;
+      case hosts::Argument::Kind::Progress:
+        v.vt = VT_R8;
+        v.dblVal = progress;
+        break;
+      case hosts::Argument::Kind::Font:
+        v.vt = VT_DISPATCH;
+        v.pdispVal = Font();
+        v.pdispVal->AddRef();
+        break;
+      case hosts::Argument::Kind::NoFont:
+        v.vt = VT_DISPATCH;
+        v.pdispVal = nullptr;
+        break;
+      case hosts::Argument::Kind::Image:
+        if (kind == Parameter::Kind::kImageArray) {
+          v.vt = VT_BYREF | VT_ARRAY | VT_UI1;
+          v.pparray = Overlay();
+        } else {
+          v.vt = VT_BYREF | VT_UI1;
+          v.pbVal = reinterpret_cast<BYTE*>(*Overlay());
+        }
+        break;
     }
   }
 
@@ -285,7 +219,6 @@ HRESULT Transform::Call(const OperationCall& call, double progress) {
     UsageError(call.name + " takes " +
                (call.member ? std::to_string(call.member->params.size()) : std::string("other")) +
                " arguments: " + (call.member ? call.member->Usage() : call.name));
-  if (hr == E_NOTIMPL) Failure(call.name + " is not available in this build of the component");
   Failure(call.name + " failed: " + DescribeHresult(hr));
 }
 

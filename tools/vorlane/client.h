@@ -14,25 +14,22 @@
 #include <vector>
 
 #include "catalog.h"
+#include "operation_words.h"
 #include "picture.h"
 #include "utf.h"
 #include "vorlane/vorlane.h"
 
 namespace vorlane::cli {
 
+using hosts::Utf16ToUtf8;
 using hosts::Utf8ToUtf16;
-std::string Utf16ToUtf8(const char16_t* text, size_t length);
 // "0x80020005 (type mismatch)".
 std::string DescribeHresult(HRESULT hr);
 
 // One word of an operation as written; a quoted word is always a string.
-struct Token {
-  std::string text;
-  bool quoted = false;
-};
-// Splits "Name arg ...": white space separates words, '...' and "..." group
-// them, and a backslash, also inside quotes, escapes the next character (\n
-// is a line break, \t a tab).  An unclosed quote is a usage error.
+using Token = hosts::Word;
+// The words of "Name arg ..." (hosts::SplitWords); an unclosed quote is a
+// usage error.
 std::vector<Token> SplitWords(const std::string& text);
 
 // An operation from the command line, with its member resolved.
@@ -54,6 +51,11 @@ struct OperationCall {
   bool UsesImage() const;
   // The parameter kind at position i (kValue without type information).
   Parameter::Kind KindOf(size_t i) const;
+  // What the words take at position i.
+  hosts::Slot SlotOf(size_t i) const;
+
+ private:
+  bool Uses(hosts::Argument::Kind kind) const;
 };
 
 // What the options add to calls: the font object behind `font` and the

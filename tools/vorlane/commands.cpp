@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <span>
 
 #include "progress.h"
 #include "testcard.h"
@@ -67,19 +66,14 @@ double FrameProgress(int64_t frame, int64_t frames) {
 namespace {
 
 // The Type codes of a member's parameter i, empty when it takes none.
-std::span<const automation::CodeRange> CodesOf(const std::string& member, size_t i) {
-  for (const automation::Member& m : automation::kMembers)
-    if (m.name == member && i < m.paramCount) return m.params[i].hint.codes;
-  return {};
-}
-
 // A Type code written as a whole number (decimal or 0x...) that is none of
 // the member's codes runs and changes nothing, as any other call that
 // finds nothing to do; it is named once, before any frame.
 void WarnAboutCodes(const std::vector<OperationCall>& calls) {
   for (const OperationCall& call : calls) {
-    for (size_t i = 0; i < call.args.size(); ++i) {
-      const std::span<const automation::CodeRange> codes = CodesOf(call.name, i);
+    if (call.member == nullptr) continue;
+    for (size_t i = 0; i < call.args.size() && i < call.member->params.size(); ++i) {
+      const std::vector<CodeRun>& codes = call.member->params[i].codes;
       const Token& token = call.args[i];
       if (codes.empty() || token.quoted) continue;
       char* end = nullptr;
@@ -88,15 +82,18 @@ void WarnAboutCodes(const std::vector<OperationCall>& calls) {
       if (token.text.empty() || *end != '\0' || errno != 0) continue;
       std::string valid;
       bool known = false;
-      for (const automation::CodeRange& r : codes) {
+      for (const CodeRun& r : codes) {
         known = known || (code >= r.first && code <= r.last);
-        valid += (valid.empty() ? "" : ", ") + std::to_string(r.first) +
-                 (r.last != r.first ? "-" + std::to_string(r.last) : "");
+        if (!valid.empty()) valid += ", ";
+        valid += std::to_string(r.first);
+        if (r.last != r.first) {
+          valid += '-';
+          valid += std::to_string(r.last);
+        }
       }
       if (!known)
         std::fprintf(stderr, "vorlane: warning: %s: %s %s is none of its codes (%s; vorlane list %s shows them)\n",
-                     call.name.c_str(), call.member != nullptr && i < call.member->params.size()
-                                            ? call.member->params[i].name.c_str() : "Type",
+                     call.name.c_str(), call.member->params[i].name.c_str(),
                      token.text.c_str(), valid.c_str(), call.name.c_str());
     }
   }

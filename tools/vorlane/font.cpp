@@ -10,11 +10,9 @@ namespace vorlane::cli {
 namespace {
 
 hosts::FontDescription Describe(const std::string& spec) {
-  std::vector<std::string> words;
-  for (Token& w : SplitWords(spec)) words.push_back(std::move(w.text));
   hosts::FontDescription description;
   std::string error;
-  if (!hosts::ParseFontWords(std::move(words), description, error)) UsageError("--font: " + error);
+  if (!hosts::ParseFontDescription(spec, description, error)) UsageError("--font: " + error);
   return description;
 }
 

@@ -20,9 +20,6 @@
 
 namespace vorlane::cli {
 
-void UsageError(const std::string& message) { throw CliError(CliError::kUsage, message); }
-void Failure(const std::string& message) { throw CliError(CliError::kFailure, message); }
-
 namespace {
 
 constexpr int kJpegQuality = 95;

@@ -9,24 +9,15 @@
 #include <cstdint>
 #include <optional>
 #include <utility>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include <sys/types.h>
 
+#include "errors.h"
 #include "vorlane/automation.h"
 
 namespace vorlane::cli {
-
-// A failure the user should read: one line, and the exit status it calls for.
-struct CliError : std::runtime_error {
-  enum Kind { kUsage = 2, kFailure = 1 };
-  CliError(Kind kind, const std::string& message) : std::runtime_error(message), kind(kind) {}
-  Kind kind;
-};
-[[noreturn]] void UsageError(const std::string& message);
-[[noreturn]] void Failure(const std::string& message);
 
 // Largest picture the tool accepts, in pixels per side; keeps every size and
 // offset far inside 64 bits and the 32-bit extents of an ImageArray.

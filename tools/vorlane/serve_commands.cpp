@@ -17,7 +17,7 @@
 #include "plugin_model.h"
 #include "serve.h"
 #include "testcard.h"
-#include "text.h"
+#include "operation_words.h"
 
 namespace vorlane::cli::serve {
 namespace {
@@ -41,15 +41,13 @@ std::string ShellWord(const std::string& word) {
 // A Python string literal: a JSON string is one (\uXXXX reads the same).
 std::string PythonString(const std::string& text) { return JsonString(text); }
 
-// A 0x... word as the command line reads it: the 32-bit pattern.
-bool ReadHex(const std::string& text, int32_t& value) {
-  if (text.size() < 3 || text[0] != '0' || (text[1] != 'x' && text[1] != 'X') ||
-      text.find_first_not_of("0123456789abcdefABCDEF", 2) != std::string::npos)
-    return false;
-  const size_t first = text.find_first_not_of('0', 2);
-  if (first != std::string::npos && text.size() - first > 8) return false;
-  value = static_cast<int32_t>(static_cast<uint32_t>(std::stoul(text.substr(2), nullptr, 16)));
-  return true;
+// What the command line hands over for a plain value's word: a 0x... word
+// as its 32 bits and true / false as a flag, read as every host reads them.
+hosts::Argument ValueOf(const Token& token) {
+  hosts::Argument argument;
+  if (!hosts::ReadWord(token, hosts::Slot::Value, argument))
+    argument.kind = hosts::Argument::Kind::String;  // too wide: the request was refused already
+  return argument;
 }
 
 // A decimal number as Python writes it: the word itself when Python reads
@@ -76,12 +74,12 @@ std::string PythonValue(const OperationCall& call, size_t i) {
   if (kind == Parameter::Kind::kText || token.quoted) return PythonString(token.text);
   if (kind == Parameter::Kind::kFont) return token.text == "-" ? "None" : "font";
   if (kind == Parameter::Kind::kImageArray || kind == Parameter::Kind::kImagePointer) return "overlay";
-  int32_t hex = 0;
-  // The number the command line sends: the 32-bit pattern (0xFFFFFFFF is
-  // -1), written in hex where Python reads it as the same number.
-  if (ReadHex(token.text, hex)) return type == "long" && hex >= 0 ? token.text : std::to_string(hex);
-  const std::string lower = Lower(token.text);
-  if (lower == "true" || lower == "false") return lower == "true" ? "True" : "False";
+  // A 0x... word's 32-bit pattern (0xFFFFFFFF is -1) is written in hex
+  // where Python reads it as the same number.
+  const hosts::Argument value = ValueOf(token);
+  if (value.kind == hosts::Argument::Kind::Integer)
+    return type == "long" && value.integer >= 0 ? token.text : std::to_string(value.integer);
+  if (value.kind == hosts::Argument::Kind::Bool) return value.integer != 0 ? "True" : "False";
   std::string literal;
   if (PythonNumber(token.text, literal)) return literal;
   return PythonString(token.text);
@@ -106,9 +104,9 @@ std::string PluginFolder() {
 // The number the component receives for a plain value: a decimal word, or
 // 0x... as its 32-bit pattern.
 bool ArgumentNumber(const Token& token, double& value) {
-  int32_t hex = 0;
-  if (ReadHex(token.text, hex)) {
-    value = hex;
+  const hosts::Argument argument = ValueOf(token);
+  if (argument.kind == hosts::Argument::Kind::Integer) {
+    value = argument.integer;
     return true;
   }
   char* end = nullptr;
@@ -187,8 +185,9 @@ bool FilterOf(const OperationCall& call, const Chain& chain, const Picture& pict
         break;
       }
       case Role::Bool: {
-        const std::string lower = Lower(token.text);
-        values.push_back(lower == "true" || (number && value != 0) ? "y" : "n");
+        const hosts::Argument flag = ValueOf(token);
+        const bool on = flag.kind == hosts::Argument::Kind::Bool ? flag.integer != 0 : number && value != 0;
+        values.push_back(on ? "y" : "n");
         break;
       }
       case Role::Code:
@@ -277,11 +276,11 @@ std::string CommandsJson(const Picture& picture, const Chain& chain) {
   python += "frame = read(" + PythonString(file) + ", " + std::to_string(picture.full.width()) + ", " +
             std::to_string(picture.full.height()) + ")\n";
   if (usesImage) {
-    const Image card = MakeTestCard(chain.overlay);
+    int32_t width = 0, height = 0;
+    TestCardSize(chain.overlay, width, height);
     python += "subprocess.run([\"vorlane\", \"apply\", " + PythonString(chain.overlay) +
               ", \"overlay.png\"], check=True)\n"
-              "overlay = read(\"overlay.png\", " + std::to_string(card.width()) + ", " +
-              std::to_string(card.height()) + ")\n";
+              "overlay = read(\"overlay.png\", " + std::to_string(width) + ", " + std::to_string(height) + ")\n";
   }
   if (usesFont)
     python += "font = vorlane.Font.from_spec(" + PythonString(chain.font.empty() ? "DejaVu Sans 24" : chain.font) + ")\n";

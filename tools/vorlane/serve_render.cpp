@@ -31,11 +31,9 @@ bool ReadNumber(const std::string& text, double& value) {
 
 // The font at `scale` times its size, in the words --font reads.
 std::string ScaledFont(const std::string& spec, double scale) {
-  std::vector<std::string> words;
-  for (Token& w : SplitWords(spec)) words.push_back(std::move(w.text));
   hosts::FontDescription font;
   std::string error;
-  if (!hosts::ParseFontWords(std::move(words), font, error)) UsageError("--font: " + error);
+  if (!hosts::ParseFontDescription(spec, font, error)) UsageError("--font: " + error);
   std::string scaled = font.face + " " + ShortestNumber(std::max(1.0, font.points * scale));
   const std::pair<bool, const char*> styles[] = {
       {font.bold, "bold"}, {font.italic, "italic"}, {font.underline, "underline"}, {font.strikethrough, "strikethrough"}};
@@ -46,9 +44,10 @@ std::string ScaledFont(const std::string& spec, double scale) {
 
 // A test card's size at `scale`, as testcard:WxH.
 std::string ScaledTestCard(const std::string& name, double scale) {
-  const Image card = MakeTestCard(name);
-  const int32_t w = std::max<int32_t>(2, static_cast<int32_t>(std::lround(card.width() * scale)));
-  const int32_t h = std::max<int32_t>(2, static_cast<int32_t>(std::lround(card.height() * scale)));
+  int32_t width = 0, height = 0;
+  TestCardSize(name, width, height);
+  const int32_t w = std::max<int32_t>(2, static_cast<int32_t>(std::lround(width * scale)));
+  const int32_t h = std::max<int32_t>(2, static_cast<int32_t>(std::lround(height * scale)));
   return "testcard:" + std::to_string(w) + "x" + std::to_string(h);
 }
 
@@ -172,7 +171,7 @@ Chain ReadChain(const std::string& body, const std::string& font, const std::str
   if (!overlay.empty()) {
     if (!IsTestCard(overlay)) UsageError("the overlay is the test card (testcard:WxH), not '" + overlay + "'");
     int32_t w = 0, h = 0;
-    if (overlay.find(':') != std::string::npos) ParseSize(overlay.substr(overlay.find(':') + 1), w, h);
+    TestCardSize(overlay, w, h);
     if (int64_t{w} * h > kMaxOverlayPixels)
       UsageError("the overlay may have at most " + std::to_string(kMaxOverlayPixels) + " pixels");
   }

@@ -167,9 +167,15 @@ void ParseSize(const std::string& text, int32_t& width, int32_t& height) {
   height = static_cast<int32_t>(h);
 }
 
-Image MakeTestCard(const std::string& name) {
-  int32_t width = kTestCardWidth, height = kTestCardHeight;
+void TestCardSize(const std::string& name, int32_t& width, int32_t& height) {
+  width = kTestCardWidth;
+  height = kTestCardHeight;
   if (name != kTestCardName) ParseSize(name.substr(kTestCardName.size() + 1), width, height);
+}
+
+Image MakeTestCard(const std::string& name) {
+  int32_t width = 0, height = 0;
+  TestCardSize(name, width, height);
   return MakeTestCard(width, height);
 }
 

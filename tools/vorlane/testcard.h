@@ -16,6 +16,8 @@ constexpr int32_t kTestCardHeight = 360;
 bool IsTestCard(const std::string& name);
 // "testcard" (640 x 360) or "testcard:WxH"; a bad size is a usage error.
 Image MakeTestCard(const std::string& name);
+// The size "testcard" or "testcard:WxH" stands for, without drawing it.
+void TestCardSize(const std::string& name, int32_t& width, int32_t& height);
 Image MakeTestCard(int32_t width, int32_t height);
 
 // Parses "WxH" (as in --size and testcard:WxH); a bad size is a usage error.

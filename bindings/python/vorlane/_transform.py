@@ -98,7 +98,11 @@ class Font:
     @classmethod
     def from_spec(cls, spec):
         """A font from "Face words [size] [bold] [italic] [underline]
-        [strikethrough]", as the command line's --font takes it."""
+        [strikethrough]", as the command line's --font takes it: words
+        separated by white space, style words (any case; strikeout is
+        strikethrough) and the size (a sign or none, digits with at most one
+        decimal point)
+        read from the end, the rest the face."""
         words = spec.split()
         options = {}
         while words:
@@ -107,11 +111,10 @@ class Font:
                 options[word] = True
             elif word == "strikeout":
                 options["strikethrough"] = True
+            elif _SIZE_WORD.fullmatch(word):
+                options["size"] = float(word)
             else:
-                try:
-                    options["size"] = float(word)
-                except ValueError:
-                    break
+                break
             words.pop()
         with warnings.catch_warnings(record=True) as caught:
             warnings.simplefilter("always", VorlaneWarning)
@@ -133,6 +136,9 @@ class Font:
     def __repr__(self):
         styles = [s for s in ("bold", "italic", "underline", "strikethrough") if getattr(self, s)]
         return f"Font({self.name!r}, {self.size:g}" + "".join(f", {s}=True" for s in styles) + ")"
+
+
+_SIZE_WORD = re.compile(r"[+-]?([0-9]+\.?[0-9]*|\.[0-9]+)")
 
 
 class _Plan:

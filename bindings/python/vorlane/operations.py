@@ -1,5 +1,7 @@
 """Operations written as words, the way the command line takes them:
-``"Name arg ..."``, with ``@`` standing for the frame's progress.
+``"Name arg ..."``, with ``@`` standing for the frame's progress
+(docs/operations.md states the grammar; tests/support/operation_words.txt
+holds the cases that this module and the command line both pass).
 
 The words follow the command line's rules, so that a chain gives the same
 bytes here as under ``vorlane stream``: arguments go over as strings, for
