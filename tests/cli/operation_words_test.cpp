@@ -9,6 +9,7 @@
 
 #include "font_description.h"
 #include "operation_words.h"
+#include "result_names.h"
 #include "tool.h"
 #include "vorlane/members.h"
 
@@ -139,6 +140,23 @@ TEST(FontWords, DescriptionsGiveTheTablesFonts) {
       }
     EXPECT_EQ(got, c.expected);
   }
+}
+
+// The status codes the hosts name: exactly those of the shared list.
+TEST(ResultNames, TheHostsNameTheListedCodes) {
+  std::ifstream in(std::string(VORLANE_SOURCE_DIR) + "/tests/support/result_names.txt");
+  std::vector<std::string> listed;
+  for (std::string line; std::getline(in, line);)
+    if (!line.empty() && line[0] != '#') listed.push_back(line);
+  std::vector<std::string> named;
+  for (const hosts::ResultName& n : hosts::ResultNames()) {
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "0x%08X ", static_cast<uint32_t>(n.hr));
+    named.push_back(hex + std::string(n.name));
+  }
+  EXPECT_EQ(named, listed);
+  EXPECT_EQ(hosts::DescribeResult(DISP_E_TYPEMISMATCH), "0x80020005 (type mismatch)");
+  EXPECT_EQ(hosts::DescribeResult(static_cast<HRESULT>(0x80001234u)), "0x80001234");
 }
 
 }  // namespace

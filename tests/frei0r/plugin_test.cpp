@@ -267,15 +267,18 @@ TEST(Frei0rPlugins, ParametersStartAtTheTablesDefaults) {
   }
 }
 
+// The loaded plugin of that name, or null.
+const Plugin* Named(const std::string& name) {
+  for (const Plugin& p : Plugins())
+    if (p.name == name) return &p;
+  return nullptr;
+}
+
 // Every value a host may set: bad ones are clamped or leave the last good
 // value in place; a later good value is taken.
 TEST(Frei0rPlugins, BadValuesAreClampedOrIgnored) {
-  const Plugin* mirror = nullptr;
-  const Plugin* text = nullptr;
-  for (const Plugin& p : Plugins()) {
-    if (p.name == "vorlane-transformmirror") mirror = &p;
-    if (p.name == "vorlane-drawtexta") text = &p;
-  }
+  const Plugin* mirror = Named("vorlane-transformmirror");
+  const Plugin* text = Named("vorlane-drawtexta");
   ASSERT_NE(mirror, nullptr);
   ASSERT_NE(text, nullptr);
   f0r_instance_t inst = mirror->construct(16, 16);
@@ -371,12 +374,8 @@ std::string StandardError(const std::function<void()>& work) {
 // text frame after frame; the last good code stays, a face no font has is
 // drawn in the face fontconfig gives.
 TEST(Frei0rPlugins, BadCodesAndFontsAreNamedOnce) {
-  const Plugin* mirror = nullptr;
-  const Plugin* text = nullptr;
-  for (const Plugin& p : Plugins()) {
-    if (p.name == "vorlane-transformmirror") mirror = &p;
-    if (p.name == "vorlane-drawtexta") text = &p;
-  }
+  const Plugin* mirror = Named("vorlane-transformmirror");
+  const Plugin* text = Named("vorlane-drawtexta");
   ASSERT_NE(mirror, nullptr);
   ASSERT_NE(text, nullptr);
   f0r_instance_t inst = mirror->construct(16, 16);

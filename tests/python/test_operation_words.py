@@ -49,3 +49,12 @@ def test_words_give_the_tables_arguments(words, expected):
     [operation] = operations.parse([words])
     got = [operation.name] + [_notation(v) for v in operation.arguments(0.5, FONT, IMAGE)]
     assert " ".join(got) == expected
+
+
+def test_the_package_names_the_listed_codes():
+    from vorlane import _errors
+    lines = (TABLE.parent / "result_names.txt").read_text(encoding="utf-8").splitlines()
+    listed = {int(code, 16): name for code, name in
+              (line.split(" ") for line in lines if line and not line.startswith("#"))}
+    assert _errors._NAMES == listed
+    assert _errors.hresult_name(0x80020005) == "DISP_E_TYPEMISMATCH (0x80020005)"

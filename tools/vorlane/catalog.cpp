@@ -232,14 +232,14 @@ bool Catalog::Load(IDispatch* object) {
   ITypeInfo* info = nullptr;
   HRESULT hr = object->GetTypeInfo(0, LOCALE_USER_DEFAULT, &info);
   if (FAILED(hr) || info == nullptr) {
-    error_ = "the component offers no type information: " + DescribeHresult(hr);
+    error_ = "the component offers no type information: " + DescribeResult(hr);
     return false;
   }
   TYPEATTR* attributes = nullptr;
   hr = info->GetTypeAttr(&attributes);
   if (FAILED(hr) || attributes == nullptr) {
     info->Release();
-    error_ = "cannot read the interface's type attributes: " + DescribeHresult(hr);
+    error_ = "cannot read the interface's type attributes: " + DescribeResult(hr);
     return false;
   }
   const UINT count = attributes->cFuncs;
@@ -248,7 +248,7 @@ bool Catalog::Load(IDispatch* object) {
   hr = info->QueryInterface(IID_ITypeInfo2, reinterpret_cast<void**>(&hints));
   if (FAILED(hr) || hints == nullptr) {
     info->Release();
-    error_ = "the component's type information carries no parameter hints: " + DescribeHresult(hr);
+    error_ = "the component's type information carries no parameter hints: " + DescribeResult(hr);
     return false;
   }
   for (UINT i = 0; i < count; ++i) {

@@ -29,33 +29,6 @@ std::string ParameterLabel(const OperationCall& call, size_t position) {
 
 }  // namespace
 
-std::string DescribeHresult(HRESULT hr) {
-  struct Name {
-    HRESULT hr;
-    const char* text;
-  };
-  static constexpr Name kNames[] = {
-      {E_NOTIMPL, "not implemented"},        {E_NOINTERFACE, "no such interface"},
-      {E_POINTER, "null pointer"},           {E_FAIL, "failure"},
-      {E_OUTOFMEMORY, "out of memory"},      {E_INVALIDARG, "invalid argument"},
-      {DISP_E_MEMBERNOTFOUND, "member not found"}, {DISP_E_TYPEMISMATCH, "type mismatch"},
-      {DISP_E_UNKNOWNNAME, "unknown name"},  {DISP_E_BADPARAMCOUNT, "wrong number of arguments"},
-      {DISP_E_OVERFLOW, "overflow"},         {CLASS_E_CLASSNOTAVAILABLE, "class not available"},
-      {REGDB_E_CLASSNOTREG, "class not registered"},
-      {HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND), "file not found"},
-      {HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND), "the folder does not exist"},
-      {E_ACCESSDENIED, "access denied"},
-      {HRESULT_FROM_WIN32(ERROR_BADDB), "the registry file is not in the expected format"},
-      {HRESULT_FROM_WIN32(ERROR_CANTREAD), "the registry file cannot be read"},
-      {HRESULT_FROM_WIN32(ERROR_CANTWRITE), "the registry file cannot be written"},
-  };
-  char hex[16];
-  std::snprintf(hex, sizeof hex, "0x%08X", static_cast<uint32_t>(hr));
-  for (const Name& name : kNames)
-    if (name.hr == hr) return std::string(hex) + " (" + name.text + ")";
-  return hex;
-}
-
 std::vector<Token> SplitWords(const std::string& text) {
   std::vector<Token> words;
   std::string error;
@@ -98,11 +71,11 @@ Transform::Transform(const CallResources& resources) : resources_(resources) {
   IClassFactory* factory = nullptr;
   HRESULT hr = DllGetClassObject(CLSID_VideoTransform, IID_IClassFactory,
                                  reinterpret_cast<void**>(&factory));
-  if (FAILED(hr)) Failure("cannot get the VideoTransform class object: " + DescribeHresult(hr));
+  if (FAILED(hr)) Failure("cannot get the VideoTransform class object: " + DescribeResult(hr));
   hr = factory->CreateInstance(nullptr, IID_IVideoTransform, reinterpret_cast<void**>(&object_));
   factory->Release();
   if (FAILED(hr) || object_ == nullptr)
-    Failure("cannot create a VideoTransform object: " + DescribeHresult(hr));
+    Failure("cannot create a VideoTransform object: " + DescribeResult(hr));
 }
 
 Transform::~Transform() {
@@ -121,7 +94,7 @@ void Transform::SetThreads(int64_t threads) {
     hr = extension->put_Threads(static_cast<LONG>(threads));
     extension->Release();
   }
-  if (FAILED(hr)) Failure("cannot give the object " + std::to_string(threads) + " threads: " + DescribeHresult(hr));
+  if (FAILED(hr)) Failure("cannot give the object " + std::to_string(threads) + " threads: " + DescribeResult(hr));
 }
 
 void Transform::Bind(Image& image) {
@@ -219,7 +192,7 @@ HRESULT Transform::Call(const OperationCall& call, double progress) {
     UsageError(call.name + " takes " +
                (call.member ? std::to_string(call.member->params.size()) : std::string("other")) +
                " arguments: " + (call.member ? call.member->Usage() : call.name));
-  Failure(call.name + " failed: " + DescribeHresult(hr));
+  Failure(call.name + " failed: " + DescribeResult(hr));
 }
 
 void Transform::CallAll(const std::vector<OperationCall>& calls, double progress) {
@@ -253,7 +226,7 @@ std::vector<OperationCall> PrepareOperations(const std::vector<std::string>& tex
                  " (vorlane list names them all)");
     }
     if (FAILED(hr))
-      Failure("the component cannot look up '" + call.name + "': " + DescribeHresult(hr));
+      Failure("the component cannot look up '" + call.name + "': " + DescribeResult(hr));
 
     for (const Member& member : catalog.members())
       if (member.dispid == call.dispid) {

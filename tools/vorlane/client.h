@@ -15,6 +15,7 @@
 
 #include "catalog.h"
 #include "operation_words.h"
+#include "result_names.h"
 #include "picture.h"
 #include "utf.h"
 #include "vorlane/vorlane.h"
@@ -24,7 +25,7 @@ namespace vorlane::cli {
 using hosts::Utf16ToUtf8;
 using hosts::Utf8ToUtf16;
 // "0x80020005 (type mismatch)".
-std::string DescribeHresult(HRESULT hr);
+using hosts::DescribeResult;
 
 // One word of an operation as written; a quoted word is always a string.
 using Token = hosts::Word;

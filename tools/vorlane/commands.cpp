@@ -238,7 +238,7 @@ int Register(const CommandLine& line) {
   RegistryDescribeProblem(where, sizeof where);
   if (FAILED(hr))
     Failure(std::string(line.unregister ? "unregistration" : "registration") +
-            " failed: " + DescribeHresult(hr) + " (registry " + where + ")");
+            " failed: " + DescribeResult(hr) + " (registry " + where + ")");
   std::printf("%s (registry %s)\n",
               line.unregister ? "Vorlane.VideoTransform is no longer registered"
                               : "registered Vorlane.VideoTransform",

@@ -28,7 +28,7 @@ IDispatch* MakeFont(const std::string& spec) {
   const hosts::FontDescription description = Describe(spec);
   IDispatch* font = nullptr;
   const HRESULT hr = hosts::CreateFontObject(description, &font);
-  if (FAILED(hr) || font == nullptr) Failure("cannot make the font '" + spec + "': " + DescribeHresult(hr));
+  if (FAILED(hr) || font == nullptr) Failure("cannot make the font '" + spec + "': " + DescribeResult(hr));
   return font;
 }
 

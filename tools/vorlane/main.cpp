@@ -142,7 +142,7 @@ constexpr std::pair<const char*, const char*> kOptionHelp[] = {
     {"--crf", "  --crf Q            the encoder's constant quality (x264: 0 lossless, 23 its default)\n"},
     {"--pix-fmt", "  --pix-fmt F        ffmpeg's pixel format of OUT, e.g. yuv444p\n"},
     {"--unregister", "  --unregister       remove the registration instead\n"},
-    {"--type", "  --type CODE        the DrawMovObject pattern (vorlane list DrawMovObject; gallery --codes shows them)\n"},
+    {"--type", "  --type CODE        the DrawMovObject pattern (vorlane gallery OUT.png --codes DrawMovObject shows them)\n"},
     {"--divisions", "  --divisions N      cells across and down (default 1)\n"},
     {"--duration", "  --duration S       seconds of transition (default 1)\n"},
     {"--offset", "  --offset S         seconds of A before the transition (default: --duration before A's end)\n"},

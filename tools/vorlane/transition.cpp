@@ -7,21 +7,20 @@
 // encodes the result into a temporary file beside OUT that is renamed into
 // place once it is complete.  Every program is run with its argument vector,
 // never through a shell.
+#include <array>
 #include <atomic>
 #include <cerrno>
-#include <condition_variable>
-#include <deque>
-#include <functional>
-#include <future>
-#include <mutex>
-#include <thread>
 #include <cmath>
-#include <csignal>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <future>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -29,10 +28,10 @@
 
 #include "child.h"
 #include "commands.h"
-#include "vorlane/members.h"
 #include "progress.h"
 #include "testcard.h"
 #include "transition_renderer.h"
+#include "vorlane/members.h"
 
 namespace vorlane::cli {
 namespace {
@@ -201,8 +200,6 @@ class Decoder {
     if (got != 0) Failure(path_ + ": the last frame is short");
     return false;
   }
-  // Ends the decoder at once, from any thread: a read waiting on it ends.
-  void Kill() { child_.Kill(); }
   // Stops decoding: the frames left are not needed.
   void Stop() {
     if (ended_) return;
@@ -278,10 +275,6 @@ class Sink {
       WriteFully(encoder_->input(), frame, rowBytes * static_cast<size_t>(height_));
     }
     ++written_;
-  }
-  // Ends the encoder at once, from any thread: a write waiting on it fails.
-  void Kill() {
-    if (encoder_) encoder_->Kill();
   }
   void Finish() {
     if (!encoder_) return;
@@ -421,21 +414,18 @@ int TransitionVideos(const CommandLine& line, int32_t type, int32_t divisions) {
   };
   std::vector<std::thread> threads;
   // However the run ends, every thread is let go and joined before the
-  // decoders and the sink are torn down.
+  // decoders and the sink are torn down: with the queues closed, a reader
+  // ends after the frame it is reading and the writer after those queued
+  // (the programs on the other side keep going until their pipes close).
   struct Joiner {
     std::vector<std::thread>& threads;
-    std::function<void()> release;
+    std::array<FrameQueue*, 4> queues;
     ~Joiner() {
-      release();
+      for (FrameQueue* q : queues) q->Close();
       for (std::thread& t : threads)
         if (t.joinable()) t.join();
     }
-  } joiner{threads, [&] {
-    for (FrameQueue* q : {&pool, &fromA, &fromB, &toSink}) q->Close();
-    decodeA.Kill();
-    decodeB.Kill();
-    sink.Kill();
-  }};
+  } joiner{threads, {&pool, &fromA, &fromB, &toSink}};
   threads.emplace_back(read, std::ref(decodeA), std::ref(fromA), every ? before + steps : steps);
   threads.emplace_back(read, std::ref(decodeB), std::ref(fromB), every ? INT64_MAX : steps);
   threads.emplace_back(write);

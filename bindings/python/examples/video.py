@@ -107,7 +107,17 @@ def main(argv=None):
                 error = reason
         print(f"video.py: {error}", file=sys.stderr)
         return 1
+    except KeyboardInterrupt:
+        print("video.py: interrupted", file=sys.stderr)
+        return 130
     finally:
+        # ffmpeg runs in a session of its own (Ctrl-C reaches this program
+        # only): it is ended before its file is removed, so that it cannot
+        # make the file again.
+        for process in (source, sink):
+            if process.poll() is None:
+                process.kill()
+                process.wait()
         if os.path.exists(temporary):
             os.remove(temporary)
     return 0

@@ -1,7 +1,8 @@
 """Failures reported by the component, as Python exceptions."""
 
 # The status codes of the automation platform that a call can return, by
-# name, for messages.
+# name, for messages; the command line names them alike
+# (tests/support/result_names.txt holds the list both hosts' tests check).
 _NAMES = {
     0x80004001: "E_NOTIMPL",
     0x80004002: "E_NOINTERFACE",
@@ -26,6 +27,11 @@ _NAMES = {
     0x8002000B: "DISP_E_BADINDEX",
     0x8002000E: "DISP_E_BADPARAMCOUNT",
     0x8002000F: "DISP_E_PARAMNOTOPTIONAL",
+    0x80070002: "ERROR_FILE_NOT_FOUND",
+    0x80070003: "ERROR_PATH_NOT_FOUND",
+    0x800703F1: "ERROR_BADDB",
+    0x800703F4: "ERROR_CANTREAD",
+    0x800703F5: "ERROR_CANTWRITE",
 }
 
 
