@@ -148,6 +148,9 @@ def main():
     ap.add_argument("--pinned", help="JSON of the pinned run (pinned: benchmarks)")
     ap.add_argument("--pinned-core", default="?")
     ap.add_argument("--load", default="", help="load averages during the pinned run")
+    ap.add_argument("--plugins", help="TSV of bench/plugin-fps")
+    ap.add_argument("--plugin-frames", default="250")
+    ap.add_argument("--plugin-load", default="", help="load averages during the plugin run")
     ap.add_argument("--transition", help="TSV of bench/transition-fps")
     ap.add_argument("--transition-load", default="", help="load averages during the transition run")
     args = ap.parse_args()
@@ -344,6 +347,11 @@ def main():
             w(f"| {label.replace('|', chr(92) + '|')} | {jobs} | {fps:.1f} | {scaling} | {versus} |")
         w("")
 
+    if args.plugins:
+        import plugin_report
+        figures = plugin_report.read(args.plugins)
+        md.extend(plugin_report.section(figures, args.plugin_frames, args.plugin_load, cores))
+        plugin_report.plot(figures, os.path.join(os.path.dirname(os.path.abspath(args.png)), "performance-plugins.png"))
     if args.transition:
         md.extend(transition_section(read_transition(args.transition), args.transition_load))
 

@@ -112,9 +112,10 @@ struct IVideoTransform : IDispatch {
 // the object: the number of threads its operations may use.  With more than
 // one, an operation splits its output rows into bands worked on a pool of
 // threads that the object owns, wherever no band reads what another writes;
-// the result is the same, byte for byte, for every thread count.  EffectDiffuse
-// works in strict scan order and always runs on the calling thread.  The
-// default is 1: a host that runs one object per worker of its own is unchanged.
+// the result is the same, byte for byte, for every thread count.  EffectNoise
+// and EffectDiffuse work in strict scan order, and the drawing library's
+// shapes and text draw as one, on the calling thread.  The default is 1: a
+// host that runs one object per worker of its own is unchanged.
 constexpr IID IID_IVideoTransformThreads = {
     0xE8F31F5E, 0x95CB, 0x4742, {0x9D, 0xA4, 0x9B, 0x43, 0x7D, 0xD7, 0xFD, 0x95}};
 
@@ -141,8 +142,10 @@ struct IVideoTransformFrames : IUnknown {
   // it: 4 x Width for rows bottom-up (the picture's own order), -4 x Width
   // for a frame whose rows run top-down (Pixels is then its last row).
   // Coordinates stay the picture's.  With a Source other than null and
-  // Pixels, the frame is first filled from Source, given the same way (its
-  // bottom row) for a frame of the same size and row order.  The fourth
+  // Pixels, the frame takes Source's pixels (a frame of the same size and row
+  // order, given the same way, by its bottom row): the next operation reads
+  // them from Source in the pass it reads the picture in, and a frame no
+  // operation has read is filled when its binding ends.  The fourth
   // byte of each pixel is the host's: an operation reads it as the MaskByte
   // (under UseMask) and leaves it as it was.  S_FALSE (no picture bound) for
   // a null Pixels, a size below 2 x 2 or beyond 2^31 - 1 bytes, or another

@@ -51,12 +51,19 @@ struct ImageState {
   // bytes no operation changes.
   enum class Layout : uint8_t { Picture, FrameBottomUp, FrameTopDown };
   Layout PixelLayout = Layout::Picture;
+  // The host's input frame that the bound frame is still to be filled from
+  // (same size and row order, lowest address), or null.  The first operation
+  // reads it in the same pass as it would read the frame.
+  const uint8_t* FrameSource = nullptr;
 
   // The vector form an operation runs: the processor's best within the limit.
   VectorUnit VectorUnitToUse() const { return LowerVectorUnit(ProcessorVectorUnit(), VectorLimit); }
   bool HasPicture() const { return Pixels != nullptr && Width >= 2 && Height >= 2; }
   ImageView View() const { return ImageView{Pixels, Width, Height, UseMask != 0, Pool.get()}; }
 };
+
+// Fills a bound frame from its pending source, in bands.
+void FillBoundFrame(ImageState& state) noexcept;
 
 // Copies Pixels into ScratchCopy, a block kept in the working buffers for the
 // next call; false (ScratchCopy stays null) when the block cannot be had.

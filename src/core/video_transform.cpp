@@ -122,8 +122,21 @@ constexpr uint32_t kColourBytes = 0x00FFFFFFu;  // blue, green, red of a little-
 
 }  // namespace
 
+void FillBoundFrame(ImageState& state) noexcept {
+  if (state.FrameSource == nullptr) return;
+  const uint8_t* source = state.FrameSource;
+  state.FrameSource = nullptr;
+  const size_t rowBytes = static_cast<size_t>(state.Width) * kBytesPerPixel;
+  ForEachBand(state.Pool.get(), state.Height, [&](int64_t first, int64_t end) {
+    std::memcpy(state.Pixels + static_cast<size_t>(first) * rowBytes, source + static_cast<size_t>(first) * rowBytes,
+                static_cast<size_t>(end - first) * rowBytes);
+  });
+}
+
 HRESULT VideoTransform::BindFrame(const unsigned char* Source, unsigned char* Pixels, LONG Width, LONG Height,
                                   LONG RowStep) {
+  // The frame bound so far gets its pixels before it is let go.
+  FillBoundFrame(state_);
   state_.PixelLayout = ImageState::Layout::Picture;
   state_.Pixels = nullptr;
   state_.Width = state_.Height = state_.ByteSize = 0;
@@ -136,14 +149,7 @@ HRESULT VideoTransform::BindFrame(const unsigned char* Source, unsigned char* Pi
   const int64_t lowest = RowStep < 0 ? (int64_t{Height} - 1) * RowStep : 0;
   Pixels += lowest;
   if (Source != nullptr) Source += lowest;
-  if (Source != nullptr && Source != Pixels) {
-    // Rows in bands: the frame is the size of a picture, and its copy the
-    // only pass over it before the operation.
-    ForEachBand(state_.Pool.get(), Height, [&](int64_t first, int64_t end) {
-      std::memcpy(Pixels + static_cast<size_t>(first * rowBytes), Source + static_cast<size_t>(first * rowBytes),
-                  static_cast<size_t>((end - first) * rowBytes));
-    });
-  }
+  state_.FrameSource = Source != nullptr && Source != Pixels ? Source : nullptr;
   state_.Width = Width;
   state_.Height = Height;
   state_.ByteSize = Width * Height * kBytesPerPixel;
@@ -152,7 +158,7 @@ HRESULT VideoTransform::BindFrame(const unsigned char* Source, unsigned char* Pi
   return S_OK;
 }
 
-void VideoTransform::CopyFrame(const uint8_t* from, uint8_t* to, bool coloursOnly) noexcept {
+void VideoTransform::CopyFrame(const uint8_t* from, uint8_t* to, const uint8_t* fourthBytes) noexcept {
   const int64_t height = state_.Height;
   const size_t width = static_cast<size_t>(state_.Width);
   const size_t rowBytes = width * kBytesPerPixel;
@@ -160,17 +166,19 @@ void VideoTransform::CopyFrame(const uint8_t* from, uint8_t* to, bool coloursOnl
   ForEachBand(state_.Pool.get(), height, [&](int64_t first, int64_t end) {
     for (int64_t r = first; r < end; ++r) {
       const uint8_t* in = from + static_cast<size_t>(r) * rowBytes;
-      uint8_t* out = to + static_cast<size_t>(reversed ? height - 1 - r : r) * rowBytes;
-      if (!coloursOnly) {
+      const size_t at = static_cast<size_t>(reversed ? height - 1 - r : r) * rowBytes;
+      uint8_t* out = to + at;
+      if (fourthBytes == nullptr) {
         std::memcpy(out, in, rowBytes);
         continue;
       }
+      const uint8_t* kept = fourthBytes + at;
       for (size_t x = 0; x < width; ++x) {
-        uint32_t colour, kept;
+        uint32_t colour, fourth;
         std::memcpy(&colour, in + x * kBytesPerPixel, sizeof colour);
-        std::memcpy(&kept, out + x * kBytesPerPixel, sizeof kept);
-        kept = (kept & ~kColourBytes) | (colour & kColourBytes);
-        std::memcpy(out + x * kBytesPerPixel, &kept, sizeof kept);
+        std::memcpy(&fourth, kept + x * kBytesPerPixel, sizeof fourth);
+        fourth = (fourth & ~kColourBytes) | (colour & kColourBytes);
+        std::memcpy(out + x * kBytesPerPixel, &fourth, sizeof fourth);
       }
     }
   });
@@ -209,9 +217,10 @@ namespace {
 // Applies the outcome of the acceptance tests to the state; true when the
 // array was accepted and `picture` describes it.
 bool TakeCheckResult(ImageState& state, ArrayCheck check) {
-  // A picture handed over ends the binding of a frame (a rejected one leaves
-  // the state, binding included, as it was).
-  if (check == ArrayCheck::NoPicture || check == ArrayCheck::Accepted) state.PixelLayout = ImageState::Layout::Picture;
+  // A picture handed over ends the binding of a frame, which gets its pixels
+  // first (a rejected one leaves the state, binding included, as it was).
+  if (check == ArrayCheck::NoPicture || check == ArrayCheck::Accepted) FillBoundFrame(state);
+  if (check == ArrayCheck::NoPicture) state.PixelLayout = ImageState::Layout::Picture;
   if (check == ArrayCheck::NoPicture) {
     state.Pixels = nullptr;
     state.Width = state.Height = state.ByteSize = 0;
@@ -223,7 +232,6 @@ bool TakeCheckResult(ImageState& state, ArrayCheck check) {
 
 HRESULT VideoTransform::SetSafeArray(SAFEARRAY** Array) {
   if (Array == nullptr) return S_FALSE;
-
   ArrayPicture picture;
   if (!TakeCheckResult(state_, CheckImageArray(*Array, &picture))) return S_FALSE;
   const int32_t byteSize = picture.width * picture.height * 4;
@@ -241,6 +249,7 @@ HRESULT VideoTransform::SetSafeArray(SAFEARRAY** Array) {
   state_.Height = picture.height;
   state_.ByteSize = byteSize;
   state_.Pixels = state_.OwnedBuffer;
+  state_.PixelLayout = ImageState::Layout::Picture;
   return S_OK;
 }
 
@@ -253,6 +262,7 @@ HRESULT VideoTransform::SetSafeArrayPtr(unsigned char* SafeArray) {
   state_.Height = picture.height;
   state_.ByteSize = picture.width * picture.height * 4;
   state_.Pixels = picture.data;
+  state_.PixelLayout = ImageState::Layout::Picture;
   return S_OK;
 }
 
@@ -264,7 +274,8 @@ HRESULT VideoTransform::GetSafeArray(SAFEARRAY** Array) {
   // Made first, so that on failure the host's variable still holds its array.
   SAFEARRAY* fresh = SafeArrayCreate(VT_UI1, 3, bounds);
   if (fresh == nullptr) return E_OUTOFMEMORY;
-  if (state_.PixelLayout == ImageState::Layout::FrameTopDown) CopyFrame(state_.Pixels, static_cast<uint8_t*>(fresh->pvData), false);
+  FillBoundFrame(state_);
+  if (state_.PixelLayout == ImageState::Layout::FrameTopDown) CopyFrame(state_.Pixels, static_cast<uint8_t*>(fresh->pvData), nullptr);
   else std::memcpy(fresh->pvData, state_.Pixels, static_cast<size_t>(state_.ByteSize));
   SAFEARRAY* previous = *Array;
   // The host hands back an earlier array to be replaced.  The array whose data

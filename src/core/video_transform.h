@@ -154,6 +154,7 @@ class VideoTransform final : public IVideoTransform,
   template <class Compute>
   HRESULT OperateOnEachPixel(Compute&& compute) noexcept {
     if (!state_.HasPicture()) return S_FALSE;
+    FillBoundFrame(state_);
     return Run(compute);
   }
 
@@ -190,19 +191,27 @@ class VideoTransform final : public IVideoTransform,
     uint8_t* frame = state_.Pixels;
     const ImageState::Layout layout = state_.PixelLayout;
     uint8_t* copy = state_.Working.Get(WorkingBuffers::kFrameSlot, static_cast<size_t>(state_.ByteSize));
-    if (copy == nullptr) return E_OUTOFMEMORY;
-    CopyFrame(frame, copy, false);
+    if (copy == nullptr) {
+      FillBoundFrame(state_);
+      return E_OUTOFMEMORY;
+    }
+    // A frame still to be filled is read from its source: the source's
+    // pixels in, the result's colours with the source's fourth bytes out.
+    const uint8_t* source = state_.FrameSource != nullptr ? state_.FrameSource : frame;
+    state_.FrameSource = nullptr;
+    CopyFrame(source, copy, nullptr);
     state_.Pixels = copy;
     state_.PixelLayout = ImageState::Layout::Picture;
     const HRESULT hr = Run(compute);
     state_.Pixels = frame;
     state_.PixelLayout = layout;
-    CopyFrame(copy, frame, true);
+    CopyFrame(copy, frame, source);
     return hr;
   }
   // Copies between the bound frame and a picture in the picture's row order
-  // (either way), in bands; `coloursOnly` keeps the target's fourth bytes.
-  void CopyFrame(const uint8_t* from, uint8_t* to, bool coloursOnly) noexcept;
+  // (either way), in bands; with `fourthBytes` (laid out as the frame) the
+  // target takes the colours of `from` and the fourth bytes of `fourthBytes`.
+  void CopyFrame(const uint8_t* from, uint8_t* to, const uint8_t* fourthBytes) noexcept;
 
   OwnUnknown own_{this};
   IUnknown* controlling_ = &own_;  // the outer object when aggregated

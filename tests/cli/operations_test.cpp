@@ -62,8 +62,9 @@ TEST(CliOperations, UseMaskProtectsMaskedPixels) {
   WriteMaskPng(dir / "mask.png", input);
   const Picture seen = input;  // colours from the PNG, MaskBytes from the mask
   for (const bool useMask : {false, true}) {
+    // Threads: the usable cores without --mask, two with it; the same bytes.
     std::vector<std::string> args{"apply", dir / "in.png", dir / "out.png", "--mask", dir / "mask.png"};
-    if (useMask) args.push_back("--use-mask");
+    if (useMask) args.insert(args.end(), {"--use-mask", "--threads", "2"});
     args.push_back("EffectBlur 1 100");
     const ToolResult r = RunTool(args);
     ASSERT_EQ(r.status, 0) << r.err;

@@ -158,8 +158,20 @@ TEST(ThreadsBands, BoundFramesGiveThePictureResultsWithTheHostsAlpha) {
           EXPECT_TRUE(same) << where << ", bottom-up";
         }
       }
-  // Refused bindings leave no picture.
+  // A frame bound with a source gets the source's pixels when its binding
+  // ends, or when the picture is taken, with no operation run.
   ComPtr<IVideoTransformFrames> frames = FramesOf(objects[0].get());
+  const Picture source = RandomPicture(9, 6, 77);
+  for (bool fetch : {false, true}) {
+    std::vector<uint8_t> target(source.bytes.size(), 0);
+    ASSERT_EQ(frames->BindFrame(source.bytes.data(), target.data(), 9, 6, 36), S_OK);
+    if (fetch) {
+      EXPECT_PICTURE_EQ(Fetch(objects[0].get()), source);
+    }
+    EXPECT_EQ(frames->BindFrame(nullptr, nullptr, 0, 0, 0), S_FALSE);
+    EXPECT_TRUE(target == source.bytes) << (fetch ? "taken" : "let go");
+  }
+  // Refused bindings leave no picture.
   std::vector<uint8_t> frame(64 * 4);
   EXPECT_EQ(frames->BindFrame(nullptr, nullptr, 8, 8, 32), S_FALSE);
   EXPECT_EQ(frames->BindFrame(nullptr, frame.data(), 8, 8, 36), S_FALSE);
