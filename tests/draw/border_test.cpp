@@ -12,6 +12,7 @@
 #include "transforms/samplers.h"
 #include "reference_numeric.h"
 #include "vector_units.h"
+#include "reference_samplers.h"
 #include "vorlane_test.h"
 
 namespace vorlane::test {
@@ -20,34 +21,12 @@ namespace {
 constexpr int32_t kMin32 = std::numeric_limits<int32_t>::min();
 constexpr int32_t kMax32 = std::numeric_limits<int32_t>::max();
 
-// The bilinear sampler, step by step.
-uint8_t RefSampleBilinear(double x, double y, const uint8_t* buffer, int32_t width, int32_t height,
-                          int channel, int bytesPerPixel, uint8_t fill) {
-  int32_t ix = RefTrunc(std::floor(x));
-  int32_t iy = RefTrunc(std::floor(y));
-  if (ix == width - 1) {
-    ix = width - 2;
-    x = x - 1;
-  }
-  if (iy == height - 1) {
-    iy = height - 2;
-    y = y - 1;
-  }
-  if (ix < 0 || int64_t{ix} + 1 >= width || iy < 0 || int64_t{iy} + 1 >= height) return fill;
-  const double fx = x - ix;
-  const double fy = y - iy;
-  auto P = [&](int64_t c, int64_t r) -> double { return buffer[(r * width + c) * bytesPerPixel + channel]; };
-  const double v = P(ix + 1, iy + 1) * fy * fx + P(ix, iy + 1) * (1 - fx) * fy +
-                   P(ix + 1, iy) * (1 - fy) * fx + P(ix, iy) * (1 - fy) * (1 - fx);
-  return static_cast<uint8_t>(RefTrunc(v));
-}
-
 using Sampler = uint8_t (*)(double, double, const uint8_t*, int32_t, int32_t, int, int, uint8_t);
 
 // The border algorithm step by step.  The scaling pass samples with
-// `sample`: the literal sampler above, or the component's own.
+// `sample`: the reference sampler, or the component's own.
 Picture ReferenceDrawBorder(const Picture& in, double Completeness, int32_t Color, int32_t Size,
-                            int32_t Type, Sampler sample = RefSampleBilinear) {
+                            int32_t Type, Sampler sample = reference::SampleBilinear) {
   Picture out = in;
   const int32_t W = in.width, H = in.height;
   const double p = RefClamp(Completeness);

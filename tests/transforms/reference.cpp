@@ -21,29 +21,6 @@ void ClearAll(Picture& p) { std::memset(p.bytes.data(), 0, p.bytes.size()); }
 
 }  // namespace
 
-uint8_t SampleBilinear(double x, double y, const uint8_t* buffer, int width, int height, int channel,
-                       int bytesPerPixel, uint8_t fill) {
-  int ix = Trunc(std::floor(x));
-  int iy = Trunc(std::floor(y));
-  if (ix == width - 1) {
-    ix = width - 2;
-    x = x - 1;
-  }
-  if (iy == height - 1) {
-    iy = height - 2;
-    y = y - 1;
-  }
-  if (ix < 0 || static_cast<int64_t>(ix) + 1 >= width || iy < 0 || static_cast<int64_t>(iy) + 1 >= height)
-    return fill;
-  const double fx = x - ix;
-  const double fy = y - iy;
-  double v = Byte(buffer, width, ix + 1, iy + 1, channel, bytesPerPixel) * fy * fx;
-  v = v + Byte(buffer, width, ix, iy + 1, channel, bytesPerPixel) * (1 - fx) * fy;
-  v = v + Byte(buffer, width, ix + 1, iy, channel, bytesPerPixel) * (1 - fy) * fx;
-  v = v + Byte(buffer, width, ix, iy, channel, bytesPerPixel) * (1 - fy) * (1 - fx);
-  return LowByte(Trunc(v));
-}
-
 uint8_t SampleNearest(double x, double y, const uint8_t* buffer, int width, int height, int channel,
                       int bytesPerPixel, uint8_t fill) {
   const int ix = Trunc(std::floor(x));

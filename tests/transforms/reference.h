@@ -7,12 +7,11 @@
 
 #include <cstdint>
 
+#include "reference_samplers.h"
 #include "vorlane_test.h"
 
 namespace vorlane::test::reference {
 
-uint8_t SampleBilinear(double x, double y, const uint8_t* buffer, int width, int height, int channel,
-                       int bytesPerPixel, uint8_t fill);
 uint8_t SampleNearest(double x, double y, const uint8_t* buffer, int width, int height, int channel,
                       int bytesPerPixel, uint8_t fill);
 
