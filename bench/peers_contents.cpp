@@ -1,7 +1,8 @@
-// Every operation on five contents (ours alone), and rotate and zoom against
-// their peers on each, for the run pinned to one core.  The contents are
-// read from the folder VORLANE_BENCH_CONTENTS names (bench/make-contents
-// writes them; bench/run does both); without it nothing here is registered.
+// Every operation on five contents (ours alone), and rotate (by 22.5 and by
+// 5 degrees) and zoom against their peers on each, for the run pinned to one
+// core.  The contents are read from the folder VORLANE_BENCH_CONTENTS names
+// (bench/make-contents writes them; bench/run does both); without it nothing
+// here is registered.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -88,6 +89,10 @@ const bool kRegistered = [] {
                    [](IVideoTransform* t) { return t->TransformRotate(1, 22.5); });
     RegisterOpenCvOn(BenchName({"pinned", "TransformRotate (1, 22.5)", c.name, "opencv warpAffine"}), &c.pixels,
                      RotateSameMapping(22.5));
+    RegisterOursOn(BenchName({"pinned", "TransformRotate (1, 5)", c.name, "vorlane"}), &c.pixels,
+                   [](IVideoTransform* t) { return t->TransformRotate(1, 5); });
+    RegisterOpenCvOn(BenchName({"pinned", "TransformRotate (1, 5)", c.name, "opencv warpAffine"}), &c.pixels,
+                     RotateSameMapping(5));
     RegisterOursOn(BenchName({"pinned", "TransformZoom (1, 4)", c.name, "vorlane"}), &c.pixels,
                    [](IVideoTransform* t) { return t->TransformZoom(1, 4); });
     RegisterOpenCvOn(BenchName({"pinned", "TransformZoom (1, 4)", c.name, "opencv resize crop"}), &c.pixels,
