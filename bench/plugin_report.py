@@ -75,6 +75,10 @@ def section(figures, frames, load, cores):
         if stream:
             line += " | |"
         w(line)
+        c1 = _get(figures, source, "to BGRA and back", "native-1")
+        if c1 is not None:
+            c = _get(figures, source, "to BGRA and back", "native")
+            w(f"| to BGRA and back (`format=bgra,format={source}`, the conversion alone) | {_f(c1)} | {_f(c)} | |")
         for r in rows:
             v1, n1 = _get(figures, source, r, "vorlane-1"), _get(figures, source, r, "native-1")
             v, n = _get(figures, source, r, "vorlane"), _get(figures, source, r, "native")
@@ -91,6 +95,13 @@ def section(figures, frames, load, cores):
             w(f"The plugin's cost over ffmpeg alone for `vorlane-adjustinvert`: "
               f"{1000 / invert - 1000 / base:.2f} ms per frame with default threads, "
               f"{1000 / invert1 - 1000 / base1:.2f} ms with one thread.")
+    w("")
+    w("What bounds a row that misses: `rotate` is the operation itself (its polar fallback per pixel; "
+      "with default threads the bands share cores with everything else the machine runs); `hflip` and the "
+      "other geometric operations run on a copy of the frame in the component's row order, two passes over "
+      "the frame more than ffmpeg's one-pass filter; on a yuv420p source every frei0r plugin pays ffmpeg's "
+      "conversion to BGRA and back, which alone runs slower than the native filters that work on yuv420p "
+      "directly.")
     w("")
     w("![The plugins against ffmpeg's filters](performance-plugins.png)")
     w("")
@@ -118,7 +129,7 @@ def plot(figures, path):
     ax.set_yticklabels([f"{r} / {NATIVE[r]}" for r in rows], fontsize=8)
     ax.invert_yaxis()
     ax.set_xlabel("frames per second, 1920 × 1080 BGRA through ffmpeg (higher is better)")
-    ax.legend(loc="lower right", fontsize=8)
+    ax.legend(loc="upper center", bbox_to_anchor=(0.5, -0.12), ncol=4, fontsize=8)
     ax.set_title("Each plugin in ffmpeg against ffmpeg's own filter for the same work")
     ax.grid(axis="x", alpha=0.3)
     fig.tight_layout()
