@@ -328,8 +328,8 @@ def main():
           "96 frames of ffmpeg's `testsrc2`, 1920 × 1080 BGRA), beside plain pipes and "
           "ffmpeg's own filters with their default threads. Each figure is the median of five runs; the "
           "runs of one work at every J are made in turns, so that the machine's drift moves them alike. "
-          "The column × (J × J=1) is the figure over J × the J = 1 figure. Light work through "
-          "`stream` beats the plain pipes because `stream` enlarges the pipes on both of its sides to the "
+          "The column × (J × J=1) is the figure over J × the J = 1 figure. Where light work through "
+          "`stream` beats the plain pipes, it is because `stream` enlarges the pipes on both of its sides to the "
           "kernel's limit (`fs.pipe-max-size`, 1 MiB by default) and moves whole frames in each call, "
           "while `cat | cat | cat` passes the default 64 KiB pipes, 128 KiB a call at most.")
         w("")
