@@ -184,7 +184,7 @@ void ExpectSameOnEveryColour(const char* what, const Kernel& plain, const FormKe
   }
 }
 
-TEST(ColourSpaceVector, HueOnEveryColour) {
+TEST(AdjustHueVector, OnEveryColour) {
   ExpectSameOnEveryColour(
       "hue", [](const ImageView& v) { adjust::HuePixelsPlain(v, 1.0, 120.0); },
       [](const ImageView& v, VectorUnit u) { adjust::HuePixels(v, 1.0, 120.0, u); },
@@ -204,7 +204,7 @@ TEST(ColourSpaceVector, HueOnEveryColour) {
 }
 
 // k = (level * p) * 0.01 for levels 50, -70 and 100 at p = 1.
-TEST(ColourSpaceVector, SaturationOnEveryColour) {
+TEST(AdjustSaturationVector, OnEveryColour) {
   ExpectSameOnEveryColour(
       "saturation", [](const ImageView& v) { adjust::SaturationPixelsPlain(v, 0.5); },
       [](const ImageView& v, VectorUnit u) { adjust::SaturationPixels(v, 0.5, u); },

@@ -33,7 +33,7 @@ TEST(Histograms, UniformPictureBecomesBlack) {
   }
 }
 
-TEST(Histograms, HalfBlackHalfWhiteKeepsItsColours) {
+TEST(AdjustAutocontrast, HalfBlackHalfWhiteKeepsItsColours) {
   Picture input(10, 10);
   for (size_t i = 0; i < input.bytes.size() / 2; i += 4) input.bytes[i] = input.bytes[i + 1] = input.bytes[i + 2] = 255;
   EXPECT_PICTURE_EQ(vorlane::test::Run(input, kAutocontrast), input);
@@ -41,7 +41,7 @@ TEST(Histograms, HalfBlackHalfWhiteKeepsItsColours) {
 
 // Tiny pictures have K = 0 in AdjustAutolevels (lo = 1, hi = 255): value v
 // maps to trunc((v - 1) * 255 / 254) clamped at 0.
-TEST(Histograms, AutolevelsOnTinyPicturesHasNoCut) {
+TEST(AdjustAutolevels, OnTinyPicturesHasNoCut) {
   for (const auto& [w, h] : {std::pair{2, 2}, std::pair{2, 3}, std::pair{3, 2}}) {
     const Picture input = RandomPicture(w, h, 40 + w * h);
     const Picture out = vorlane::test::Run(input, kAutolevels);
@@ -54,7 +54,7 @@ TEST(Histograms, AutolevelsOnTinyPicturesHasNoCut) {
   }
 }
 
-TEST(Histograms, AutolevelsCorrectsEachChannelByItsOwnCuts) {
+TEST(AdjustAutolevels, CorrectsEachChannelByItsOwnCuts) {
   // Red uniformly 200; blue and green run over 0..255.
   Picture input(16, 16);
   for (int n = 0; n < 256; ++n) {

@@ -100,7 +100,7 @@ TEST(ToneCurves, HandComputedPoints) {
   }
 }
 
-TEST(ToneCurves, PosterizeLevelsOutsideTheRangeAreClamped) {
+TEST(AdjustPosterize, LevelsOutsideTheRangeAreClamped) {
   const Tables two = TablesOf([](IVideoTransform* o) { return o->AdjustPosterize(1, 2); });
   const Tables full = TablesOf([](IVideoTransform* o) { return o->AdjustPosterize(1, 255); });
   for (int32_t levels : {1, -5, 0, kIntMin}) {
@@ -160,7 +160,7 @@ TEST(ToneCurves, NaNGivesZeroTables) {
 
 // The gray pass runs only for VARIANT_TRUE and uses the luminance rule with
 // the same blend.
-TEST(ToneCurves, ThresholdGrayPass) {
+TEST(AdjustThreshold, GrayPass) {
   Picture input(2, 2);
   // (R, G, B) = (0, 0, 255): luminance 28, lightness 127.
   for (int n = 0; n < 4; ++n) input.bytes[n * 4] = 255;
