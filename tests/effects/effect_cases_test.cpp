@@ -151,7 +151,7 @@ TEST(EffectArguments, CallsThatLeaveThePictureUnchanged) {
   for (const auto& [what, call] : cases) EXPECT_EQ(FirstDifference(test::Run(input, call), input), "") << what;
 }
 
-TEST(EffectFixtures, SharpenOfOnePixel) {
+TEST(EffectSharpen, OfOnePixel) {
   Picture input(5, 5);
   SetColour(input, 2, 2, 200, 200, 200);
   Picture want(5, 5);
@@ -159,14 +159,14 @@ TEST(EffectFixtures, SharpenOfOnePixel) {
   EXPECT_PICTURE_EQ(test::Run(input, [](IVideoTransform* o) { return o->EffectSharpen(1, 100); }), want);
 }
 
-TEST(EffectFixtures, BlurOfUniformPictureKeepsIt) {
+TEST(EffectBlur, OfUniformPictureKeepsIt) {
   // (w × 90 + 8 × 90) / (w + 8) is 90 up to rounding; at L = 100 the kernel is
   // the plain mean.
   const Picture input = Grey(6, 4, 90);
   EXPECT_PICTURE_EQ(test::Run(input, [](IVideoTransform* o) { return o->EffectBlur(1, 100); }), input);
 }
 
-TEST(EffectFixtures, MotionBlurAlongTheRowAveragesTheNextTwoPixels) {
+TEST(EffectMotionBlur, AlongTheRowAveragesTheNextTwoPixels) {
   Picture input(4, 2);
   const uint8_t row[4] = {30, 60, 90, 120};
   for (int32_t y = 0; y < 2; ++y)
@@ -178,7 +178,7 @@ TEST(EffectFixtures, MotionBlurAlongTheRowAveragesTheNextTwoPixels) {
   EXPECT_PICTURE_EQ(test::Run(input, [](IVideoTransform* o) { return o->EffectMotionBlur(1, 0, 3); }), want);
 }
 
-TEST(EffectFixtures, MotionBlurAtNinetyDegreesLooksUpwards) {
+TEST(EffectMotionBlur, AtNinetyDegreesLooksUpwards) {
   // Row index grows upwards on the displayed picture.
   Picture input(2, 3);
   for (int32_t x = 0; x < 2; ++x) {
@@ -195,7 +195,7 @@ TEST(EffectFixtures, MotionBlurAtNinetyDegreesLooksUpwards) {
   EXPECT_PICTURE_EQ(test::Run(input, [](IVideoTransform* o) { return o->EffectMotionBlur(1, 90, 2); }), want);
 }
 
-TEST(EffectFixtures, EmbossOfUniformPictureIsMidGreyExceptMasked) {
+TEST(EffectEmboss, OfUniformPictureIsMidGreyExceptMasked) {
   Picture input = Grey(7, 5, 201);
   input.At(3, 2)[3] = 1;  // protected
   Picture want = Grey(7, 5, 127);
@@ -234,7 +234,7 @@ TEST(EffectFixtures, RankChannelsAreRankedSeparately) {
   EXPECT_PICTURE_EQ(test::Run(input, [](IVideoTransform* o) { return o->EffectMaximal(1, 300); }), high);
 }
 
-TEST(EffectFixtures, MosaicCellsStartAtTheBottomLeft) {
+TEST(EffectMosaic, CellsStartAtTheBottomLeft) {
   // 10 × 6 with cells of 4: columns 0–3, 4–7, 8–9 and rows 0–3, 4–5.
   Picture input(10, 6);
   for (int32_t y = 0; y < 6; ++y)
@@ -261,7 +261,7 @@ TEST(EffectFixtures, MosaicCellsStartAtTheBottomLeft) {
   EXPECT_PICTURE_EQ(test::Run(input, [](IVideoTransform* o) { return o->EffectMosaic(1, 4, VARIANT_TRUE); }), simple);
 }
 
-TEST(EffectFixtures, MosaicOfTwoByTwoIsOneCell) {
+TEST(EffectMosaic, OfTwoByTwoIsOneCell) {
   Picture input(2, 2);
   SetColour(input, 0, 0, 0, 10, 20);
   SetColour(input, 1, 0, 1, 11, 21);
@@ -291,7 +291,7 @@ TEST(EffectMask, MaskedPixelsKeepTheirColourButStillFeedTheirNeighbours) {
   }
 }
 
-TEST(EffectMask, GaussianBlurKeepsTheBlurOnlyWhereMaskByteIsSet) {
+TEST(EffectGaussianBlur, KeepsTheBlurOnlyWhereMaskByteIsSet) {
   Picture input = RandomPicture(9, 7, 21);
   for (size_t i = 3; i < input.bytes.size(); i += 4) input.bytes[i] = 0;
   input.At(4, 3)[3] = 1;
