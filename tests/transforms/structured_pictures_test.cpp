@@ -28,7 +28,7 @@ Picture Structured(int kind, int32_t w, int32_t h) {
   return p;
 }
 
-TEST(StructuredPictures, RotateMatchesThePolarForm) {
+TEST(TransformRotate, MatchesThePolarFormOnStructuredPictures) {
   std::mt19937 rng(31);
   std::uniform_real_distribution<double> any(-360, 360);
   for (int kind = 0; kind < 4; ++kind)

@@ -24,7 +24,7 @@ constexpr struct { int32_t width, height; } kFormSizes[] = {
     {2, 2}, {3, 7}, {7, 3}, {8, 2}, {9, 5}, {15, 4}, {16, 3}, {17, 6}, {31, 2}, {32, 3}, {33, 9},
     {47, 11}, {48, 5}, {63, 13}, {100, 37}, {257, 19}};
 
-TEST(TransformVectorForms, FlipInPlaceMatchesPlainAndReference) {
+TEST(TransformFlipVector, InPlaceMatchesPlainAndReference) {
   const double completeness[] = {0, 1, 0.8, 0.2, 0.5, 0.61, 0.999, 0.0001, kNaN};
   uint32_t seed = 900;
   for (const auto& size : kFormSizes) {
@@ -58,7 +58,7 @@ TEST(TransformVectorForms, FlipInPlaceMatchesPlainAndReference) {
   EXPECT_PICTURE_EQ(masked, before);
 }
 
-TEST(TransformVectorForms, ResampleMatchesPlainAndReference) {
+TEST(TransformResampleVector, MatchesPlainAndReference) {
   const struct { double p; int32_t times; } cases[] = {{1, 2}, {1, 3}, {0.73, 7}, {1, 1000}, {0.5, 4}, {1, 1}, {kNaN, 3}};
   uint32_t seed = 950;
   for (const auto& size : kFormSizes) {
@@ -152,7 +152,7 @@ Picture Flat(int32_t w, int32_t h, int kind, uint32_t seed) {
 // them, and the shrinks that need one, two or more vectors of source pixels.
 constexpr double kZoomScales[] = {1.864, 0.6, 2, 3, 0.5, 0.25, 1.0 / 3, 0.999, 1.0000001, 541, 0.001, 1.5, 7.25};
 
-TEST(TransformVectorForms, ZoomMatchesPlain) {
+TEST(TransformZoomVector, MatchesPlain) {
   uint32_t seed = 1200;
   for (const auto& size : kFormSizes)
     for (int kind = 0; kind < kPictureKinds; ++kind) {
@@ -177,7 +177,7 @@ TEST(TransformVectorForms, ZoomMatchesPlain) {
     }
 }
 
-TEST(TransformVectorForms, ZoomMatchesPlainAtRandomScales) {
+TEST(TransformZoomVector, MatchesPlainAtRandomScales) {
   // Many random windows and fractions: every value whose single-precision
   // estimate is trusted is checked against the double sum.
   std::mt19937 rng(77);
@@ -196,7 +196,7 @@ TEST(TransformVectorForms, ZoomMatchesPlainAtRandomScales) {
   }
 }
 
-TEST(TransformVectorForms, RotateMatchesPlainAndPolar) {
+TEST(TransformRotateVector, MatchesPlainAndPolar) {
   std::mt19937 rng(91);
   std::uniform_real_distribution<double> any(-360, 360);
   uint32_t seed = 1400;
@@ -217,7 +217,7 @@ TEST(TransformVectorForms, RotateMatchesPlainAndPolar) {
     }
 }
 
-TEST(TransformVectorForms, RotateInBandsMatchesThePolarFormOnEveryKindOfPicture) {
+TEST(TransformRotateVector, InBandsMatchesThePolarFormOnEveryKindOfPicture) {
   // Random odd sizes and angles (small turns, where nearly every position
   // lies next to a pixel, as well as any), the rows split into random bands,
   // the mask set on some pixels and honoured or not (rotate ignores it):
@@ -246,7 +246,7 @@ TEST(TransformVectorForms, RotateInBandsMatchesThePolarFormOnEveryKindOfPicture)
   }
 }
 
-TEST(TransformVectorForms, MirrorMatchesPlainAndReference) {
+TEST(TransformMirrorVector, MatchesPlainAndReference) {
   uint32_t seed = 1600;
   for (const auto& size : kFormSizes)
     for (int kind = 0; kind < 4; ++kind) {
