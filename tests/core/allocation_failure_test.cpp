@@ -10,7 +10,7 @@
 namespace vorlane::test {
 namespace {
 
-TEST(AllocationFailureDeathTest, GrowingOwnedBufferFailsAndKeepsThePicture) {
+TEST(SetSafeArrayDeathTest, GrowingOwnedBufferFailsAndKeepsThePicture) {
   EXPECT_EXIT(
       {
         ComPtr<IVideoTransform> object = NewTransform();
@@ -27,7 +27,7 @@ TEST(AllocationFailureDeathTest, GrowingOwnedBufferFailsAndKeepsThePicture) {
       ::testing::ExitedWithCode(0), "");
 }
 
-TEST(AllocationFailureDeathTest, GetSafeArrayFailsAndLeavesTheVariable) {
+TEST(GetSafeArrayDeathTest, FailsAndLeavesTheVariable) {
   EXPECT_EXIT(
       {
         ComPtr<IVideoTransform> object = NewTransform();

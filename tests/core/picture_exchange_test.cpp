@@ -25,7 +25,7 @@ struct HandArray {
   }
 };
 
-TEST(PictureExchange, AcceptsAnyLowerBoundsAndKeepsBytes) {
+TEST(SetSafeArray, AcceptsAnyLowerBoundsAndKeepsBytes) {
   const Picture picture = RandomPicture(5, 3, 1);
   for (LONG lower : {0, 1, -7}) {
     ComPtr<IVideoTransform> object = NewTransform();
@@ -36,7 +36,7 @@ TEST(PictureExchange, AcceptsAnyLowerBoundsAndKeepsBytes) {
   }
 }
 
-TEST(PictureExchange, SmallestPictureAcceptedThinOnesLeaveNoPicture) {
+TEST(SetSafeArray, SmallestPictureAcceptedThinOnesLeaveNoPicture) {
   ComPtr<IVideoTransform> object = NewTransform();
   Load(object.get(), RandomPicture(2, 2, 2));
   EXPECT_EQ(Impl(object.get()).State().ByteSize, 16);
@@ -78,7 +78,7 @@ TEST(PictureExchange, MalformedArraysLeaveThePreviousPicture) {
   EXPECT_PICTURE_EQ(Fetch(object.get()), previous);
 }
 
-TEST(PictureExchange, MissingDataBlockLeavesNoPicture) {
+TEST(SetSafeArrayPtr, MissingDataBlockLeavesNoPicture) {
   ComPtr<IVideoTransform> object = NewTransform();
   Load(object.get(), RandomPicture(4, 4, 5));
   HandArray empty(VT_UI1, {{4, 0}, {4, 0}, {4, 0}}, true, 0);
@@ -141,7 +141,7 @@ TEST(PictureExchange, CopyLeavesHostArrayAloneBindingWorksInPlace) {
   EXPECT_EQ(Impl(binding.get()).State().OwnedCapacity, kInitialOwnedCapacity);
 }
 
-TEST(PictureExchange, GetSafeArrayMakesZeroBasedCopiesAndReplacesTheEarlierOne) {
+TEST(GetSafeArray, MakesZeroBasedCopiesAndReplacesTheEarlierOne) {
   const Picture picture = RandomPicture(7, 5, 10);
   ComPtr<IVideoTransform> object = NewTransform();
   Load(object.get(), picture);
@@ -176,7 +176,7 @@ TEST(PictureExchange, GetSafeArrayMakesZeroBasedCopiesAndReplacesTheEarlierOne) 
   SafeArrayDestroyDescriptor(sizeless);
 }
 
-TEST(PictureExchange, GetSafeArrayWithoutPictureOrReferenceChangesNothing) {
+TEST(GetSafeArray, WithoutPictureOrReferenceChangesNothing) {
   ComPtr<IVideoTransform> object = NewTransform();
   SAFEARRAY* sentinel = reinterpret_cast<SAFEARRAY*>(0x1234);
   SAFEARRAY* out = sentinel;
@@ -186,7 +186,7 @@ TEST(PictureExchange, GetSafeArrayWithoutPictureOrReferenceChangesNothing) {
   EXPECT_EQ(object->GetSafeArray(nullptr), S_FALSE);
 }
 
-TEST(PictureExchange, GetSafeArrayNeverFreesTheBoundPicture) {
+TEST(GetSafeArray, NeverFreesTheBoundPicture) {
   const Picture picture = RandomPicture(4, 3, 12);
   ArrayPtr hostArray = MakeImageArray(picture);
   ComPtr<IVideoTransform> object = NewTransform();
@@ -200,7 +200,7 @@ TEST(PictureExchange, GetSafeArrayNeverFreesTheBoundPicture) {
   SafeArrayDestroy(variable);
 }
 
-TEST(UseMaskFlag, OnlyVariantTrueSetsIt) {
+TEST(UseMask, OnlyVariantTrueSetsIt) {
   ComPtr<IVideoTransform> object = NewTransform();
   VARIANT_BOOL mask = 7;
   EXPECT_EQ(object->get_UseMask(&mask), S_OK);
@@ -216,7 +216,7 @@ TEST(UseMaskFlag, OnlyVariantTrueSetsIt) {
   EXPECT_EQ(object->get_UseMask(nullptr), E_POINTER);
 }
 
-TEST(UseMaskFlag, PersistsAcrossPictures) {
+TEST(UseMask, PersistsAcrossPictures) {
   ComPtr<IVideoTransform> object = NewTransform();
   object->put_UseMask(VARIANT_TRUE);
   Load(object.get(), RandomPicture(3, 3, 13));
